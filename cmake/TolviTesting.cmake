@@ -1,0 +1,26 @@
+# GoogleTest, built from Debian's sources with the cross toolchain, and a helper that adds
+# one test program. CTest runs the programs under Wine through CMAKE_CROSSCOMPILING_EMULATOR
+# (set by scripts/test.sh for the 64-bit build).
+set(TOLVI_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(NOT TARGET gtest)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${TOLVI_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# tolvi_add_test_program(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <l...>])
+# Builds a console test program and registers it with CTest as one test of that name.
+# Every test takes the lock "wineprefix": tests share one Wine prefix and one display, and
+# some change the registered devices, so they never run side by side.
+function(tolvi_add_test_program name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK wineprefix
+                       LABELS "${T_LABELS}")
+endfunction()

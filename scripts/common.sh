@@ -1,0 +1,50 @@
+# Sourced by the other scripts: paths, the Wine command and the virtual display.
+TOLVI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TOLVI_BUILD=${TOLVI_BUILD:-$TOLVI_ROOT/build}
+export TOLVI_WINEPREFIX=${TOLVI_WINEPREFIX:-$TOLVI_BUILD/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+
+tolvi_wine() {
+  if [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64
+  elif command -v wine64 >/dev/null; then command -v wine64
+  else command -v wine; fi
+}
+
+tolvi_wineserver() {
+  if [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
+  elif command -v wineserver >/dev/null; then command -v wineserver
+  else echo /usr/lib/wine/wineserver; fi
+}
+
+# Configures and builds one flavour: tolvi_build <win64|win32> [cmake options...]
+tolvi_build() {
+  local flavour=$1; shift
+  local toolchain=$TOLVI_ROOT/cmake/toolchain-mingw64.cmake
+  [ "$flavour" = win32 ] && toolchain=$TOLVI_ROOT/cmake/toolchain-mingw32.cmake
+  cmake -S "$TOLVI_ROOT" -B "$TOLVI_BUILD/$flavour" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$TOLVI_ROOT/scripts/wine-exec.sh" "$@" >/dev/null
+  cmake --build "$TOLVI_BUILD/$flavour" -j"$(nproc)"
+}
+
+# Starts a private Xvfb when no display is given; sets DISPLAY and TOLVI_XVFB_PID.
+tolvi_start_display() {
+  TOLVI_XVFB_PID=
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+  local n
+  for n in $(seq 90 120); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    TOLVI_XVFB_PID=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
+    kill "$TOLVI_XVFB_PID" 2>/dev/null || true
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+tolvi_stop_display() {
+  [ -n "${TOLVI_XVFB_PID:-}" ] && kill "$TOLVI_XVFB_PID" 2>/dev/null || true
+}

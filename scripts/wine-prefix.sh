@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes (once) and prepares (every time) the project's private Wine prefix under the build
+# folder: the font replacement that makes the Chinese menu captions readable, no crash dialog
+# (a crashing test must fail, not wait for a click), and the
+# project's stand-in AVI multiplexer and file writer registered over Wine's own.
+# Expects DISPLAY to be set. Usage: wine-prefix.sh [devices-tool.exe]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+export WINEPREFIX=$TOLVI_WINEPREFIX
+wine=$(tolvi_wine)
+devices_tool=${1:-$TOLVI_BUILD/win64/bin/tolvi-devices.exe}
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+fi
+
+fonts=$(mktemp --suffix=.reg)
+cat >"$fonts" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"SimSun"="WenQuanYi Micro Hei"
+"NSimSun"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+"$wine" regedit /S "Z:${fonts//\//\\}" >/dev/null 2>&1
+rm -f "$fonts"
+
+if [ -f "$devices_tool" ]; then
+  "$wine" "$devices_tool" register-standins
+fi
+"$(tolvi_wineserver)" -w
