@@ -1,0 +1,19 @@
+// Builders for the common uncompressed media types: video with a VIDEOINFOHEADER (RGB24,
+// RGB32, YUY2, ...) and PCM audio with a WAVEFORMATEX.
+#pragma once
+
+#include "filterkit/media_type.h"
+
+namespace filterkit {
+
+// Bytes per row of an uncompressed picture: RGB rows are padded to 4 bytes; packed YUV rows
+// (YUY2) are width * 2.
+LONG ImageStride(LONG width, WORD bitCount);
+// Video type with a VIDEOINFOHEADER. subtype: MEDIASUBTYPE_RGB24, _RGB32 (bottom-up DIB,
+// BI_RGB) or a packed YUV FOURCC such as MEDIASUBTYPE_YUY2 (top-down, biCompression = FOURCC).
+MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount,
+                        REFERENCE_TIME frameInterval);
+// PCM audio type with a WAVEFORMATEX.
+MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels);
+
+}  // namespace filterkit
