@@ -1,0 +1,28 @@
+// Where the AVI writer puts its bytes: a file, an IStream, or memory in tests.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace tolvi::avi {
+
+// Thrown by a sink whose write failed; carries the system's error code (an HRESULT).
+class WriteError : public std::runtime_error {
+public:
+    WriteError(long code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    long code() const { return code_; }
+
+private:
+    long code_;
+};
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Writes all of `bytes` starting at `offset`, growing the target as needed.
+    // Throws WriteError when the bytes could not all be written.
+    virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+};
+
+}  // namespace tolvi::avi

@@ -1,0 +1,36 @@
+// An open Win32 file with positioned writes; closed when the object goes.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tolvi::standins {
+
+class File {
+public:
+    enum class Mode { Replace, WriteOver };  // truncate it, or write over it in place
+
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+    File& operator=(File&& other) noexcept;
+    ~File() { close(); }
+
+    // Opens (creating it where missing) for writing; returns the failure as an HRESULT.
+    HRESULT open(const std::wstring& path, Mode mode);
+    void close();
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    HRESULT writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    HRESULT setSize(std::uint64_t size);
+    HRESULT size(std::uint64_t& size) const;
+    HRESULT flush();
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace tolvi::standins

@@ -1,0 +1,20 @@
+// The AVI writer's bytes going straight to a file (tests and the benchmark).
+#pragma once
+#include "../avi/byte_sink.h"
+#include "file.h"
+
+namespace tolvi::standins {
+
+class FileSink : public avi::ByteSink {
+public:
+    explicit FileSink(File& file) : file_(file) {}
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        const HRESULT hr = file_.writeAt(offset, bytes);
+        if (FAILED(hr)) throw avi::WriteError(hr, "file write failed");
+    }
+
+private:
+    File& file_;
+};
+
+}  // namespace tolvi::standins
