@@ -16,6 +16,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1 || true
 fi
 
+# Debian's Wine does not load its own fonts (Marlett draws the caption buttons' symbols, Tahoma
+# is the dialogs' font) from where the fonts-wine package puts them: give the prefix copies.
+for font in /usr/share/wine/fonts/*.ttf; do
+  [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$font")" ] &&
+    cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
+
 fonts=$(mktemp --suffix=.reg)
 cat >"$fonts" <<'REG'
 REGEDIT4

@@ -1,0 +1,124 @@
+#include "application.h"
+
+#include <objbase.h>
+
+#include "guard.h"
+
+namespace forms {
+
+namespace {
+constexpr wchar_t kWindowClass[] = L"TolviApplication";
+// Set as construction begins: the window procedure runs while the window is being created,
+// before Instance() has returned.
+Application* constructedApplication = nullptr;
+
+std::wstring ModuleBaseName() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name = path;
+    if (auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos) name.erase(0, slash + 1);
+    if (auto dot = name.find_last_of(L'.'); dot != std::wstring::npos) name.erase(dot);
+    return name;
+}
+}  // namespace
+
+void ReportUnhandledError(const std::wstring& text) { Application::Instance().ShowError(text); }
+
+Application& Application::Instance() {
+    static Application application;
+    return application;
+}
+
+Application::Application() {
+    constructedApplication = this;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{sizeof(windowClass)};
+    windowClass.lpfnWndProc = &Application::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);
+    // Hidden, of zero size and with no extended style; it owns the forms and is never shown.
+    window_ = CreateWindowExW(0, kWindowClass, ModuleBaseName().c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
+        setLayered_ = reinterpret_cast<SetLayeredWindowAttributesProc>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetLayeredWindowAttributes")));
+}
+
+Application::~Application() {
+    if (window_) DestroyWindow(window_);
+}
+
+std::wstring Application::Title() const {
+    wchar_t title[256] = {};
+    GetWindowTextW(window_, title, 256);
+    return title;
+}
+
+void Application::SetTitle(const std::wstring& title) { SetWindowTextW(window_, title.c_str()); }
+
+void Application::Initialize() {
+    if (!comInitialized_) comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
+}
+
+void Application::Finalize() {
+    if (comInitialized_) CoUninitialize();
+    comInitialized_ = false;
+}
+
+void Application::Run() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Application::Terminate() { PostQuitMessage(0); }
+
+void Application::ProcessMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::wstring Application::WithFullStop(const std::wstring& text) {
+    if (!text.empty() && text.back() == L'.') return text;
+    return text + L".";
+}
+
+void Application::ShowError(const std::wstring& text) {
+    const std::wstring shown = WithFullStop(text);
+    if (errorSink_) {
+        errorSink_(Title(), shown);
+        return;
+    }
+    HWND owner = GetLastActivePopup(window_);
+    if (!owner || !IsWindowVisible(owner)) owner = GetActiveWindow();
+    MessageBoxW(owner, shown.c_str(), Title().c_str(), MB_ICONERROR | MB_OK);
+}
+
+void Application::SetMessageHandler(UINT message, MessageHandler handler) {
+    messageHandlers_[message] = std::move(handler);
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Application* application = constructedApplication;
+    if (application && window == application->window_) {
+        if (auto handler = application->messageHandlers_.find(message);
+            handler != application->messageHandlers_.end()) {
+            Guarded(handler->second);
+            return 0;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace forms

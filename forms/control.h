@@ -1,0 +1,61 @@
+#pragma once
+// A child window placed on a form: aligned to the client area or its bottom edge, with an
+// optional background colour, context menu and mouse-press handler.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace forms {
+
+class Form;
+class Menu;
+
+enum class Align { None, Client, Bottom };
+enum class MouseButton { Left, Right, Middle };
+
+class Control {
+public:
+    using MouseDownHandler = std::function<void(MouseButton button, int x, int y)>;
+
+    // windowClass null: the framework's own plain control class.
+    Control(Form& form, std::wstring name, const wchar_t* windowClass = nullptr, DWORD style = 0);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND Handle() const { return window_; }
+    const std::wstring& Name() const { return name_; }
+    Form& Owner() const { return form_; }
+
+    Align GetAlign() const { return align_; }
+    void SetAlign(Align align);
+    bool Visible() const { return IsWindowVisible(window_) != FALSE; }
+    void SetVisible(bool visible);
+    void SetBounds(int left, int top, int width, int height);
+    // The height the control wants when aligned to an edge.
+    virtual int PreferredHeight() const;
+
+    // Background colour of the plain control.
+    void SetColor(COLORREF color);
+    COLORREF Color() const { return color_; }
+
+    // Opened at the pointer on a right click.
+    Menu* PopupMenu = nullptr;
+    MouseDownHandler OnMouseDown;
+
+protected:
+    virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+
+    Form& form_;
+    std::wstring name_;
+    HWND window_ = nullptr;
+    Align align_ = Align::None;
+    COLORREF color_ = GetSysColor(COLOR_BTNFACE);
+    HBRUSH brush_ = nullptr;
+};
+
+}  // namespace forms

@@ -1,0 +1,210 @@
+#include "form.h"
+
+#include <algorithm>
+
+#include "application.h"
+#include "control.h"
+#include "guard.h"
+#include "menu.h"
+#include "menu_item.h"
+#include "menu_painter.h"
+
+namespace forms {
+
+namespace {
+constexpr wchar_t kFormClass[] = L"TolviForm";
+}  // namespace
+
+void Form::RegisterWindowClass() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW windowClass{sizeof(windowClass)};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &Form::WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    // The program's main icon (resource 1), where the executable has one.
+    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    windowClass.lpszClassName = kFormClass;
+    registered = RegisterClassExW(&windowClass) != 0;
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* creating = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        creating->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form ? form->Dispatch(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
+    RegisterWindowClass();
+    window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              CW_USEDEFAULT, CW_USEDEFAULT, clientWidth, clientHeight,
+                              Application::Instance().Handle(), nullptr, GetModuleHandleW(nullptr), this);
+    SetClientSize(clientWidth, clientHeight);
+}
+
+Form::~Form() { DestroyHandle(); }
+
+void Form::Loaded() {
+    if (OnCreate) Guarded(OnCreate);
+}
+
+void Form::DestroyHandle() {
+    if (!window_) return;
+    ShowWindow(window_, SW_HIDE);
+    if (!destroyed_ && OnDestroy) Guarded(OnDestroy);
+    destroyed_ = true;
+    // The menu bar belongs to its Menu, not to the window.
+    if (mainMenu_) SetMenu(window_, nullptr);
+    HWND window = window_;
+    window_ = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+}
+
+void Form::SetMainMenu(Menu& menu) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    mainMenu_ = &menu;
+    menu.SetWindow(window_);
+    SetClientSize(client.right, client.bottom);
+}
+
+void Form::Show() {
+    if (!shownBefore_ && centerOnFirstShow_) CenterOnDesktop();
+    shownBefore_ = true;
+    ShowWindow(window_, SW_SHOW);
+    BringToFront();
+}
+
+void Form::Hide() { ShowWindow(window_, SW_HIDE); }
+
+void Form::BringToFront() { SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+void Form::Close() {
+    if (Application::Instance().MainForm() == this) {
+        Hide();
+        Application::Instance().Terminate();
+    } else {
+        Hide();
+    }
+}
+
+int Form::ClientWidth() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return client.right;
+}
+
+int Form::ClientHeight() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return client.bottom;
+}
+
+void Form::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
+
+void Form::SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
+
+void Form::SetClientSize(int width, int height) {
+    // Two rounds: the first from the window metrics, the second corrects what they do not
+    // foresee (a menu bar that wraps, for instance).
+    for (int round = 0; round < 2; ++round) {
+        RECT window{}, client{};
+        GetWindowRect(window_, &window);
+        GetClientRect(window_, &client);
+        const int outerWidth = (window.right - window.left) + (width - client.right);
+        const int outerHeight = (window.bottom - window.top) + (height - client.bottom);
+        if (client.right == width && client.bottom == height) break;
+        SetWindowPos(window_, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Form::CenterOnDesktop() {
+    RECT window{};
+    GetWindowRect(window_, &window);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::AddControl(Control& control) { controls_.push_back(&control); }
+
+void Form::RemoveControl(Control& control) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), &control), controls_.end());
+}
+
+void Form::Realign() {
+    if (!window_) return;
+    RECT free{};
+    GetClientRect(window_, &free);
+    for (Control* control : controls_) {
+        if (control->GetAlign() != Align::Bottom || !control->Visible()) continue;
+        const int height = control->PreferredHeight();
+        free.bottom -= height;
+        control->SetBounds(free.left, free.bottom, free.right - free.left, height);
+    }
+    for (Control* control : controls_) {
+        if (control->GetAlign() != Align::Client || !control->Visible()) continue;
+        control->SetBounds(free.left, free.top, free.right - free.left, std::max<LONG>(0, free.bottom - free.top));
+    }
+}
+
+bool Form::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+LRESULT Form::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    bool handled = false;
+    Guarded([&] { handled = HandleMessage(message, wParam, lParam, result); });
+    if (handled) return result;
+
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && lParam == 0) {
+            if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) Guarded([item] { item->Click(); });
+            return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateNativeSubmenu();
+        return 0;
+    case WM_MEASUREITEM: {
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType == ODT_MENU && painter_) {
+            painter_->Measure(*measure);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (draw->CtlType == ODT_MENU && painter_) {
+            painter_->Draw(*draw);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_SIZE:
+        Realign();
+        return 0;
+    case WM_CLOSE:
+        Guarded([this] { Close(); });
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace forms

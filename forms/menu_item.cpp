@@ -1,0 +1,188 @@
+#include "menu_item.h"
+
+#include <map>
+#include <set>
+
+#include "error.h"
+
+namespace forms {
+
+namespace {
+// Command identifiers of menu items: unique among living items, below the system commands.
+constexpr UINT kFirstCommand = 0x0100;
+constexpr UINT kLastCommand = 0xEFFF;
+
+std::map<UINT, MenuItem*>& ItemsByCommand() {
+    static std::map<UINT, MenuItem*> items;
+    return items;
+}
+
+std::map<HMENU, MenuItem*>& ItemsBySubmenu() {
+    static std::map<HMENU, MenuItem*> items;
+    return items;
+}
+
+UINT NewCommandId(MenuItem* item) {
+    static UINT next = kFirstCommand;
+    auto& items = ItemsByCommand();
+    while (items.count(next)) next = next == kLastCommand ? kFirstCommand : next + 1;
+    const UINT id = next;
+    items[id] = item;
+    next = next == kLastCommand ? kFirstCommand : next + 1;
+    return id;
+}
+}  // namespace
+
+MenuItem::MenuItem(std::wstring name, std::wstring caption, ClickHandler onClick)
+    : OnClick(std::move(onClick)), name_(std::move(name)), caption_(std::move(caption)) {
+    commandId_ = NewCommandId(this);
+}
+
+MenuItem::~MenuItem() {
+    RemoveNativeEntries();
+    children_.clear();
+    if (submenu_) {
+        ItemsBySubmenu().erase(submenu_);
+        DestroyMenu(submenu_);
+    }
+    ItemsByCommand().erase(commandId_);
+}
+
+void MenuItem::SetCaption(std::wstring caption) {
+    caption_ = std::move(caption);
+    ChangedInParent();
+}
+
+void MenuItem::SetChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    ChangedInParent();
+}
+
+void MenuItem::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    ChangedInParent();
+}
+
+void MenuItem::Click() {
+    if (!enabled_ || !OnClick) return;
+    // A copy: the handler may free this item (a menu refilled by its own item's handler).
+    ClickHandler handler = OnClick;
+    handler(*this);
+}
+
+MenuItem& MenuItem::Item(int index) const {
+    if (index < 0 || index >= Count()) throw Error(Format(L"List index out of bounds (%d)", index));
+    return *children_[static_cast<size_t>(index)];
+}
+
+int MenuItem::IndexOf(const MenuItem& child) const {
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == &child) return static_cast<int>(i);
+    return -1;
+}
+
+template <class Visit>
+void MenuItem::ForSubtree(MenuItem& item, Visit visit) {
+    visit(item);
+    for (auto& child : item.children_) ForSubtree(*child, visit);
+}
+
+MenuItem& MenuItem::Add(std::unique_ptr<MenuItem> child) {
+    MenuItem& added = *child;
+    if (MenuTreeOwner* owner = TreeOwner())
+        ForSubtree(added, [owner](MenuItem& item) { owner->ItemAdded(item); });  // may raise
+    added.parent_ = this;
+    children_.push_back(std::move(child));
+    MarkOutOfDate();
+    if (children_.size() == 1) ChangedInParent();  // now a submenu rather than a command
+    return added;
+}
+
+void MenuItem::Clear() {
+    if (children_.empty()) return;
+    RemoveNativeEntries();
+    if (MenuTreeOwner* owner = TreeOwner())
+        for (auto& child : children_) ForSubtree(*child, [owner](MenuItem& item) { owner->ItemRemoved(item); });
+    children_.clear();
+    MarkOutOfDate();
+    ChangedInParent();  // now a command rather than a submenu
+}
+
+MenuItem* MenuItem::Find(const std::wstring& name) {
+    if (name_ == name) return this;
+    for (auto& child : children_)
+        if (MenuItem* found = child->Find(name)) return found;
+    return nullptr;
+}
+
+MenuTreeOwner* MenuItem::TreeOwner() const {
+    const MenuItem* item = this;
+    while (item->parent_) item = item->parent_;
+    return item->treeOwner_;
+}
+
+void MenuItem::ChangedInParent() {
+    if (parent_) parent_->MarkOutOfDate();
+}
+
+void MenuItem::MarkOutOfDate() {
+    outOfDate_ = true;
+    if (MenuTreeOwner* owner = TreeOwner()) owner->ContentChanged(*this);
+}
+
+HMENU MenuItem::SubmenuHandle() {
+    if (!submenu_) {
+        submenu_ = menuBar_ ? CreateMenu() : CreatePopupMenu();
+        ItemsBySubmenu()[submenu_] = this;
+        outOfDate_ = true;
+    }
+    return submenu_;
+}
+
+void MenuItem::RemoveNativeEntries() {
+    // RemoveMenu, not DeleteMenu: the children's submenus belong to the children.
+    if (submenu_)
+        while (GetMenuItemCount(submenu_) > 0) RemoveMenu(submenu_, 0, MF_BYPOSITION);
+}
+
+void MenuItem::UpdateNativeSubmenu() {
+    HMENU menu = SubmenuHandle();
+    if (!outOfDate_) return;
+    const MenuTreeOwner* owner = TreeOwner();
+    const bool ownerDraw = owner && owner->OwnerDrawn() && !menuBar_;
+    RemoveNativeEntries();
+    for (auto& child : children_) {
+        MENUITEMINFOW info{sizeof(info)};
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
+        info.fType = 0;
+        if (child->IsSeparator()) info.fType |= MFT_SEPARATOR;
+        if (ownerDraw) {
+            info.fType |= MFT_OWNERDRAW;
+        } else if (!child->IsSeparator()) {
+            info.fMask |= MIIM_STRING;
+            info.dwTypeData = const_cast<wchar_t*>(child->caption_.c_str());
+        }
+        info.fState = (child->checked_ ? MFS_CHECKED : 0) | (child->enabled_ ? 0 : MFS_DISABLED);
+        info.wID = child->commandId_;
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(child.get());
+        info.hSubMenu = child->children_.empty() ? nullptr : child->SubmenuHandle();
+        InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+    }
+    outOfDate_ = false;
+}
+
+MenuItem* MenuItem::FromCommand(UINT commandId) {
+    auto& items = ItemsByCommand();
+    auto found = items.find(commandId);
+    return found == items.end() ? nullptr : found->second;
+}
+
+MenuItem* MenuItem::FromSubmenu(HMENU submenu) {
+    auto& items = ItemsBySubmenu();
+    auto found = items.find(submenu);
+    return found == items.end() ? nullptr : found->second;
+}
+
+}  // namespace forms

@@ -1,0 +1,103 @@
+#pragma once
+// Menu items: the tree a form describes (name, caption, tag, check mark, enabled flag, click
+// handler, children) and the native Windows menus that show it. Every change marks the native
+// menu that shows the item as out of date; the form brings it up to date just before Windows
+// shows it (WM_INITMENUPOPUP), and at once for a menu bar.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+class MenuItem;
+
+// Told about changes of a menu tree: the menu that shows it (menu.h) and the form that keeps
+// its components' names unique.
+class MenuTreeOwner {
+public:
+    virtual void ItemAdded(MenuItem& item) = 0;      // for each item of an added subtree
+    virtual void ItemRemoved(MenuItem& item) = 0;    // for each item of a removed subtree
+    virtual void ContentChanged(MenuItem& item) = 0; // the native submenu of item is out of date
+    virtual bool OwnerDrawn() const = 0;              // items drawn by the form (menu_painter.h)
+protected:
+    ~MenuTreeOwner() = default;
+};
+
+class MenuItem {
+public:
+    using ClickHandler = std::function<void(MenuItem& sender)>;
+
+    explicit MenuItem(std::wstring name, std::wstring caption = {}, ClickHandler onClick = {});
+    ~MenuItem();
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
+
+    const std::wstring& Name() const { return name_; }
+    const std::wstring& Caption() const { return caption_; }
+    void SetCaption(std::wstring caption);
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsSeparator() const { return caption_ == L"-"; }
+
+    ClickHandler OnClick;
+    // Runs OnClick with this item as sender, only while the item is enabled.
+    void Click();
+
+    MenuItem* Parent() const { return parent_; }
+    int Count() const { return static_cast<int>(children_.size()); }
+    // The child at index; raises "List index out of bounds (index)" outside the list.
+    MenuItem& Item(int index) const;
+    int IndexOf(const MenuItem& child) const;
+    // Adds child as the last child and returns it.
+    MenuItem& Add(std::unique_ptr<MenuItem> child);
+    // Frees every child.
+    void Clear();
+    // This item or the first item below it with that name; null when there is none.
+    MenuItem* Find(const std::wstring& name);
+
+    // The owner told about changes; set on a menu's root item (menu.h).
+    void SetTreeOwner(MenuTreeOwner* owner) { treeOwner_ = owner; }
+    // Makes this root item's native menu a menu bar rather than a popup menu.
+    void MakeMenuBarRoot() { menuBar_ = true; }
+
+    // Native side.
+    UINT CommandId() const { return commandId_; }
+    HMENU SubmenuHandle();  // made on first use
+    bool HasSubmenuHandle() const { return submenu_ != nullptr; }
+    // Refills the native submenu from the children when it is out of date. The items of a menu
+    // bar are drawn by the system; those of popup menus by the form when the menu says so.
+    void UpdateNativeSubmenu();
+    bool NativeSubmenuOutOfDate() const { return outOfDate_; }
+
+    static MenuItem* FromCommand(UINT commandId);
+    static MenuItem* FromSubmenu(HMENU submenu);
+
+private:
+    MenuTreeOwner* TreeOwner() const;
+    void ChangedInParent();
+    void MarkOutOfDate();
+    void RemoveNativeEntries();
+    template <class Visit> static void ForSubtree(MenuItem& item, Visit visit);
+
+    std::wstring name_;
+    std::wstring caption_;
+    int tag_ = 0;
+    bool checked_ = false;
+    bool enabled_ = true;
+    MenuItem* parent_ = nullptr;
+    std::vector<std::unique_ptr<MenuItem>> children_;
+    MenuTreeOwner* treeOwner_ = nullptr;
+    UINT commandId_ = 0;
+    HMENU submenu_ = nullptr;
+    bool outOfDate_ = true;
+    bool menuBar_ = false;
+};
+
+}  // namespace forms

@@ -1,0 +1,150 @@
+#include "menu_painter.h"
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+constexpr int kTextGap = 8;       // between the check-mark column and the text
+constexpr int kRightSpace = 24;   // room for the submenu arrow
+constexpr int kSeparatorHeight = 7;
+constexpr int kMinItemHeight = 22;
+
+bool FontFamilyInstalled(const std::wstring& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~SelectedObject() { SelectObject(dc_, old_); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+void FillWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
+    FillRect(dc, &rect, GetSysColorBrush(colorIndex));
+}
+
+void FrameWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
+    FrameRect(dc, &rect, GetSysColorBrush(colorIndex));
+}
+
+void DrawCheckMark(HDC dc, const RECT& box, COLORREF color) {
+    HPEN pen = CreatePen(PS_SOLID, 2, color);
+    SelectedObject selected(dc, pen);
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    POINT mark[] = {{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}};
+    Polyline(dc, mark, 3);
+    DeleteObject(pen);
+}
+}  // namespace
+
+MenuPainter::MenuPainter(MenuLook look) : look_(std::move(look)) {
+    if (FontFamilyInstalled(look_.fontFace)) {
+        font_ = CreateFontW(look_.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, look_.fontFace.c_str());
+    }
+    if (!font_) {
+        NONCLIENTMETRICSW metrics{sizeof(metrics)};
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        font_ = CreateFontIndirectW(&metrics.lfMenuFont);
+    }
+}
+
+MenuPainter::~MenuPainter() {
+    if (font_) DeleteObject(font_);
+}
+
+std::wstring MenuPainter::FontFace() const {
+    LOGFONTW font{};
+    GetObjectW(font_, sizeof(font), &font);
+    return font.lfFaceName;
+}
+
+void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
+    const auto* item = reinterpret_cast<const MenuItem*>(measure.itemData);
+    if (!item) return;
+    if (item->IsSeparator()) {
+        measure.itemWidth = static_cast<UINT>(look_.iconWidth);
+        measure.itemHeight = kSeparatorHeight;
+        return;
+    }
+    HDC screen = GetDC(nullptr);
+    SIZE text{};
+    {
+        SelectedObject selected(screen, font_);
+        const std::wstring& caption = item->Caption();
+        GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
+    }
+    ReleaseDC(nullptr, screen);
+    measure.itemWidth = static_cast<UINT>(look_.iconWidth + kTextGap + text.cx + kRightSpace);
+    measure.itemHeight = static_cast<UINT>(std::max<int>(kMinItemHeight, text.cy + 8));
+}
+
+void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
+    const auto* item = reinterpret_cast<const MenuItem*>(draw.itemData);
+    if (!item) return;
+    HDC dc = draw.hDC;
+    const RECT& area = draw.rcItem;
+    RECT column = area;
+    column.right = area.left + look_.iconWidth;
+    RECT body = area;
+    body.left = column.right;
+    FillWithSystemColor(dc, column, look_.iconBackColor);
+    FillWithSystemColor(dc, body, look_.color);
+
+    if (item->IsSeparator()) {
+        // The separator colour is the menu's own; its line is drawn a shade darker to show.
+        const int y = (area.top + area.bottom) / 2;
+        RECT line{body.left + kTextGap, y, area.right, y + 1};
+        FillWithSystemColor(dc, line, look_.separatorColor == COLOR_BTNFACE ? COLOR_BTNSHADOW : look_.separatorColor);
+        return;
+    }
+
+    const bool selected = (draw.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (draw.itemState & (ODS_DISABLED | ODS_GRAYED)) != 0 || !item->Enabled();
+    if (selected) {
+        RECT selection = area;
+        FillWithSystemColor(dc, selection, look_.selectColor);
+        FrameWithSystemColor(dc, selection, look_.selectBorderColor);
+    }
+    if (item->Checked()) {
+        RECT box{column.left + 2, area.top + 1, column.right - 2, area.bottom - 1};
+        const int side = std::min(box.right - box.left, box.bottom - box.top);
+        box.top = (area.top + area.bottom - side) / 2;
+        box.bottom = box.top + side;
+        if (!selected) FillWithSystemColor(dc, box, look_.color);
+        FrameWithSystemColor(dc, box, look_.checkedColor);
+        DrawCheckMark(dc, box, GetSysColor(disabled ? look_.disabledColor : look_.fontColor));
+    }
+
+    RECT text = body;
+    text.left += kTextGap;
+    SelectedObject font(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? look_.disabledColor : selected ? look_.selectFontColor : look_.fontColor));
+    DrawTextW(dc, item->Caption().c_str(), static_cast<int>(item->Caption().size()), &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+}
+
+}  // namespace forms

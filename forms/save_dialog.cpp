@@ -1,0 +1,33 @@
+#include "save_dialog.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace forms {
+
+bool SaveDialog::Execute(HWND owner) {
+    // The filter as the dialog wants it: NUL-separated pairs ending in two NULs.
+    std::wstring filter = Filter;
+    for (wchar_t& c : filter)
+        if (c == L'|') c = L'\0';
+    filter.append(2, L'\0');
+
+    std::vector<wchar_t> path(32768, L'\0');
+    FileName.copy(path.data(), std::min(FileName.size(), path.size() - 1));
+
+    OPENFILENAMEW dialog{sizeof(dialog)};
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    if (!GetSaveFileNameW(&dialog)) return false;
+    FileName = path.data();
+    return true;
+}
+
+}  // namespace forms
