@@ -1,0 +1,69 @@
+// The virtual devices as data: named sets of cameras and microphones, each device with its
+// pins in order and each pin with its formats or line flags. The filter builds a device
+// from its row; the registration tool registers a set's rows in the device categories.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvi::devices {
+
+enum class DeviceKind { Camera, Microphone };
+
+enum class PinKind {
+  VideoCapture,  // output, PIN_CATEGORY_CAPTURE, camera formats
+  VideoPreview,  // output, PIN_CATEGORY_PREVIEW, camera formats
+  VideoInput,    // input (an analog video input, as capture cards have); never connects
+  AudioCapture,  // output, PIN_CATEGORY_CAPTURE, PCM formats
+  AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
+};
+
+enum class FormatList { None, Camera, Microphone, MicrophoneAlternate };
+
+struct PinSpec {
+  PinKind kind;
+  std::wstring name;
+  FormatList formats = FormatList::None;
+  bool line_enabled = false;   // AudioLine: initial enable flag
+  bool has_mixer = true;       // AudioLine: offers IAMAudioInputMixer
+};
+
+struct DeviceSpec {
+  DeviceKind kind;
+  std::wstring name;           // the friendly name the enumerator lists
+  std::vector<PinSpec> pins;   // in the order EnumPins gives them
+  bool binds = true;           // false: registered with a class that cannot be created
+};
+
+struct FixtureSet {
+  std::wstring name;
+  std::wstring description;
+  std::vector<DeviceSpec> devices;  // in the order the enumerator lists them per category
+};
+
+const std::vector<FixtureSet>& FixtureSets();
+const FixtureSet* FindFixtureSet(std::wstring_view name);
+
+struct VideoFormat {
+  GUID subtype;
+  LONG width;
+  LONG height;
+  WORD bit_count;
+};
+struct AudioFormat {
+  DWORD samples_per_sec;
+  WORD bits_per_sample;
+  WORD channels;
+};
+
+constexpr LONGLONG kFramesPerSecond = 30;
+constexpr double kToneFrequency = 1000.0;  // Hz, the microphones' sine tone
+
+std::span<const VideoFormat> VideoFormats(FormatList list);
+std::span<const AudioFormat> AudioFormats(FormatList list);
+
+}  // namespace tolvi::devices

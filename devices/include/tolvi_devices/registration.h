@@ -1,0 +1,72 @@
+// Registers a fixture set's devices in the system device categories (IFilterMapper2), lists
+// what the system device enumerator offers, removes ours, and keeps each device's line
+// flags under its registry key. Used by the tool, by the filter DLL's DllRegisterServer and
+// by test programs that switch sets in-process. COM must be initialised by the caller.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tolvi_devices/fixture_sets.h"
+
+namespace tolvi::devices {
+
+// The class of the filter in tolvi-vdev.dll.
+extern const CLSID CLSID_TolviVirtualDevice;
+// The class the device that fails to bind is registered with; no server is ever registered
+// for it, so binding fails with REGDB_E_CLASSNOTREG.
+extern const CLSID CLSID_TolviUnboundDevice;
+
+// The property the filter reads from its moniker's property bag: "<set>/<index>".
+constexpr wchar_t kDeviceProperty[] = L"TolviDevice";
+// Per-user root of the devices' state: <root>\<instance>\Lines holds one DWORD per line.
+constexpr wchar_t kStateKey[] = L"Software\\Tolvi\\VirtualDevices";
+constexpr wchar_t kDllName[] = L"tolvi-vdev.dll";
+
+const CLSID& CategoryOf(DeviceKind kind);
+// The instance (registry key) name of the index-th device of a set, e.g. "Tolvi Device 03".
+std::wstring InstanceName(size_t index);
+// The instance part of a device moniker's display name ("@device:sw:{cat}\<instance>").
+std::wstring InstanceFromDisplayName(const std::wstring& displayName);
+
+struct DeviceIdentity {
+  std::wstring set;
+  size_t index = 0;
+};
+std::wstring FormatIdentity(const DeviceIdentity& id);
+std::optional<DeviceIdentity> ParseIdentity(const std::wstring& text);
+
+// Line flags kept under HKCU\<kStateKey>\<instance>\Lines.
+std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wstring& line);
+HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled);
+
+// The tolvi-vdev.dll beside the running program (or beside the given module).
+std::wstring DllPathBesideModule(HMODULE module = nullptr);
+
+// Removes every device of ours (and the set's state), then registers the set with the COM
+// server at dllPath. E_INVALIDARG for an unknown set.
+HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllPath);
+// Removes every device of ours from both categories, their state and the COM class.
+HRESULT UnregisterAllDevices();
+// The name of the set last registered, or empty.
+std::wstring RegisteredSetName();
+
+struct ListedDevice {
+  CLSID category;
+  std::wstring friendly_name;
+  std::wstring display_name;
+  bool ours = false;
+};
+// What the system device enumerator lists in the video and the audio input category, in its
+// order (video first).
+HRESULT ListDevices(std::vector<ListedDevice>& devices);
+HRESULT ListCategory(const CLSID& category, std::vector<ListedDevice>& devices);
+
+// Registers the "default" set when no video capture device other than ours is listed.
+// S_OK when it registered, S_FALSE when the machine has a camera of its own.
+HRESULT EnsureDefaultSet(const std::wstring& dllPath);
+
+}  // namespace tolvi::devices

@@ -1,0 +1,43 @@
+// The exports of tolvi-vdev.dll. DllRegisterServer registers the COM class and the
+// "default" set (one camera, one microphone), which is what regsvr32 does on Windows;
+// DllUnregisterServer removes every device of ours and the class.
+#include <windows.h>
+
+#include "device_filter.h"
+#include "filterkit/module.h"
+#include "tolvi_devices/registration.h"
+
+namespace {
+const filterkit::ClassEntry kClasses[] = {
+    {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create}};
+
+// COM for the registration calls, when the caller (regsvr32) has not started it.
+class ComScope {
+ public:
+  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  HRESULT hr_;
+};
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  return filterkit::GetClassObject(kClasses, clsid, riid, ppv);
+}
+
+STDAPI DllCanUnloadNow() { return filterkit::CanUnloadNow(); }
+
+STDAPI DllRegisterServer() {
+  ComScope com;
+  return tolvi::devices::RegisterFixtureSet(L"default", filterkit::ThisModulePath());
+}
+
+STDAPI DllUnregisterServer() {
+  ComScope com;
+  return tolvi::devices::UnregisterAllDevices();
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Checks an AVI file recorded from the project's virtual devices, with ffprobe and ffmpeg.
+
+Prints one line per check ("ok: ..." or "FAIL: ...") and exits 0 when every check passed,
+1 when one failed, 2 when the file could not be read. See tests/support/README.md.
+"""
+import argparse
+import json
+import struct
+import subprocess
+import sys
+from fractions import Fraction
+
+FRAME_NUMBER_BITS = 16
+
+
+def run(args):
+    return subprocess.run(args, capture_output=True, check=False)
+
+
+def probe(path):
+    out = run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format",
+               "-of", "json", path])
+    if out.returncode != 0:
+        raise RuntimeError(out.stderr.decode(errors="replace").strip() or "ffprobe failed")
+    return json.loads(out.stdout)
+
+
+class Checker:
+    def __init__(self):
+        self.failed = False
+
+    def check(self, condition, text):
+        print(("ok: " if condition else "FAIL: ") + text)
+        if not condition:
+            self.failed = True
+        return condition
+
+
+def rate_of(stream):
+    for key in ("avg_frame_rate", "r_frame_rate"):
+        value = stream.get(key, "0/0")
+        num, _, den = value.partition("/")
+        if den and int(den) != 0 and int(num) != 0:
+            return Fraction(int(num), int(den))
+    return None
+
+
+def frame_numbers(path, width, height):
+    """Yields the number each decoded frame carries in its code band (None if unreadable)."""
+    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo",
+                             "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
+    size = width * height * 3
+    band = max(8, height // 6)
+    y = band // 2
+    try:
+        while True:
+            frame = proc.stdout.read(size)
+            if len(frame) < size:
+                break
+            number = 0
+            for bit in range(FRAME_NUMBER_BITS):
+                x = (2 * bit + 1) * width // (2 * FRAME_NUMBER_BITS)
+                i = (y * width + x) * 3
+                level = (frame[i] + frame[i + 1] + frame[i + 2]) // 3
+                if 64 < level < 192:
+                    number = None
+                    break
+                number = (number << 1) | (1 if level >= 192 else 0)
+            yield number
+    finally:
+        proc.stdout.close()
+        proc.wait()
+
+
+def check_video(c, path, stream, args):
+    width, height = stream.get("width"), stream.get("height")
+    if args.video:
+        want_w, want_h = (int(v) for v in args.video.lower().split("x"))
+        c.check((width, height) == (want_w, want_h), f"video size {width}x{height} (expected {want_w}x{want_h})")
+    if args.pix_fmt:
+        c.check(stream.get("pix_fmt") == args.pix_fmt,
+                f"pixel format {stream.get('pix_fmt')} (expected {args.pix_fmt})")
+    rate = rate_of(stream)
+    if args.fps:
+        c.check(rate == Fraction(args.fps), f"frame rate {rate} (expected {args.fps})")
+    frames = int(stream.get("nb_read_frames") or 0)
+    header_frames = stream.get("nb_frames")
+    if header_frames is not None:
+        c.check(int(header_frames) == frames,
+                f"frames in the header {header_frames}, frames in the file {frames}")
+    duration = float(stream.get("duration") or 0)
+    if rate:
+        expected = duration * float(rate)
+        c.check(abs(frames - expected) <= args.frame_tolerance,
+                f"{frames} frames for {duration:.3f} s at {float(rate):g}/s (expected {expected:.1f})")
+    if args.min_frames is not None:
+        c.check(frames >= args.min_frames, f"{frames} frames (at least {args.min_frames} expected)")
+    if args.duration is not None:
+        c.check(abs(duration - args.duration) <= args.duration_tolerance,
+                f"video duration {duration:.3f} s (expected {args.duration} ± {args.duration_tolerance})")
+    if args.frame_numbers:
+        numbers = list(frame_numbers(path, width, height))
+        unreadable = sum(1 for n in numbers if n is None)
+        c.check(unreadable == 0, f"frame numbers readable in {len(numbers) - unreadable} of {len(numbers)} frames")
+        readable = [n for n in numbers if n is not None]
+        gaps = [(a, b) for a, b in zip(readable, readable[1:]) if b != (a + 1) % (1 << FRAME_NUMBER_BITS)]
+        first = readable[0] if readable else None
+        c.check(not gaps, f"frame numbers {first}..{readable[-1] if readable else None} in order without gaps"
+                + (f" (first gaps: {gaps[:5]})" if gaps else ""))
+        if args.first_frame is not None:
+            c.check(first == args.first_frame, f"first frame number {first} (expected {args.first_frame})")
+    return duration
+
+
+def tone_frequency(path, rate):
+    out = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-acodec",
+               "pcm_s16le", "-"])
+    data = out.stdout
+    count = len(data) // 2
+    if count < 2:
+        return None, 0
+    samples = struct.unpack(f"<{count}h", data[: count * 2])
+    rising = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
+    return rising * rate / count, count
+
+
+def check_audio(c, path, stream, args, video_duration):
+    rate = int(stream.get("sample_rate") or 0)
+    channels = int(stream.get("channels") or 0)
+    bits = int(stream.get("bits_per_sample") or 0)
+    if args.audio_rate:
+        c.check(rate == args.audio_rate, f"sample rate {rate} (expected {args.audio_rate})")
+    if args.audio_channels:
+        c.check(channels == args.audio_channels, f"channels {channels} (expected {args.audio_channels})")
+    if args.audio_bits:
+        c.check(bits == args.audio_bits, f"bits per sample {bits} (expected {args.audio_bits})")
+    frequency, count = tone_frequency(path, rate) if rate else (None, 0)
+    length = count / rate if rate else 0.0
+    if args.tone:
+        c.check(frequency is not None and abs(frequency - args.tone) <= args.tone * 0.02,
+                f"tone {frequency if frequency is None else round(frequency, 1)} Hz (expected {args.tone})")
+    if args.audio_duration is not None:
+        c.check(abs(length - args.audio_duration) <= args.duration_tolerance,
+                f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
+    if args.sync and video_duration is not None:
+        c.check(abs(length - video_duration) <= args.duration_tolerance,
+                f"sound length {length:.3f} s against video {video_duration:.3f} s")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("file")
+    p.add_argument("--video", help="expected size WxH; the file must have a video stream")
+    p.add_argument("--fps", help="expected frame rate, e.g. 30 or 30000/1001")
+    p.add_argument("--pix-fmt", help="expected ffmpeg pixel format (bgr24, yuyv422, bgra, ...)")
+    p.add_argument("--frame-numbers", action="store_true",
+                   help="read the frame number of every frame; they must follow one another")
+    p.add_argument("--first-frame", type=int, help="expected first frame number")
+    p.add_argument("--min-frames", type=int)
+    p.add_argument("--frame-tolerance", type=float, default=1.0,
+                   help="frames counted may differ from duration x rate by this much (default 1)")
+    p.add_argument("--duration", type=float, help="expected video duration in seconds")
+    p.add_argument("--duration-tolerance", type=float, default=0.5)
+    p.add_argument("--no-video", action="store_true", help="the file must have no video stream")
+    p.add_argument("--audio", action="store_true", help="the file must have a sound stream")
+    p.add_argument("--no-audio", action="store_true", help="the file must have no sound stream")
+    p.add_argument("--audio-rate", type=int)
+    p.add_argument("--audio-channels", type=int)
+    p.add_argument("--audio-bits", type=int)
+    p.add_argument("--tone", type=float, help="expected tone frequency in Hz (within 2 %%)")
+    p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
+    p.add_argument("--sync", action="store_true", help="sound as long as video (within the tolerance)")
+    args = p.parse_args()
+
+    try:
+        info = probe(args.file)
+    except (RuntimeError, ValueError, OSError) as error:
+        print(f"FAIL: cannot read {args.file}: {error}")
+        return 2
+    c = Checker()
+    fmt = info.get("format", {})
+    c.check(fmt.get("format_name") == "avi", f"container {fmt.get('format_name')} (expected avi)")
+    videos = [s for s in info.get("streams", []) if s.get("codec_type") == "video"]
+    audios = [s for s in info.get("streams", []) if s.get("codec_type") == "audio"]
+    wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames)
+    wants_audio = bool(args.audio or args.audio_rate or args.audio_channels or args.audio_bits or args.tone
+                       or args.audio_duration is not None)
+    video_duration = None
+    if args.no_video:
+        c.check(not videos, f"{len(videos)} video streams (expected none)")
+    elif wants_video or videos:
+        if c.check(len(videos) == 1, f"{len(videos)} video streams (expected 1)"):
+            video_duration = check_video(c, args.file, videos[0], args)
+    if args.no_audio:
+        c.check(not audios, f"{len(audios)} sound streams (expected none)")
+    elif wants_audio:
+        if c.check(len(audios) == 1, f"{len(audios)} sound streams (expected 1)"):
+            check_audio(c, args.file, audios[0], args, video_duration)
+    print("RESULT: " + ("FAIL" if c.failed else "OK"))
+    return 1 if c.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
