@@ -22,5 +22,8 @@ export WINEPREFIX=$TOLVI_WINEPREFIX
 "$TOLVI_ROOT/scripts/wine-prefix.sh"
 # One wineserver for the whole run: every test program then starts in about a second.
 "$(tolvi_wineserver)" -p
+# Start Wine's own background processes (services, desktop) now, away from CTest's pipes:
+# started by the first test they would hold its output open and CTest would wait for them.
+"$(tolvi_wine)" cmd /c exit </dev/null >/dev/null 2>&1
 echo "== Running the tests under Wine (display $DISPLAY)"
 ctest --test-dir "$TOLVI_BUILD/win64" --output-on-failure "$@"

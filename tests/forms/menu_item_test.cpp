@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "forms/component_names.h"
+#include "forms/error.h"
+#include "forms/menu.h"
+#include "forms/menu_item.h"
+
+namespace {
+
+TEST(MenuItem, ClickRunsTheHandlerWithTheItemAsSenderOnlyWhileEnabled) {
+    forms::MenuItem item(L"Start1", L"Start");
+    int clicks = 0;
+    forms::MenuItem* sender = nullptr;
+    item.OnClick = [&](forms::MenuItem& from) {
+        ++clicks;
+        sender = &from;
+    };
+
+    item.SetEnabled(false);
+    item.Click();
+    EXPECT_EQ(clicks, 0) << "a disabled item runs nothing";
+
+    item.SetEnabled(true);
+    item.Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(sender, &item);
+}
+
+TEST(MenuItem, HandlerMayFreeItsOwnItem) {
+    forms::ComponentNames names;
+    forms::Menu menu(L"Menu", forms::Menu::Kind::Popup, names);
+    forms::MenuItem& parent = menu.Items().Add(std::make_unique<forms::MenuItem>(L"Video1", L"Video"));
+    forms::MenuItem& item = parent.Add(std::make_unique<forms::MenuItem>(L"Video_sub_0", L"Camera"));
+    bool ran = false;
+    item.OnClick = [&](forms::MenuItem&) {
+        parent.Clear();
+        ran = true;
+    };
+    item.Click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(parent.Count(), 0);
+}
+
+TEST(MenuItem, IndexOutsideTheListRaisesListIndexOutOfBounds) {
+    forms::MenuItem parent(L"Parent");
+    parent.Add(std::make_unique<forms::MenuItem>(L"Child"));
+    for (int index : {-1, 1, 7}) {
+        try {
+            parent.Item(index);
+            ADD_FAILURE() << "index " << index;
+        } catch (const forms::Error& error) {
+            EXPECT_EQ(error.Text(), forms::Format(L"List index out of bounds (%d)", index));
+        }
+    }
+}
+
+TEST(Menu, RunTimeItemsHaveUniqueNamesAndTheirNamesAreFreedWithThem) {
+    forms::ComponentNames names;
+    forms::Menu menu(L"MainMenu1", forms::Menu::Kind::Bar, names);
+    forms::MenuItem& video = menu.Items().Add(std::make_unique<forms::MenuItem>(L"Video1", L"Video"));
+    video.Add(std::make_unique<forms::MenuItem>(L"Video_sub_0", L"Camera"));
+
+    EXPECT_TRUE(names.Contains(L"Video_sub_0"));
+    EXPECT_THROW(video.Add(std::make_unique<forms::MenuItem>(L"Video_sub_0", L"Other")), forms::Error);
+    EXPECT_EQ(video.Count(), 1) << "a refused item is not added";
+
+    video.Clear();
+    EXPECT_FALSE(names.Contains(L"Video_sub_0"));
+    video.Add(std::make_unique<forms::MenuItem>(L"Video_sub_0", L"Camera again"));
+    EXPECT_EQ(video.Count(), 1);
+}
+
+TEST(Menu, NativeMenuFollowsTheItemsWhenItIsAboutToBeShown) {
+    forms::ComponentNames names;
+    forms::Menu menu(L"PopupMenu1", forms::Menu::Kind::Popup, names);
+    menu.SetOwnerDraw(true);
+    forms::MenuItem& level = menu.Items().Add(std::make_unique<forms::MenuItem>(L"N9", L"窗口位置"));
+    level.Add(std::make_unique<forms::MenuItem>(L"N11", L"桌面"));
+    forms::MenuItem& standard = level.Add(std::make_unique<forms::MenuItem>(L"N12", L"标准"));
+    menu.Items().Add(std::make_unique<forms::MenuItem>(L"N1", L"-"));
+
+    HMENU root = menu.Handle();
+    ASSERT_EQ(GetMenuItemCount(root), 2);
+    MENUITEMINFOW info{sizeof(info)};
+    info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
+    GetMenuItemInfoW(root, 0, TRUE, &info);
+    EXPECT_EQ(info.hSubMenu, level.SubmenuHandle());
+    EXPECT_TRUE(info.fType & MFT_OWNERDRAW);
+    GetMenuItemInfoW(root, 1, TRUE, &info);
+    EXPECT_TRUE(info.fType & MFT_SEPARATOR);
+
+    standard.SetChecked(true);
+    standard.SetEnabled(false);
+    EXPECT_TRUE(level.NativeSubmenuOutOfDate());
+    level.UpdateNativeSubmenu();  // what WM_INITMENUPOPUP does
+    info.fMask = MIIM_STATE | MIIM_ID;
+    GetMenuItemInfoW(level.SubmenuHandle(), 1, TRUE, &info);
+    EXPECT_TRUE(info.fState & MFS_CHECKED);
+    EXPECT_TRUE(info.fState & MFS_DISABLED);
+    EXPECT_EQ(forms::MenuItem::FromCommand(info.wID), &standard);
+}
+
+}  // namespace
