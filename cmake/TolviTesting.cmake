@@ -1,12 +1,20 @@
 # GoogleTest, built from Debian's sources with the cross toolchain, and a helper that adds
 # one test program. CTest runs the programs under Wine through CMAKE_CROSSCOMPILING_EMULATOR
 # (set by scripts/test.sh for the 64-bit build).
+# Elsewhere (Windows), point TOLVI_GTEST_SOURCE at a GoogleTest source tree, or have an
+# installed GoogleTest that find_package finds (vcpkg, for instance).
 set(TOLVI_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(NOT TARGET gtest)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  add_subdirectory(${TOLVI_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(EXISTS ${TOLVI_GTEST_SOURCE}/CMakeLists.txt)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${TOLVI_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  else()
+    find_package(GTest CONFIG REQUIRED)
+    add_library(gtest ALIAS GTest::gtest)
+    add_library(gtest_main ALIAS GTest::gtest_main)
+  endif()
 endif()
 
 # tolvi_add_test_program(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <l...>])
