@@ -24,8 +24,11 @@ LONG ModuleObjectCount();
 // without a further AddRef. Null when memory runs out.
 template <class T, class... Args>
 ComPtr<T> MakeComObject(Args&&... args) {
-  ComPtr<T> ptr;
-  ptr.Attach(new (std::nothrow) T(std::forward<Args>(args)...));
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  // ComPtr's constructor takes a reference of its own; the creation's one is given up.
+  // (ComPtr::Attach would not do: MinGW-w64's adds a reference where MSVC's does not.)
+  ComPtr<T> ptr(object);
+  if (object) object->Release();
   return ptr;
 }
 
