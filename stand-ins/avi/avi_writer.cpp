@@ -81,7 +81,7 @@ std::vector<std::uint8_t> AviWriter::buildHeaders() const {
     b.u32(video ? std::uint32_t(1000000.0 * video->info.scale / std::max<std::uint32_t>(1, video->info.rate) + 0.5) : 0);
     b.u32(std::uint32_t(std::min(bytesPerSecond, 4294967295.0)));
     b.u32(0);  // padding granularity
-    b.u32(kHasIndex | kIsInterleaved | kTrustChunkType);
+    b.u32((options_.legacyIndex ? kHasIndex : 0) | kIsInterleaved | kTrustChunkType);
     b.u32(std::uint32_t(video ? video->firstRiffLength : 0));  // frames in the first RIFF
     b.u32(0);  // initial frames
     b.u32(std::uint32_t(streams_.size()));
@@ -152,7 +152,7 @@ std::uint64_t AviWriter::trailerSize() const {
     std::uint64_t size = 0;
     for (const auto& s : streams_)
         if (!s.segment.empty()) size += kStandardIndexHeader + 8ull * s.segment.size();
-    if (riffCount_ == 1) size += 8 + 16ull * legacyIndex_.size();
+    if (riffCount_ == 1 && options_.legacyIndex) size += 8 + 16ull * legacyIndex_.size();
     return size;
 }
 
@@ -162,7 +162,7 @@ void AviWriter::writeChunk(std::size_t number, std::span<const std::uint8_t> dat
     if (data.size() > 0x7FFFFFFFu) throw std::invalid_argument("chunk too large for AVI");
 
     // What this chunk adds: itself, its standard index entry and its idx1 entry.
-    const std::uint64_t grows = 8 + padded(data.size()) + 8 + (riffCount_ == 1 ? 16 : 0) +
+    const std::uint64_t grows = 8 + padded(data.size()) + 8 + (riffCount_ == 1 && options_.legacyIndex ? 16 : 0) +
                                 (stream.segment.empty() ? kStandardIndexHeader : 0);
     const bool segmentHasChunks = end_ > moviStart_ + 12;
     if (segmentHasChunks && end_ + trailerSize() + grows - riffStart_ > options_.riffLimit) {
@@ -188,8 +188,8 @@ void AviWriter::writeChunk(std::size_t number, std::span<const std::uint8_t> dat
     stream.length += units;
     stream.chunks += 1;
     stream.largestChunk = std::max(stream.largestChunk, size);
-    if (riffCount_ == 1) {
-        stream.firstRiffLength += units;
+    if (riffCount_ == 1) stream.firstRiffLength += units;
+    if (riffCount_ == 1 && options_.legacyIndex) {
         legacyIndex_.push_back({stream.chunkId, keyframe ? kKeyframeFlag : 0,
                                 std::uint32_t(headerAt - (moviStart_ + 8)), size});
     }
@@ -235,7 +235,7 @@ void AviWriter::writeLegacyIndex() {
 void AviWriter::closeSegment() {
     for (auto& s : streams_) writeStandardIndex(s);
     patch32(moviStart_ + 4, std::uint32_t(end_ - moviStart_ - 8));
-    if (riffCount_ == 1) writeLegacyIndex();
+    if (riffCount_ == 1 && options_.legacyIndex) writeLegacyIndex();
     patch32(riffStart_ + 4, std::uint32_t(end_ - riffStart_ - 8));
 }
 

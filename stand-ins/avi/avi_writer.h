@@ -29,6 +29,8 @@ struct WriterOptions {
     std::uint64_t riffLimit = 1ull << 30;
     // Room kept in each stream's super index: one entry per RIFF segment.
     std::uint32_t superIndexEntries = 256;
+    // The idx1 index after the first RIFF, for readers that know no OpenDML index.
+    bool legacyIndex = true;
 };
 
 class AviWriter {

@@ -1,0 +1,12 @@
+// Points the system's class identifiers of the AVI multiplexer and the file writer at this
+// DLL in a Wine prefix, and gives them back to Wine's own DLL. Never done on Windows.
+#pragma once
+#include <windows.h>
+
+namespace tolvi::standins {
+
+bool RunningUnderWine();
+HRESULT RegisterStandIns();
+HRESULT UnregisterStandIns();
+
+}  // namespace tolvi::standins

@@ -1,0 +1,370 @@
+#include "avi_mux.h"
+
+#include "stream_format.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tolvi::standins {
+namespace {
+
+constexpr long kOutputBufferSize = 256 * 1024;
+
+std::wstring inputName(int number) {
+    std::wstring name = L"Input 00";
+    name[6] = wchar_t(L'0' + number / 10 % 10);
+    name[7] = wchar_t(L'0' + number % 10);
+    return name;
+}
+
+}  // namespace
+
+// ---- output pin ----
+
+AviMuxOutput::AviMuxOutput(AviMux& mux) : OutputPin(mux, L"AVI Out") {}
+
+HRESULT AviMuxOutput::CheckMediaType(const AM_MEDIA_TYPE& mt) {
+    if (mt.majortype != MEDIATYPE_Stream) return VFW_E_TYPE_NOT_ACCEPTED;
+    return mt.subtype == MEDIASUBTYPE_Avi || mt.subtype == GUID_NULL ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT AviMuxOutput::GetMediaType(size_t index, filterkit::MediaType& mt) {
+    if (index > 0) return VFW_S_NO_MORE_ITEMS;
+    mt.Reset();
+    mt->majortype = MEDIATYPE_Stream;
+    mt->subtype = MEDIASUBTYPE_Avi;
+    mt->bFixedSizeSamples = FALSE;
+    mt->bTemporalCompression = FALSE;
+    mt->lSampleSize = 1;
+    mt->formattype = GUID_NULL;
+    return S_OK;
+}
+
+HRESULT AviMuxOutput::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
+    request.cBuffers = std::max(request.cBuffers, 2L);
+    request.cbBuffer = std::max(request.cbBuffer, kOutputBufferSize);
+    request.cbAlign = std::max(request.cbAlign, 1L);
+    return S_OK;
+}
+
+// ---- input pins ----
+
+AviMuxInput::AviMuxInput(AviMux& mux, int number) : InputPin(mux, inputName(number)), mux_(mux) {}
+
+HRESULT AviMuxInput::CheckMediaType(const AM_MEDIA_TYPE& mt) {
+    return StreamFromMediaType(mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT AviMuxInput::CompleteConnect(IPin* peer) {
+    const HRESULT hr = InputPin::CompleteConnect(peer);
+    if (SUCCEEDED(hr)) mux_.InputConnected(*this);
+    return hr;
+}
+
+HRESULT AviMuxInput::OnReceive(IMediaSample* sample) { return mux_.Receive(*this, sample); }
+
+HRESULT AviMuxInput::OnEndOfStream() { return mux_.EndOfStream(*this); }
+
+// ---- the filter ----
+
+AviMux::AviMux() : Filter(CLSID_AviDest) {
+    AddPin(std::make_unique<AviMuxOutput>(*this));
+    AddPin(std::make_unique<AviMuxInput>(*this, nextInputNumber_++));
+}
+
+AviMux::~AviMux() = default;
+
+AviMuxOutput& AviMux::Output() const { return static_cast<AviMuxOutput&>(*PinAt(0)); }
+
+HRESULT AviMux::QueryExtraInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IConfigInterleaving) return filterkit::ReturnInterface(static_cast<IConfigInterleaving*>(this), ppv);
+    if (riid == IID_IConfigAviMux) return filterkit::ReturnInterface(static_cast<IConfigAviMux*>(this), ppv);
+    if (riid == IID_IMediaSeeking) return filterkit::ReturnInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return Filter::QueryExtraInterface(riid, ppv);
+}
+
+void AviMux::InputConnected(AviMuxInput& input) {
+    std::lock_guard lock(StateLock());
+    input.connectedAs = ++connections_;
+    for (size_t n = 1; n < PinCount(); ++n)
+        if (!PinAt(n)->IsConnected()) return;
+    AddPin(std::make_unique<AviMuxInput>(*this, nextInputNumber_++));
+}
+
+HRESULT AviMux::OnPause(FILTER_STATE previous) {
+    if (previous != State_Stopped) return S_OK;
+    return Start();
+}
+
+HRESULT AviMux::Start() {
+    // The connected inputs in the order they were connected are the file's streams.
+    std::vector<AviMuxInput*> inputs;
+    for (size_t n = 1; n < PinCount(); ++n) {
+        auto* input = static_cast<AviMuxInput*>(PinAt(n));
+        input->stream.reset();
+        if (input->IsConnected()) inputs.push_back(input);
+    }
+    if (inputs.empty() || !Output().IsConnected()) return VFW_E_NOT_CONNECTED;
+    std::sort(inputs.begin(), inputs.end(),
+              [](const AviMuxInput* a, const AviMuxInput* b) { return a->connectedAs < b->connectedAs; });
+    std::vector<avi::RecordingStream> streams;
+    for (auto* input : inputs) {
+        auto stream = StreamFromMediaType(input->ConnectedType().get());
+        if (!stream) return VFW_E_TYPE_NOT_ACCEPTED;
+        input->stream = streams.size();
+        streams.push_back(std::move(*stream));
+    }
+
+    std::lock_guard lock(data_lock_);
+    filterkit::ComPtr<IStream> stream;
+    if (SUCCEEDED(Output().Peer()->QueryInterface(IID_PPV_ARGS(&stream))))
+        sink_ = std::make_unique<StreamSink>(stream.Get());
+    else
+        sink_ = std::make_unique<SampleSink>(Output());
+    avi::RecordingOptions options;
+    options.writer.legacyIndex = legacyIndex_ != FALSE;
+    options.interleaveWindow = (mode_ == INTERLEAVE_NONE || mode_ == INTERLEAVE_NONE_BUFFERED) ? 0 : interleave_;
+    streams_ = streams.size();
+    ended_ = 0;
+    failed_ = false;
+    lastWritten_ = 0;
+    try {
+        recording_ = std::make_unique<avi::Recording>(*sink_, std::move(streams), options);
+    } catch (const avi::WriteError& error) {
+        // Reported as a streaming error, not as a failed Pause: a graph whose Pause fails
+        // half-way is left with some filters paused (Wine's cannot be stopped then).
+        Failed(error);
+        recording_.reset();
+        sink_.reset();
+    }
+    return S_OK;
+}
+
+HRESULT AviMux::Failed(const avi::WriteError& error) {
+    const HRESULT code = FAILED(error.code()) ? HRESULT(error.code()) : E_FAIL;
+    if (!failed_) {
+        failed_ = true;
+        NotifyEvent(EC_ERRORABORT, code, 0);
+    }
+    return code;
+}
+
+HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
+    std::lock_guard lock(data_lock_);
+    if (!recording_ || !input.stream) return VFW_E_WRONG_STATE;
+    if (failed_) return E_FAIL;
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    const long length = sample->GetActualDataLength();
+    REFERENCE_TIME start = 0, stop = 0;
+    hr = sample->GetTime(&start, &stop);
+    std::optional<std::int64_t> at;
+    if (hr == S_OK || hr == VFW_S_NO_STOP_TIME) at = start;
+    try {
+        recording_->receive(*input.stream, at, {data, std::size_t(std::max(length, 0L))},
+                            sample->IsSyncPoint() == S_OK);
+        lastWritten_ = recording_->writtenTime();
+    } catch (const avi::WriteError& error) {
+        return Failed(error);
+    }
+    return S_OK;
+}
+
+HRESULT AviMux::EndOfStream(AviMuxInput& input) {
+    bool complete = false;
+    {
+        std::lock_guard lock(data_lock_);
+        if (!recording_ || !input.stream) return S_OK;
+        try {
+            recording_->endOfStream(*input.stream);
+            if (++ended_ == streams_) {
+                Finish();
+                complete = true;
+            }
+        } catch (const avi::WriteError& error) {
+            Failed(error);
+        }
+    }
+    // Every input ended: the file is complete, and the writer hears so.
+    if (complete && !failed_) Output().DeliverEndOfStream();
+    return S_OK;
+}
+
+void AviMux::Finish() {
+    if (!recording_ || failed_) return;
+    try {
+        recording_->finish();
+        lastWritten_ = recording_->writtenTime();
+    } catch (const avi::WriteError& error) {
+        Failed(error);
+    }
+}
+
+HRESULT AviMux::OnStop() {
+    std::lock_guard lock(data_lock_);
+    Finish();  // a failure is reported to the graph as an event; stopping itself succeeds
+    recording_.reset();
+    sink_.reset();
+    return S_OK;
+}
+
+// ---- IConfigInterleaving ----
+
+HRESULT AviMux::put_Mode(InterleavingMode mode) {
+    if (mode < INTERLEAVE_NONE || mode > INTERLEAVE_NONE_BUFFERED) return E_INVALIDARG;
+    std::lock_guard lock(StateLock());
+    if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+    mode_ = mode;
+    return S_OK;
+}
+
+HRESULT AviMux::get_Mode(InterleavingMode* mode) {
+    if (!mode) return E_POINTER;
+    *mode = mode_;
+    return S_OK;
+}
+
+HRESULT AviMux::put_Interleaving(const REFERENCE_TIME* interleave, const REFERENCE_TIME* preroll) {
+    if (!interleave || !preroll) return E_POINTER;
+    if (*interleave < 0 || *preroll < 0) return E_INVALIDARG;
+    std::lock_guard lock(StateLock());
+    if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+    interleave_ = *interleave;
+    preroll_ = *preroll;
+    return S_OK;
+}
+
+HRESULT AviMux::get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIME* preroll) {
+    if (!interleave || !preroll) return E_POINTER;
+    *interleave = interleave_;
+    *preroll = preroll_;
+    return S_OK;
+}
+
+// ---- IConfigAviMux ----
+
+HRESULT AviMux::SetMasterStream(LONG stream) {
+    if (stream < -1) return E_INVALIDARG;
+    std::lock_guard lock(StateLock());
+    if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+    masterStream_ = stream;
+    return S_OK;
+}
+
+HRESULT AviMux::GetMasterStream(LONG* stream) {
+    if (!stream) return E_POINTER;
+    *stream = masterStream_;
+    return S_OK;
+}
+
+HRESULT AviMux::SetOutputCompatibilityIndex(BOOL legacyIndex) {
+    std::lock_guard lock(StateLock());
+    if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+    legacyIndex_ = legacyIndex;
+    return S_OK;
+}
+
+HRESULT AviMux::GetOutputCompatibilityIndex(BOOL* legacyIndex) {
+    if (!legacyIndex) return E_POINTER;
+    *legacyIndex = legacyIndex_;
+    return S_OK;
+}
+
+// ---- IMediaSeeking ----
+
+HRESULT AviMux::GetCapabilities(DWORD* capabilities) {
+    if (!capabilities) return E_POINTER;
+    *capabilities = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
+    return S_OK;
+}
+
+HRESULT AviMux::CheckCapabilities(DWORD* capabilities) {
+    if (!capabilities) return E_POINTER;
+    const DWORD asked = *capabilities;
+    *capabilities &= AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
+    return *capabilities == asked ? S_OK : (*capabilities != 0 ? S_FALSE : E_FAIL);
+}
+
+HRESULT AviMux::IsFormatSupported(const GUID* format) {
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+HRESULT AviMux::QueryPreferredFormat(GUID* format) { return GetTimeFormat(format); }
+
+HRESULT AviMux::GetTimeFormat(GUID* format) {
+    if (!format) return E_POINTER;
+    *format = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+HRESULT AviMux::IsUsingTimeFormat(const GUID* format) {
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+HRESULT AviMux::SetTimeFormat(const GUID* format) {
+    if (!format) return E_POINTER;
+    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+HRESULT AviMux::GetDuration(LONGLONG* duration) { return GetCurrentPosition(duration); }
+
+HRESULT AviMux::GetStopPosition(LONGLONG* stop) { return GetCurrentPosition(stop); }
+
+HRESULT AviMux::GetCurrentPosition(LONGLONG* current) {
+    if (!current) return E_POINTER;
+    std::lock_guard lock(data_lock_);
+    *current = lastWritten_;
+    return S_OK;
+}
+
+HRESULT AviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                  const GUID* sourceFormat) {
+    if (!target) return E_POINTER;
+    const bool mediaTarget = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
+    const bool mediaSource = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
+    if (!mediaTarget || !mediaSource) return E_INVALIDARG;
+    *target = source;
+    return S_OK;
+}
+
+HRESULT AviMux::SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) { return E_NOTIMPL; }
+
+HRESULT AviMux::GetPositions(LONGLONG* current, LONGLONG* stop) {
+    if (current) GetCurrentPosition(current);
+    if (stop) GetCurrentPosition(stop);
+    return S_OK;
+}
+
+HRESULT AviMux::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
+    if (earliest) *earliest = 0;
+    if (latest) GetCurrentPosition(latest);
+    return S_OK;
+}
+
+HRESULT AviMux::SetRate(double rate) { return rate == 1.0 ? S_OK : E_NOTIMPL; }
+
+HRESULT AviMux::GetRate(double* rate) {
+    if (!rate) return E_POINTER;
+    *rate = 1.0;
+    return S_OK;
+}
+
+HRESULT AviMux::GetPreroll(LONGLONG* preroll) {
+    if (!preroll) return E_POINTER;
+    *preroll = 0;
+    return S_OK;
+}
+
+HRESULT CreateAviMux(IUnknown* outer, REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto mux = filterkit::MakeComObject<AviMux>();
+    if (!mux) return E_OUTOFMEMORY;
+    return mux->QueryInterface(riid, ppv);
+}
+
+}  // namespace tolvi::standins

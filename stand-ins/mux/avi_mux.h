@@ -1,0 +1,124 @@
+// The AVI multiplexer: any number of video and sound inputs ("Input 01", "Input 02", ...,
+// always one unconnected input ready), one "AVI Out" output that writes the file through the
+// IStream of the pin it is connected to. The file is complete when the graph stops.
+#pragma once
+#include "avi/recording.h"
+#include "pin_sinks.h"
+
+#include "filterkit/filter.h"
+#include "filterkit/input_pin.h"
+#include "filterkit/output_pin.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tolvi::standins {
+
+class AviMux;
+
+class AviMuxOutput : public filterkit::OutputPin {
+public:
+    explicit AviMuxOutput(AviMux& mux);
+
+protected:
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
+    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
+};
+
+class AviMuxInput : public filterkit::InputPin {
+public:
+    AviMuxInput(AviMux& mux, int number);
+    // Position among the connected inputs when the recording starts: the AVI stream number.
+    std::optional<std::size_t> stream;
+    // Connection order, for numbering the streams.
+    std::uint64_t connectedAs = 0;
+
+protected:
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT CompleteConnect(IPin* peer) override;
+    HRESULT OnReceive(IMediaSample* sample) override;
+    HRESULT OnEndOfStream() override;
+
+private:
+    AviMux& mux_;
+};
+
+class AviMux : public filterkit::Filter,
+               public IConfigInterleaving,
+               public IConfigAviMux,
+               public IMediaSeeking {
+public:
+    AviMux();
+    ~AviMux() override;
+    FILTERKIT_FORWARD_IUNKNOWN(filterkit::Filter)
+
+    // IConfigInterleaving
+    HRESULT STDMETHODCALLTYPE put_Mode(InterleavingMode mode) override;
+    HRESULT STDMETHODCALLTYPE get_Mode(InterleavingMode* mode) override;
+    HRESULT STDMETHODCALLTYPE put_Interleaving(const REFERENCE_TIME* interleave,
+                                               const REFERENCE_TIME* preroll) override;
+    HRESULT STDMETHODCALLTYPE get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIME* preroll) override;
+    // IConfigAviMux
+    HRESULT STDMETHODCALLTYPE SetMasterStream(LONG stream) override;
+    HRESULT STDMETHODCALLTYPE GetMasterStream(LONG* stream) override;
+    HRESULT STDMETHODCALLTYPE SetOutputCompatibilityIndex(BOOL legacyIndex) override;
+    HRESULT STDMETHODCALLTYPE GetOutputCompatibilityIndex(BOOL* legacyIndex) override;
+    // IMediaSeeking: the position is the time written so far.
+    HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* capabilities) override;
+    HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* capabilities) override;
+    HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override;
+    HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override;
+    HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override;
+    HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override;
+    HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override;
+    HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override;
+    HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override;
+    HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override;
+    HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                                const GUID* sourceFormat) override;
+    HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                           DWORD stopFlags) override;
+    HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override;
+    HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
+    HRESULT STDMETHODCALLTYPE SetRate(double rate) override;
+    HRESULT STDMETHODCALLTYPE GetRate(double* rate) override;
+    HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* preroll) override;
+
+    // Called by the pins.
+    void InputConnected(AviMuxInput& input);
+    HRESULT Receive(AviMuxInput& input, IMediaSample* sample);
+    HRESULT EndOfStream(AviMuxInput& input);
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+    HRESULT OnPause(FILTER_STATE previous) override;
+    HRESULT OnStop() override;
+
+private:
+    HRESULT Start();
+    void Finish();
+    HRESULT Failed(const avi::WriteError& error);
+    AviMuxOutput& Output() const;
+
+    std::mutex data_lock_;  // the recording: samples come from several streaming threads
+    std::unique_ptr<avi::ByteSink> sink_;
+    std::unique_ptr<avi::Recording> recording_;
+    std::size_t streams_ = 0;
+    std::size_t ended_ = 0;
+    bool failed_ = false;
+    std::uint64_t connections_ = 0;
+    int nextInputNumber_ = 1;
+    REFERENCE_TIME lastWritten_ = 0;
+
+    InterleavingMode mode_ = INTERLEAVE_CAPTURE;
+    REFERENCE_TIME interleave_ = 10'000'000;
+    REFERENCE_TIME preroll_ = 0;
+    LONG masterStream_ = -1;
+    BOOL legacyIndex_ = TRUE;
+};
+
+HRESULT CreateAviMux(IUnknown* outer, REFIID riid, void** ppv);
+
+}  // namespace tolvi::standins
