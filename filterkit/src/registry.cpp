@@ -63,7 +63,8 @@ std::wstring RegisteredServerPath(REFCLSID clsid) {
   const std::wstring path = L"CLSID\\" + GuidToString(clsid) + L"\\InprocServer32";
   wchar_t value[MAX_PATH * 2] = {};
   DWORD bytes = sizeof(value) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CLASSES_ROOT, path.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
+  // RRF_RT_REG_SZ also takes a REG_EXPAND_SZ value, expanded.
+  if (RegGetValueW(HKEY_CLASSES_ROOT, path.c_str(), nullptr, RRF_RT_REG_SZ,
                    nullptr, value, &bytes) != ERROR_SUCCESS)
     return {};
   return value;

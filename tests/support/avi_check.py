@@ -83,7 +83,12 @@ def check_video(c, path, stream, args):
                 f"pixel format {stream.get('pix_fmt')} (expected {args.pix_fmt})")
     rate = rate_of(stream)
     if args.fps:
-        c.check(rate == Fraction(args.fps), f"frame rate {rate} (expected {args.fps})")
+        # DirectShow gives a frame's duration in whole 100 ns units (30/s is 333333), so
+        # the AVI's rate may be off by that rounding.
+        want = Fraction(args.fps)
+        close = rate is not None and abs(rate - want) <= want * want / 10000000
+        shown = f"{float(rate):.5f}" if rate else "unknown"
+        c.check(close, f"frame rate {shown} (expected {args.fps})")
     frames = int(stream.get("nb_read_frames") or 0)
     header_frames = stream.get("nb_frames")
     if header_frames is not None:
