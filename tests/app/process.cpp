@@ -33,23 +33,27 @@ bool ChildProcess::WaitForExit(DWORD milliseconds, DWORD& exitCode) const {
     return GetExitCodeProcess(handle_, &exitCode) != FALSE;
 }
 
+namespace {
+struct WindowSearch {
+    DWORD processId;
+    const std::wstring* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK NoteWindowIfItMatches(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<WindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (owner == search.processId && *search.title == text) search.found.push_back(window);
+    return TRUE;
+}
+}  // namespace
+
 std::vector<HWND> WindowsTitled(DWORD processId, const std::wstring& title) {
-    struct Search {
-        DWORD processId;
-        const std::wstring* title;
-        std::vector<HWND> found;
-    } search{processId, &title, {}};
-    EnumWindows(
-        [](HWND window, LPARAM lParam) -> BOOL {
-            auto& search = *reinterpret_cast<Search*>(lParam);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t text[256] = {};
-            GetWindowTextW(window, text, 256);
-            if (owner == search.processId && *search.title == text) search.found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{processId, &title, {}};
+    EnumWindows(&NoteWindowIfItMatches, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
