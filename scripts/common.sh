@@ -31,7 +31,9 @@ tolvi_build() {
 # Starts a private Xvfb when no display is given; sets DISPLAY and TOLVI_XVFB_PID.
 tolvi_start_display() {
   TOLVI_XVFB_PID=
+  export TOLVI_VIRTUAL_DISPLAY=0
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+  TOLVI_VIRTUAL_DISPLAY=1
   local n
   for n in $(seq 90 120); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue

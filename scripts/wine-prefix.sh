@@ -37,6 +37,15 @@ REG
 "$wine" regedit /S "Z:${fonts//\//\\}" >/dev/null 2>&1
 rm -f "$fonts"
 
+# A virtual display has no window manager. Wine would wait for one at every hide of a window
+# (two seconds each), so there it manages its windows itself; on a real desktop the desktop's
+# window manager does.
+if [ "${TOLVI_VIRTUAL_DISPLAY:-1}" = 1 ]; then
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+else
+  "$wine" reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+fi
+
 if [ -f "$devices_tool" ]; then
   "$wine" "$devices_tool" register-standins
 fi
