@@ -1,0 +1,116 @@
+// Writes an AVI past the first RIFF's 1 GB (picture and sound, 30 frames a second) through
+// the stand-ins' recording core straight to a file and prints how fast it went; the files
+// and the expectations it leaves are then read whole by ffprobe (run_avi_large.sh).
+//
+// Usage: standins_avi_bench.exe <folder> [megabytes]   (default 1200)
+#include "avi/recording.h"
+#include "win/file.h"
+#include "win/file_sink.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace tolvi;
+
+namespace {
+
+constexpr std::int32_t kWidth = 640;
+constexpr std::int32_t kHeight = 480;
+constexpr std::int64_t kFrame = 333'333;
+constexpr std::uint32_t kSoundRate = 44100;
+
+avi::RecordingStream video() {
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = kWidth;
+    bih.biHeight = kHeight;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    bih.biSizeImage = kWidth * kHeight * 3;
+    avi::RecordingStream s;
+    s.info.kind = avi::StreamKind::Video;
+    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih + 1));
+    s.info.scale = kFrame;
+    s.info.rate = 10'000'000;
+    s.info.width = kWidth;
+    s.info.height = kHeight;
+    s.frameDuration = kFrame;
+    return s;
+}
+
+avi::RecordingStream sound() {
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = kSoundRate;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = kSoundRate * 4;
+    avi::RecordingStream s;
+    s.info.kind = avi::StreamKind::Audio;
+    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx + 1));
+    s.info.scale = 4;
+    s.info.rate = wfx.nAvgBytesPerSec;
+    s.info.sampleSize = 4;
+    s.bytesPerSecond = wfx.nAvgBytesPerSec;
+    return s;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: standins_avi_bench <folder> [megabytes]\n");
+        return 2;
+    }
+    const std::wstring folder = argv[1];
+    const std::uint64_t megabytes = argc > 2 ? std::wcstoull(argv[2], nullptr, 10) : 1200;
+    const std::size_t frameSize = kWidth * kHeight * 3;
+    const int frames = int(megabytes * 1'000'000 / frameSize);
+    const std::size_t soundPerFrame = kSoundRate * 4 / 30;  // a buffer a frame, as drivers give 33 ms
+
+    standins::File file;
+    const std::wstring path = folder + L"\\large.avi";
+    if (FAILED(file.open(path, standins::File::Mode::Replace))) {
+        std::fprintf(stderr, "cannot create the file\n");
+        return 1;
+    }
+    standins::FileSink sink(file);
+    std::vector<std::uint8_t> frame(frameSize);
+    std::vector<std::uint8_t> buffer(soundPerFrame, 0);
+
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    avi::Recording recording(sink, {video(), sound()});
+    for (int n = 0; n < frames; ++n) {
+        std::fill(frame.begin(), frame.end(), std::uint8_t(16 + n % 200));
+        recording.receive(0, n * kFrame, frame, true);
+        recording.receive(1, std::nullopt, buffer, true);
+    }
+    recording.finish();
+    file.close();
+    QueryPerformanceCounter(&end);
+
+    const double seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    const double size = double(recording.writer().fileSize());
+    std::printf("frames written:      %d (%.1f s of picture)\n", frames, frames / 30.0);
+    std::printf("file size:           %.1f MB in %zu RIFF segments\n", size / 1e6, recording.writer().riffCount());
+    std::printf("time:                %.2f s\n", seconds);
+    std::printf("throughput:          %.1f MB/s (%.0f frames/s, %.1fx real time)\n", size / 1e6 / seconds,
+                frames / seconds, frames / 30.0 / seconds);
+
+    std::ofstream expect((folder + L"\\large.json").c_str());
+    expect << "{\"file\": \"large.avi\", \"streams\": ["
+           << "{\"type\": \"video\", \"width\": " << kWidth << ", \"height\": " << kHeight
+           << ", \"pixfmt\": \"bgr24\", \"rate\": 30, \"frames\": " << frames << ", \"numbers\": \"0-" << frames - 1
+           << "\"}, {\"type\": \"audio\", \"codec\": \"pcm_s16le\", \"sample_rate\": " << kSoundRate
+           << ", \"channels\": 2, \"samples\": " << std::uint64_t(frames) * soundPerFrame / 4 << "}]}\n";
+    return 0;
+}
