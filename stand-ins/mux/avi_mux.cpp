@@ -151,8 +151,10 @@ HRESULT AviMux::Failed(const avi::WriteError& error) {
 
 HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
     std::lock_guard lock(data_lock_);
+    // After a failed write (already reported to the graph) the sources are told to stop
+    // sending, without another error of their own.
+    if (failed_) return S_FALSE;
     if (!recording_ || !input.stream) return VFW_E_WRONG_STATE;
-    if (failed_) return E_FAIL;
     BYTE* data = nullptr;
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
@@ -166,7 +168,8 @@ HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
                             sample->IsSyncPoint() == S_OK);
         lastWritten_ = recording_->writtenTime();
     } catch (const avi::WriteError& error) {
-        return Failed(error);
+        Failed(error);
+        return S_FALSE;
     }
     return S_OK;
 }
@@ -180,14 +183,14 @@ HRESULT AviMux::EndOfStream(AviMuxInput& input) {
             recording_->endOfStream(*input.stream);
             if (++ended_ == streams_) {
                 Finish();
-                complete = true;
+                complete = !failed_;
             }
         } catch (const avi::WriteError& error) {
             Failed(error);
         }
     }
     // Every input ended: the file is complete, and the writer hears so.
-    if (complete && !failed_) Output().DeliverEndOfStream();
+    if (complete) Output().DeliverEndOfStream();
     return S_OK;
 }
 
@@ -199,6 +202,17 @@ void AviMux::Finish() {
     } catch (const avi::WriteError& error) {
         Failed(error);
     }
+}
+
+HRESULT AviMux::Stop() {
+    std::lock_guard state(StateLock());
+    if (State() != State_Stopped) {
+        // The file is finished while the output is still active: written as samples, the
+        // index and headers need the output's buffers, which stopping gives back.
+        std::lock_guard lock(data_lock_);
+        Finish();
+    }
+    return Filter::Stop();
 }
 
 HRESULT AviMux::OnStop() {

@@ -54,6 +54,9 @@ public:
     ~AviMux() override;
     FILTERKIT_FORWARD_IUNKNOWN(filterkit::Filter)
 
+    // IMediaFilter: the file is complete when Stop returns.
+    HRESULT STDMETHODCALLTYPE Stop() override;
+
     // IConfigInterleaving
     HRESULT STDMETHODCALLTYPE put_Mode(InterleavingMode mode) override;
     HRESULT STDMETHODCALLTYPE get_Mode(InterleavingMode* mode) override;

@@ -1,5 +1,6 @@
 // The multiplexer and the file writer in a filter graph, created by their class identifiers
 // only, fed by scripted sources. Files are left for check_avi.py (see run_with_ffprobe.sh).
+#include "memory_stream_sink.h"
 #include "scripted_source.h"
 
 #include "filterkit/formats.h"
@@ -300,6 +301,38 @@ TEST(StandInFilters, OverwriteModeDecidesWhatHappensToAnOldFile) {
                         "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
                         " \"frames\": 30, \"numbers\": \"0-29\"}");
     }
+}
+
+// Connected to a pin without IStream, the multiplexer sends its file as samples whose start
+// time is their byte offset; the index and headers still arrive when the graph stops.
+TEST(StandInFilters, MultiplexerWritesAsSamplesWithoutAStream) {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> mux;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mux)), S_OK);
+    auto sink = filterkit::MakeComObject<MemoryStreamSink>();
+    auto source = MakeScriptedSource(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30),
+                                     numberedFrames(30, 32 * 24 * 3, {12}));
+    ComPtr<IBaseFilter> sinkFilter, sourceFilter;
+    sink.As(&sinkFilter);
+    source.As(&sourceFilter);
+    graph->AddFilter(mux.Get(), L"Mux");
+    graph->AddFilter(sinkFilter.Get(), L"Memory");
+    graph->AddFilter(sourceFilter.Get(), L"Source");
+    ASSERT_EQ(graph->ConnectDirect(findPin(mux.Get(), L"AVI Out").Get(), sink->Input(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), findPin(mux.Get(), L"Input 01").Get(), nullptr), S_OK);
+    ComPtr<IMediaControl> control;
+    graph.As(&control);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    EXPECT_EQ(WaitForSingleObject(source->Done(), 10'000), WAIT_OBJECT_0);
+    EXPECT_EQ(control->Stop(), S_OK);
+    const auto bytes = sink->Bytes();
+    ASSERT_GT(bytes.size(), 30u * 32 * 24 * 3);
+    std::ofstream(outputPath("as_samples").c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    saveExpectation("as_samples",
+                    "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
+                    " \"frames\": 30, \"numbers\": \"0-11,x,13-29\"}");
 }
 
 // A drive that is full: the write fails and the graph hears of it as a streaming error.
