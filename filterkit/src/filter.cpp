@@ -1,5 +1,6 @@
 #include "filterkit/filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "filterkit/enumerators.h"

@@ -1,5 +1,6 @@
 #include "filterkit/pin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 

@@ -8,6 +8,8 @@
 #include <dshow.h>
 #include <uuids.h>
 
+#include <cstring>
+
 #include "devices_test_util.h"
 #include "filterkit/formats.h"
 #include "filterkit/registry.h"

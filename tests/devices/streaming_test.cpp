@@ -104,6 +104,26 @@ TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
   }
 }
 
+TEST(Streaming, SetFormatOnAConnectedPinReconnectsWithThatFormat) {
+  ComScope com;
+  ASSERT_TRUE(RegisterSet(L"default"));
+  SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+  ASSERT_TRUE(g.device);
+  ASSERT_EQ(g.Connect(), S_OK);
+  EXPECT_EQ(g.sink->Connected().FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
+  auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+  auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
+  ASSERT_EQ(config->SetFormat(&small.get()), S_OK);
+  const auto connected = g.sink->Connected();
+  ASSERT_TRUE(connected.FormatAs<VIDEOINFOHEADER>());
+  EXPECT_EQ(connected.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
+  g.RunFor(500);
+  g.graph.control->Stop();
+  const auto samples = g.sink->Samples();
+  ExpectFramesInOrder(samples, 5);
+  for (const auto& s : samples) EXPECT_EQ(s.length, 320 * 240 * 3);
+}
+
 TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
   ComScope com;
   ASSERT_TRUE(RegisterSet(L"default"));
