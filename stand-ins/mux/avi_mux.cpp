@@ -97,6 +97,14 @@ HRESULT AviMux::OnPause(FILTER_STATE previous) {
 }
 
 HRESULT AviMux::Start() {
+    std::lock_guard lock(data_lock_);
+    recording_.reset();
+    sink_.reset();
+    streams_ = 0;
+    ended_ = 0;
+    failed_ = false;
+    lastWritten_ = 0;
+
     // The connected inputs in the order they were connected are the file's streams.
     std::vector<AviMuxInput*> inputs;
     for (size_t n = 1; n < PinCount(); ++n) {
@@ -104,18 +112,20 @@ HRESULT AviMux::Start() {
         input->stream.reset();
         if (input->IsConnected()) inputs.push_back(input);
     }
-    if (inputs.empty() || !Output().IsConnected()) return VFW_E_NOT_CONNECTED;
+    // Nothing to write (no input, or nowhere to write to): the graph may still run. Pause is
+    // never failed here, since a graph whose Pause fails half-way is left with some filters
+    // paused (Wine's cannot be stopped then).
+    if (inputs.empty() || !Output().IsConnected()) return S_OK;
     std::sort(inputs.begin(), inputs.end(),
               [](const AviMuxInput* a, const AviMuxInput* b) { return a->connectedAs < b->connectedAs; });
     std::vector<avi::RecordingStream> streams;
     for (auto* input : inputs) {
         auto stream = StreamFromMediaType(input->ConnectedType().get());
-        if (!stream) return VFW_E_TYPE_NOT_ACCEPTED;
+        if (!stream) return S_OK;  // cannot happen: the type was checked at connection
         input->stream = streams.size();
         streams.push_back(std::move(*stream));
     }
 
-    std::lock_guard lock(data_lock_);
     filterkit::ComPtr<IStream> stream;
     if (SUCCEEDED(Output().Peer()->QueryInterface(IID_PPV_ARGS(&stream))))
         sink_ = std::make_unique<StreamSink>(stream.Get());
@@ -125,15 +135,14 @@ HRESULT AviMux::Start() {
     options.writer.legacyIndex = legacyIndex_ != FALSE;
     options.interleaveWindow = (mode_ == INTERLEAVE_NONE || mode_ == INTERLEAVE_NONE_BUFFERED) ? 0 : interleave_;
     streams_ = streams.size();
-    ended_ = 0;
-    failed_ = false;
-    lastWritten_ = 0;
     try {
         recording_ = std::make_unique<avi::Recording>(*sink_, std::move(streams), options);
     } catch (const avi::WriteError& error) {
-        // Reported as a streaming error, not as a failed Pause: a graph whose Pause fails
-        // half-way is left with some filters paused (Wine's cannot be stopped then).
-        Failed(error);
+        Failed(error);  // a streaming error, not a failed Pause (see above)
+        recording_.reset();
+        sink_.reset();
+    } catch (const std::exception&) {
+        Failed(avi::WriteError(E_OUTOFMEMORY, "the recording could not start"));
         recording_.reset();
         sink_.reset();
     }
@@ -170,6 +179,9 @@ HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
     } catch (const avi::WriteError& error) {
         Failed(error);
         return S_FALSE;
+    } catch (const std::exception&) {  // no memory for the queued chunks
+        Failed(avi::WriteError(E_OUTOFMEMORY, "out of memory"));
+        return S_FALSE;
     }
     return S_OK;
 }
@@ -187,6 +199,8 @@ HRESULT AviMux::EndOfStream(AviMuxInput& input) {
             }
         } catch (const avi::WriteError& error) {
             Failed(error);
+        } catch (const std::exception&) {
+            Failed(avi::WriteError(E_OUTOFMEMORY, "out of memory"));
         }
     }
     // Every input ended: the file is complete, and the writer hears so.
@@ -201,6 +215,8 @@ void AviMux::Finish() {
         lastWritten_ = recording_->writtenTime();
     } catch (const avi::WriteError& error) {
         Failed(error);
+    } catch (const std::exception&) {
+        Failed(avi::WriteError(E_OUTOFMEMORY, "out of memory"));
     }
 }
 

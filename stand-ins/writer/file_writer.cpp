@@ -140,11 +140,12 @@ std::wstring FileWriter::FileName() {
 
 HRESULT FileWriter::OnPause(FILTER_STATE previous) {
     if (previous != State_Stopped) return S_OK;
-    if (name_.empty()) return E_FAIL;  // no file given (Windows' writer fails too)
     std::lock_guard lock(file_lock_);
     position_ = 0;
     reported_ = false;
-    openResult_ = file_.open(name_, (mode_ & AM_FILE_OVERWRITE) ? File::Mode::Replace : File::Mode::WriteOver);
+    openResult_ = name_.empty() ? HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
+                                : file_.open(name_, (mode_ & AM_FILE_OVERWRITE) ? File::Mode::Replace
+                                                                                : File::Mode::WriteOver);
     // A file that cannot be opened is a streaming error, like a write that fails: a graph
     // whose Pause fails half-way is left with some filters paused (Wine's cannot be stopped).
     Report(openResult_);
