@@ -211,6 +211,54 @@ TEST(StandInFilters, FileWriterOffersStreamAndSamplesOnOnePin) {
     EXPECT_NE(pin->QueryAccept(&video.get()), S_OK);
 }
 
+// The pin's IStream works on the open file: writes at the position, seeks from every
+// origin, size, stat, commit; closed again once stopped.
+TEST(StandInFilters, FileWriterStreamWritesWhileOpen) {
+    const std::wstring path = outputPath("stream", L".bin");
+    ComPtr<IBaseFilter> writer;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&writer)), S_OK);
+    ComPtr<IFileSinkFilter2> sink;
+    writer.As(&sink);
+    ASSERT_EQ(sink->SetFileName(path.c_str(), nullptr), S_OK);
+    ASSERT_EQ(sink->SetMode(AM_FILE_OVERWRITE), S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(findPin(writer.Get(), L"in").As(&stream), S_OK);
+    ULONG written = 0;
+    EXPECT_TRUE(FAILED(stream->Write("x", 1, &written))) << "no file before Pause";
+
+    ASSERT_EQ(writer->Pause(), S_OK);
+    EXPECT_EQ(stream->Write("abcdef", 6, &written), S_OK);
+    EXPECT_EQ(written, 6u);
+    LARGE_INTEGER move{};
+    ULARGE_INTEGER at{};
+    move.QuadPart = 2;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_SET, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, 2u);
+    EXPECT_EQ(stream->Write("XY", 2, &written), S_OK);
+    move.QuadPart = -1;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_CUR, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, 3u);
+    STATSTG stat{};
+    EXPECT_EQ(stream->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 6u);
+    ASSERT_NE(stat.pwcsName, nullptr);
+    EXPECT_EQ(std::wstring(stat.pwcsName), path);
+    CoTaskMemFree(stat.pwcsName);
+    ULARGE_INTEGER size{};
+    size.QuadPart = 5;
+    EXPECT_EQ(stream->SetSize(size), S_OK);
+    move.QuadPart = 0;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_END, &at), S_OK);
+    EXPECT_EQ(at.QuadPart, 5u);
+    EXPECT_EQ(stream->Write("!", 1, &written), S_OK);
+    EXPECT_EQ(stream->Commit(STGC_DEFAULT), S_OK);
+    ASSERT_EQ(writer->Stop(), S_OK);
+    EXPECT_TRUE(FAILED(stream->Write("x", 1, &written))) << "the file is closed at Stop";
+
+    std::ifstream in(path.c_str(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "abXYe!");
+}
+
 // Samples sent straight to the writer land at the offsets their start times give.
 TEST(StandInFilters, FileWriterWritesSamplesAtTheirOffsets) {
     const std::wstring path = outputPath("offsets", L".bin");
