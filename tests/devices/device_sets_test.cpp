@@ -136,6 +136,53 @@ TEST(DeviceSets, EachSetListsExactlyItsDevicesInOrderAndEachBinds) {
   }
 }
 
+TEST(DeviceSets, ADeviceKeptAsItsDisplayNameBindsAgain) {
+  ComScope com;
+  ASSERT_TRUE(RegisterSet(L"two-cameras-one-mic"));
+  const auto cameras = DevicesIn(CLSID_VideoInputDeviceCategory);
+  ASSERT_EQ(cameras.size(), 2u);
+  ComPtr<IBindCtx> context;
+  ASSERT_EQ(CreateBindCtx(0, &context), S_OK);
+  ULONG eaten = 0;
+  ComPtr<IMoniker> moniker;
+  ASSERT_EQ(MkParseDisplayName(context.Get(), cameras[1].display_name.c_str(), &eaten, &moniker), S_OK);
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf())),
+            S_OK);
+  EXPECT_EQ(PinsOf(filter.Get()).size(), 1u);
+}
+
+TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
+  ComScope com;
+  struct Case {
+    const wchar_t* set;
+    REFCLSID category;
+    const GUID* pin_category;
+    const GUID* type;
+  };
+  const Case cases[] = {
+      {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video},
+      {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio},
+      {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video},
+      {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.set));
+    ASSERT_TRUE(RegisterSet(c.set));
+    Graph g;
+    auto device = BindNth(c.category, 0);
+    ASSERT_TRUE(device);
+    ASSERT_EQ(g.builder->AddFilter(device.Get(), L"Device"), S_OK);
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(g.capture->FindInterface(c.pin_category, c.type, device.Get(), IID_IAMStreamConfig,
+                                       reinterpret_cast<void**>(config.GetAddressOf())),
+              S_OK);
+    int count = 0, size = 0;
+    EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, *c.type == MEDIATYPE_Video ? 4 : 3);
+  }
+}
+
 TEST(DeviceSets, RegisteringReplacesTheSetAndUnregisteringRemovesEveryDevice) {
   ComScope com;
   ASSERT_TRUE(RegisterSet(L"two-cameras-one-mic"));
