@@ -25,18 +25,18 @@ const AudioFormat kMicrophoneAlternateFormats[] = {
     {11025, 8, 1},
 };
 
-PinSpec Capture() { return {PinKind::VideoCapture, L"Capture", FormatList::Camera}; }
-PinSpec Preview() { return {PinKind::VideoPreview, L"Preview", FormatList::Camera}; }
-PinSpec AudioOut(const wchar_t* name = L"Capture", FormatList list = FormatList::Microphone) {
+PinRow Capture() { return {PinKind::VideoCapture, L"Capture", FormatList::Camera}; }
+PinRow Preview() { return {PinKind::VideoPreview, L"Preview", FormatList::Camera}; }
+PinRow AudioOut(const wchar_t* name = L"Capture", FormatList list = FormatList::Microphone) {
   return {PinKind::AudioCapture, name, list};
 }
-PinSpec Line(const wchar_t* name, bool on, bool mixer = true) {
+PinRow Line(const wchar_t* name, bool on, bool mixer = true) {
   return {PinKind::AudioLine, name, FormatList::None, on, mixer};
 }
 
-DeviceSpec Camera(std::wstring name) { return {DeviceKind::Camera, std::move(name), {Capture()}}; }
+DeviceRow Camera(std::wstring name) { return {DeviceKind::Camera, std::move(name), {Capture()}}; }
 
-DeviceSpec Microphone(std::wstring name, bool mic, bool line, bool cd) {
+DeviceRow Microphone(std::wstring name, bool mic, bool line, bool cd) {
   return {DeviceKind::Microphone,
           std::move(name),
           {AudioOut(), Line(L"Microphone", mic), Line(L"Line In", line), Line(L"CD Player", cd)}};

@@ -83,7 +83,7 @@ std::wstring DeviceDisplayName(const CLSID& category, const std::wstring& instan
 }
 
 HRESULT RegisterDevice(const FixtureSet& set, size_t index) {
-  const DeviceSpec& device = set.devices[index];
+  const DeviceRow& device = set.devices[index];
   const CLSID& category = CategoryOf(device.kind);
   const std::wstring instance = InstanceName(index);
   const CLSID& clsid = device.binds ? CLSID_TolviVirtualDevice : CLSID_TolviUnboundDevice;

@@ -51,29 +51,29 @@ HRESULT DeviceFilter::Save(IPropertyBag*, BOOL, BOOL) { return E_NOTIMPL; }
 
 ULONG DeviceFilter::GetMiscFlags() { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
-void DeviceFilter::Build(const DeviceSpec& device, size_t index) {
+void DeviceFilter::Build(const DeviceRow& device, size_t index) {
   const std::wstring instance = InstanceName(index);
-  for (const auto& spec : device.pins) {
-    switch (spec.kind) {
+  for (const auto& row : device.pins) {
+    switch (row.kind) {
       case PinKind::VideoCapture:
       case PinKind::VideoPreview: {
-        const GUID& category = spec.kind == PinKind::VideoCapture ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
-        auto pin = std::make_unique<VideoPin>(*this, spec.name, category, VideoFormats(spec.formats));
+        const GUID& category = row.kind == PinKind::VideoCapture ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
+        auto pin = std::make_unique<VideoPin>(*this, row.name, category, VideoFormats(row.formats));
         capture_pins_.push_back(pin.get());
         AddPin(std::move(pin));
         break;
       }
       case PinKind::AudioCapture: {
-        auto pin = std::make_unique<AudioPin>(*this, spec.name, AudioFormats(spec.formats));
+        auto pin = std::make_unique<AudioPin>(*this, row.name, AudioFormats(row.formats));
         capture_pins_.push_back(pin.get());
         AddPin(std::move(pin));
         break;
       }
       case PinKind::VideoInput:
-        AddPin(std::make_unique<VideoInputPin>(*this, spec.name));
+        AddPin(std::make_unique<VideoInputPin>(*this, row.name));
         break;
       case PinKind::AudioLine:
-        AddPin(std::make_unique<AudioLinePin>(*this, spec.name, instance, spec.line_enabled, spec.has_mixer));
+        AddPin(std::make_unique<AudioLinePin>(*this, row.name, instance, row.line_enabled, row.has_mixer));
         break;
     }
   }

@@ -10,7 +10,7 @@
 namespace tolvi::devices {
 
 class CapturePin;
-struct DeviceSpec;
+struct DeviceRow;
 
 class DeviceFilter final : public filterkit::Filter, public IPersistPropertyBag, public IAMFilterMiscFlags {
  public:
@@ -35,7 +35,7 @@ class DeviceFilter final : public filterkit::Filter, public IPersistPropertyBag,
   HRESULT OnStop() override;
 
  private:
-  void Build(const DeviceSpec& device, size_t index);
+  void Build(const DeviceRow& device, size_t index);
 
   bool loaded_ = false;
   std::vector<CapturePin*> capture_pins_;  // owned by the filter's pin list

@@ -117,7 +117,7 @@ HRESULT Filter::GetSyncSource(IReferenceClock** clock) {
 }
 
 ComPtr<IReferenceClock> Filter::Clock() const {
-  std::lock_guard lock(const_cast<std::recursive_mutex&>(state_lock_));
+  std::lock_guard lock(state_lock_);
   return clock_;
 }
 

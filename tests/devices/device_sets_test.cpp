@@ -33,14 +33,14 @@ std::vector<std::wstring> ExpectedNames(const FixtureSet& set, DeviceKind kind) 
 }
 
 // Our format list as the pin must report it: the same order, the same formats.
-void ExpectFormats(IPin* pin, const PinSpec& spec) {
+void ExpectFormats(IPin* pin, const PinRow& row) {
   auto types = MediaTypesOf(pin);
   auto config = Query<IAMStreamConfig>(pin, IID_IAMStreamConfig);
   ASSERT_TRUE(config) << "no IAMStreamConfig";
   int count = 0, size = 0;
   ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-  const auto video = VideoFormats(spec.formats);
-  const auto audio = AudioFormats(spec.formats);
+  const auto video = VideoFormats(row.formats);
+  const auto audio = AudioFormats(row.formats);
   const size_t expected = video.size() + audio.size();
   EXPECT_EQ(types.size(), expected);
   EXPECT_EQ(static_cast<size_t>(count), expected);
@@ -82,35 +82,35 @@ void ExpectFormats(IPin* pin, const PinSpec& spec) {
   for (auto* mt : types) filterkit::DeleteMediaType(mt);
 }
 
-void ExpectDevice(const Device& listed, const DeviceSpec& spec) {
+void ExpectDevice(const Device& listed, const DeviceRow& row) {
   ComPtr<IBaseFilter> filter;
   const HRESULT hr = Bind(listed, filter);
-  if (!spec.binds) {
+  if (!row.binds) {
     EXPECT_TRUE(FAILED(hr)) << "a device registered with a class no server offers bound";
     return;
   }
   ASSERT_EQ(hr, S_OK) << HrText(hr);
   auto pins = PinsOf(filter.Get());
-  ASSERT_EQ(pins.size(), spec.pins.size());
+  ASSERT_EQ(pins.size(), row.pins.size());
   for (size_t i = 0; i < pins.size(); ++i) {
-    const PinSpec& pinSpec = spec.pins[i];
+    const PinRow& pinRow = row.pins[i];
     IPin* pin = pins[i].Get();
-    SCOPED_TRACE("pin " + Narrow(pinSpec.name));
-    EXPECT_EQ(PinName(pin), pinSpec.name);
-    const bool output = pinSpec.kind == PinKind::VideoCapture || pinSpec.kind == PinKind::VideoPreview ||
-                        pinSpec.kind == PinKind::AudioCapture;
+    SCOPED_TRACE("pin " + Narrow(pinRow.name));
+    EXPECT_EQ(PinName(pin), pinRow.name);
+    const bool output = pinRow.kind == PinKind::VideoCapture || pinRow.kind == PinKind::VideoPreview ||
+                        pinRow.kind == PinKind::AudioCapture;
     EXPECT_EQ(PinDirection(pin), output ? PINDIR_OUTPUT : PINDIR_INPUT);
     if (output) {
-      EXPECT_EQ(PinCategory(pin), pinSpec.kind == PinKind::VideoPreview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE);
-      ExpectFormats(pin, pinSpec);
+      EXPECT_EQ(PinCategory(pin), pinRow.kind == PinKind::VideoPreview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE);
+      ExpectFormats(pin, pinRow);
     }
-    if (pinSpec.kind == PinKind::AudioLine) {
+    if (pinRow.kind == PinKind::AudioLine) {
       auto mixer = Query<IAMAudioInputMixer>(pin, IID_IAMAudioInputMixer);
-      EXPECT_EQ(mixer != nullptr, pinSpec.has_mixer);
+      EXPECT_EQ(mixer != nullptr, pinRow.has_mixer);
       if (mixer) {
         BOOL enabled = -1;
         EXPECT_EQ(mixer->get_Enable(&enabled), S_OK);
-        EXPECT_EQ(enabled != FALSE, pinSpec.line_enabled);
+        EXPECT_EQ(enabled != FALSE, pinRow.line_enabled);
       }
     }
   }
@@ -126,10 +126,10 @@ TEST(DeviceSets, EachSetListsExactlyItsDevicesInOrderAndEachBinds) {
       const auto listed = DevicesIn(CategoryOf(kind));
       EXPECT_EQ(NamesOf(listed), ExpectedNames(set, kind));
       size_t n = 0;
-      for (const auto& spec : set.devices) {
-        if (spec.kind != kind) continue;
+      for (const auto& row : set.devices) {
+        if (row.kind != kind) continue;
         SCOPED_TRACE("device " + std::to_string(n));
-        if (n < listed.size()) ExpectDevice(listed[n], spec);
+        if (n < listed.size()) ExpectDevice(listed[n], row);
         ++n;
       }
     }

@@ -24,7 +24,7 @@ enum class PinKind {
 
 enum class FormatList { None, Camera, Microphone, MicrophoneAlternate };
 
-struct PinSpec {
+struct PinRow {
   PinKind kind;
   std::wstring name;
   FormatList formats = FormatList::None;
@@ -32,17 +32,17 @@ struct PinSpec {
   bool has_mixer = true;       // AudioLine: offers IAMAudioInputMixer
 };
 
-struct DeviceSpec {
+struct DeviceRow {
   DeviceKind kind;
   std::wstring name;           // the friendly name the enumerator lists
-  std::vector<PinSpec> pins;   // in the order EnumPins gives them
+  std::vector<PinRow> pins;   // in the order EnumPins gives them
   bool binds = true;           // false: registered with a class that cannot be created
 };
 
 struct FixtureSet {
   std::wstring name;
   std::wstring description;
-  std::vector<DeviceSpec> devices;  // in the order the enumerator lists them per category
+  std::vector<DeviceRow> devices;  // in the order the enumerator lists them per category
 };
 
 const std::vector<FixtureSet>& FixtureSets();

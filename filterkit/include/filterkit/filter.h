@@ -79,7 +79,7 @@ class Filter : public IBaseFilter {
  private:
   LONG refs_ = 1;
   CLSID clsid_;
-  std::recursive_mutex state_lock_;
+  mutable std::recursive_mutex state_lock_;
   std::atomic<FILTER_STATE> state_{State_Stopped};
   REFERENCE_TIME start_time_ = 0;
   ComPtr<IReferenceClock> clock_;
