@@ -212,7 +212,9 @@ TEST(Streaming, StopPauseRunRepeatedlyRestartsCleanly) {
     // worker threads may come and go by one.
     const size_t threads = ThreadsOfThisProcess();
     if (cycle == 0) baseline = threads;
-    if (cycle == kCycles - 1) EXPECT_LE(threads, baseline + 1) << "threads left behind by the stops";
+    if (cycle == kCycles - 1) {
+      EXPECT_LE(threads, baseline + 1) << "threads left behind by the stops";
+    }
   }
   // Nothing but us holds the camera once the graph is gone.
   g.output.Reset();
