@@ -159,8 +159,8 @@ void FileWriter::StopUpstream() {
     if (!input || !input->Peer()) return;
     PIN_INFO info{};
     if (FAILED(input->Peer()->QueryPinInfo(&info)) || !info.pFilter) return;
-    filterkit::ComPtr<IBaseFilter> upstream;
-    upstream.Attach(info.pFilter);
+    filterkit::ComPtr<IBaseFilter> upstream = info.pFilter;
+    info.pFilter->Release();  // the reference QueryPinInfo gave; upstream holds its own
     FILTER_STATE state = State_Stopped;
     if (SUCCEEDED(upstream->GetState(0, &state)) && state != State_Stopped) upstream->Stop();
 }
