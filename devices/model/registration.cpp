@@ -24,21 +24,6 @@ namespace {
 constexpr wchar_t kInstancePrefix[] = L"Tolvi Device ";
 constexpr wchar_t kSetValue[] = L"Set";
 
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 std::wstring LinesKey(const std::wstring& instance) {
   return std::wstring(kStateKey) + L"\\" + instance + L"\\Lines";
 }
@@ -165,7 +150,7 @@ std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wst
 }
 
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled) {
-  Key key;
+  filterkit::RegistryKey key;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), 0, nullptr, 0,
                                    KEY_WRITE, nullptr, key.put(), nullptr);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
@@ -197,7 +182,7 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
       return hr;
     }
   }
-  Key key;
+  filterkit::RegistryKey key;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kStateKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                                    key.put(), nullptr);
   if (status == ERROR_SUCCESS)

@@ -17,33 +17,18 @@ LSTATUS SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 }  // namespace
 
 HRESULT RegisterInprocServer(REFCLSID clsid, const std::wstring& name, const std::wstring& dllPath,
                              const std::wstring& threadingModel) {
   const std::wstring path = L"CLSID\\" + GuidToString(clsid);
-  Key key;
+  RegistryKey key;
   LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE,
                                    nullptr, key.put(), nullptr);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   status = SetString(key.get(), nullptr, name);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-  Key server;
+  RegistryKey server;
   status = RegCreateKeyExW(key.get(), L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr,
                            server.put(), nullptr);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);

@@ -10,6 +10,22 @@ namespace filterkit {
 
 std::wstring GuidToString(REFGUID guid);  // "{xxxxxxxx-...}"
 
+// An open registry key, closed with its owner.
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  ~RegistryKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  HKEY* put() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 // HKEY_CLASSES_ROOT\CLSID\{clsid}: default value name, InprocServer32 = dllPath with
 // ThreadingModel (Both unless given).
 HRESULT RegisterInprocServer(REFCLSID clsid, const std::wstring& name, const std::wstring& dllPath,
