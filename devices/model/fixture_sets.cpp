@@ -28,94 +28,100 @@ const AudioFormat kMicrophoneAlternateFormats[] = {
 PinRow Capture() { return {PinKind::VideoCapture, L"Capture", FormatList::Camera}; }
 PinRow Preview() { return {PinKind::VideoPreview, L"Preview", FormatList::Camera}; }
 PinRow AudioOut(const wchar_t* name = L"Capture", FormatList list = FormatList::Microphone) {
-  return {PinKind::AudioCapture, name, list};
+    return {PinKind::AudioCapture, name, list};
 }
 PinRow Line(const wchar_t* name, bool on, bool mixer = true) {
-  return {PinKind::AudioLine, name, FormatList::None, on, mixer};
+    return {PinKind::AudioLine, name, FormatList::None, on, mixer};
 }
 
 DeviceRow Camera(std::wstring name) { return {DeviceKind::Camera, std::move(name), {Capture()}}; }
 
 DeviceRow Microphone(std::wstring name, bool mic, bool line, bool cd) {
-  return {DeviceKind::Microphone,
-          std::move(name),
-          {AudioOut(), Line(L"Microphone", mic), Line(L"Line In", line), Line(L"CD Player", cd)}};
+    return {DeviceKind::Microphone,
+            std::move(name),
+            {AudioOut(), Line(L"Microphone", mic), Line(L"Line In", line), Line(L"CD Player", cd)}};
 }
 
 std::wstring LongCameraName() {
-  std::wstring name = L"Tolvi Camera With A Very Long Name";
-  for (int i = 1; name.size() < 300; ++i) name += L" part " + std::to_wstring(i);
-  return name;  // 300 characters: beyond the 255 a name may keep
+    std::wstring name = L"Tolvi Camera With A Very Long Name";
+    for (int i = 1; name.size() < 300; ++i) name += L" part " + std::to_wstring(i);
+    return name;  // 300 characters: beyond the 255 a name may keep
 }
 
 std::vector<FixtureSet> MakeSets() {
-  std::vector<FixtureSet> sets;
-  sets.push_back({L"default", L"one camera and one microphone (Microphone line on)",
-                  {Camera(L"Tolvi Virtual Camera"),
-                   Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
-  sets.push_back({L"two-cameras-one-mic", L"two cameras and one microphone",
-                  {Camera(L"Tolvi Camera A"), Camera(L"Tolvi Camera B"),
-                   Microphone(L"Tolvi Microphone", true, false, false)}});
-  sets.push_back({L"none", L"no camera and no microphone", {}});
-  sets.push_back({L"camera-input-first", L"a camera whose first pin is an input pin",
-                  {{DeviceKind::Camera,
-                    L"Tolvi Capture Card",
-                    {{PinKind::VideoInput, L"Video In"}, Capture()}}}});
-  sets.push_back({L"camera-preview-capture", L"a camera with a preview and a capture pin",
-                  {{DeviceKind::Camera, L"Tolvi Camera Preview+Capture", {Capture(), Preview()}}}});
-  sets.push_back({L"mic-second-line-on", L"a camera and a microphone with three lines, the second on",
-                  {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", false, true, false)}});
-  sets.push_back({L"mic-all-lines-off", L"a camera and a microphone whose three lines are off",
-                  {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", false, false, false)}});
-  sets.push_back({L"mic-two-lines-on", L"a camera and a microphone with the first two lines on",
-                  {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", true, true, false)}});
-  sets.push_back({L"mic-no-inputs", L"a camera and a microphone without input pins",
-                  {Camera(L"Tolvi Camera"),
-                   {DeviceKind::Microphone, L"Tolvi Microphone", {AudioOut()}}}});
-  sets.push_back({L"mic-two-outputs", L"a camera and a microphone with two output pins of different formats",
-                  {Camera(L"Tolvi Camera"),
-                   {DeviceKind::Microphone,
-                    L"Tolvi Microphone",
-                    {AudioOut(L"Capture"), AudioOut(L"Capture 2", FormatList::MicrophoneAlternate),
-                     Line(L"Microphone", true)}}}});
-  sets.push_back({L"mic-line-without-mixer", L"a camera and a microphone whose second line lacks IAMAudioInputMixer",
-                  {Camera(L"Tolvi Camera"),
-                   {DeviceKind::Microphone,
-                    L"Tolvi Microphone",
-                    {AudioOut(), Line(L"Microphone", true), Line(L"Line In", false, false),
-                     Line(L"CD Player", false)}}}});
-  sets.push_back({L"camera-fails-to-bind", L"a camera that cannot be bound, then one that can",
-                  {{DeviceKind::Camera, L"Tolvi Broken Camera", {Capture()}, false},
-                   Camera(L"Tolvi Camera")}});
-  sets.push_back({L"camera-long-name", L"a camera with a 300-character friendly name",
-                  {Camera(LongCameraName())}});
-  sets.push_back({L"cameras-same-name", L"two cameras with the same friendly name",
-                  {Camera(L"Tolvi Twin Camera"), Camera(L"Tolvi Twin Camera")}});
-  return sets;
+    std::vector<FixtureSet> sets;
+    sets.push_back({L"default",
+                    L"one camera and one microphone (Microphone line on)",
+                    {Camera(L"Tolvi Virtual Camera"), Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
+    sets.push_back(
+        {L"two-cameras-one-mic",
+         L"two cameras and one microphone",
+         {Camera(L"Tolvi Camera A"), Camera(L"Tolvi Camera B"), Microphone(L"Tolvi Microphone", true, false, false)}});
+    sets.push_back({L"none", L"no camera and no microphone", {}});
+    sets.push_back({L"camera-input-first",
+                    L"a camera whose first pin is an input pin",
+                    {{DeviceKind::Camera, L"Tolvi Capture Card", {{PinKind::VideoInput, L"Video In"}, Capture()}}}});
+    sets.push_back({L"camera-preview-capture",
+                    L"a camera with a preview and a capture pin",
+                    {{DeviceKind::Camera, L"Tolvi Camera Preview+Capture", {Capture(), Preview()}}}});
+    sets.push_back({L"mic-second-line-on",
+                    L"a camera and a microphone with three lines, the second on",
+                    {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", false, true, false)}});
+    sets.push_back({L"mic-all-lines-off",
+                    L"a camera and a microphone whose three lines are off",
+                    {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", false, false, false)}});
+    sets.push_back({L"mic-two-lines-on",
+                    L"a camera and a microphone with the first two lines on",
+                    {Camera(L"Tolvi Camera"), Microphone(L"Tolvi Microphone", true, true, false)}});
+    sets.push_back({L"mic-no-inputs",
+                    L"a camera and a microphone without input pins",
+                    {Camera(L"Tolvi Camera"), {DeviceKind::Microphone, L"Tolvi Microphone", {AudioOut()}}}});
+    sets.push_back({L"mic-two-outputs",
+                    L"a camera and a microphone with two output pins of different formats",
+                    {Camera(L"Tolvi Camera"),
+                     {DeviceKind::Microphone,
+                      L"Tolvi Microphone",
+                      {AudioOut(L"Capture"), AudioOut(L"Capture 2", FormatList::MicrophoneAlternate),
+                       Line(L"Microphone", true)}}}});
+    sets.push_back(
+        {L"mic-line-without-mixer",
+         L"a camera and a microphone whose second line lacks IAMAudioInputMixer",
+         {Camera(L"Tolvi Camera"),
+          {DeviceKind::Microphone,
+           L"Tolvi Microphone",
+           {AudioOut(), Line(L"Microphone", true), Line(L"Line In", false, false), Line(L"CD Player", false)}}}});
+    sets.push_back({L"camera-fails-to-bind",
+                    L"a camera that cannot be bound, then one that can",
+                    {{DeviceKind::Camera, L"Tolvi Broken Camera", {Capture()}, false}, Camera(L"Tolvi Camera")}});
+    sets.push_back({L"camera-long-name", L"a camera with a 300-character friendly name", {Camera(LongCameraName())}});
+    sets.push_back({L"cameras-same-name",
+                    L"two cameras with the same friendly name",
+                    {Camera(L"Tolvi Twin Camera"), Camera(L"Tolvi Twin Camera")}});
+    return sets;
 }
 
 }  // namespace
 
 const std::vector<FixtureSet>& FixtureSets() {
-  static const std::vector<FixtureSet> sets = MakeSets();
-  return sets;
+    static const std::vector<FixtureSet> sets = MakeSets();
+    return sets;
 }
 
 const FixtureSet* FindFixtureSet(std::wstring_view name) {
-  for (const auto& set : FixtureSets())
-    if (set.name == name) return &set;
-  return nullptr;
+    for (const auto& set : FixtureSets())
+        if (set.name == name) return &set;
+    return nullptr;
 }
 
 std::span<const VideoFormat> VideoFormats(FormatList list) {
-  if (list == FormatList::Camera) return kCameraFormats;
-  return {};
+    if (list == FormatList::Camera) return kCameraFormats;
+    return {};
 }
 
 std::span<const AudioFormat> AudioFormats(FormatList list) {
-  if (list == FormatList::Microphone) return kMicrophoneFormats;
-  if (list == FormatList::MicrophoneAlternate) return kMicrophoneAlternateFormats;
-  return {};
+    if (list == FormatList::Microphone) return kMicrophoneFormats;
+    if (list == FormatList::MicrophoneAlternate) return kMicrophoneAlternateFormats;
+    return {};
 }
 
 }  // namespace tolvi::devices

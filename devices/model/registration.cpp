@@ -13,255 +13,246 @@ namespace tolvi::devices {
 using Microsoft::WRL::ComPtr;
 
 // {BCC10C59-B794-4575-BF85-A89558E92B6D}
-const CLSID CLSID_TolviVirtualDevice = {
-    0xbcc10c59, 0xb794, 0x4575, {0xbf, 0x85, 0xa8, 0x95, 0x58, 0xe9, 0x2b, 0x6d}};
+const CLSID CLSID_TolviVirtualDevice = {0xbcc10c59, 0xb794, 0x4575, {0xbf, 0x85, 0xa8, 0x95, 0x58, 0xe9, 0x2b, 0x6d}};
 // {91D0D46E-73A6-47BE-B14E-229901500F96}
-const CLSID CLSID_TolviUnboundDevice = {
-    0x91d0d46e, 0x73a6, 0x47be, {0xb1, 0x4e, 0x22, 0x99, 0x01, 0x50, 0x0f, 0x96}};
+const CLSID CLSID_TolviUnboundDevice = {0x91d0d46e, 0x73a6, 0x47be, {0xb1, 0x4e, 0x22, 0x99, 0x01, 0x50, 0x0f, 0x96}};
 
 namespace {
 
 constexpr wchar_t kInstancePrefix[] = L"Tolvi Device ";
 constexpr wchar_t kSetValue[] = L"Set";
 
-std::wstring LinesKey(const std::wstring& instance) {
-  return std::wstring(kStateKey) + L"\\" + instance + L"\\Lines";
-}
+std::wstring LinesKey(const std::wstring& instance) { return std::wstring(kStateKey) + L"\\" + instance + L"\\Lines"; }
 
 class VariantHolder {
- public:
-  VariantHolder() { VariantInit(&v_); }
-  ~VariantHolder() { VariantClear(&v_); }
-  VariantHolder(const VariantHolder&) = delete;
-  VariantHolder& operator=(const VariantHolder&) = delete;
-  VARIANT* get() { return &v_; }
+public:
+    VariantHolder() { VariantInit(&v_); }
+    ~VariantHolder() { VariantClear(&v_); }
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    VARIANT* get() { return &v_; }
 
- private:
-  VARIANT v_;
+private:
+    VARIANT v_;
 };
 
 std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name) {
-  VariantHolder value;
-  value.get()->vt = VT_BSTR;
-  if (FAILED(bag->Read(name, value.get(), nullptr)) || value.get()->vt != VT_BSTR) return {};
-  return value.get()->bstrVal ? value.get()->bstrVal : L"";
+    VariantHolder value;
+    value.get()->vt = VT_BSTR;
+    if (FAILED(bag->Read(name, value.get(), nullptr)) || value.get()->vt != VT_BSTR) return {};
+    return value.get()->bstrVal ? value.get()->bstrVal : L"";
 }
 
 HRESULT WriteBagString(IPropertyBag* bag, const wchar_t* name, const std::wstring& text) {
-  VariantHolder value;
-  value.get()->vt = VT_BSTR;
-  value.get()->bstrVal = SysAllocString(text.c_str());
-  if (!value.get()->bstrVal) return E_OUTOFMEMORY;
-  return bag->Write(name, value.get());
+    VariantHolder value;
+    value.get()->vt = VT_BSTR;
+    value.get()->bstrVal = SysAllocString(text.c_str());
+    if (!value.get()->bstrVal) return E_OUTOFMEMORY;
+    return bag->Write(name, value.get());
 }
 
 HRESULT BindMoniker(const std::wstring& displayName, ComPtr<IMoniker>& moniker) {
-  ComPtr<IBindCtx> context;
-  HRESULT hr = CreateBindCtx(0, &context);
-  if (FAILED(hr)) return hr;
-  ULONG eaten = 0;
-  return MkParseDisplayName(context.Get(), displayName.c_str(), &eaten, &moniker);
+    ComPtr<IBindCtx> context;
+    HRESULT hr = CreateBindCtx(0, &context);
+    if (FAILED(hr)) return hr;
+    ULONG eaten = 0;
+    return MkParseDisplayName(context.Get(), displayName.c_str(), &eaten, &moniker);
 }
 
 std::wstring DeviceDisplayName(const CLSID& category, const std::wstring& instance) {
-  return L"@device:sw:" + filterkit::GuidToString(category) + L"\\" + instance;
+    return L"@device:sw:" + filterkit::GuidToString(category) + L"\\" + instance;
 }
 
 HRESULT RegisterDevice(const FixtureSet& set, size_t index) {
-  const DeviceRow& device = set.devices[index];
-  const CLSID& category = CategoryOf(device.kind);
-  const std::wstring instance = InstanceName(index);
-  const CLSID& clsid = device.binds ? CLSID_TolviVirtualDevice : CLSID_TolviUnboundDevice;
-  REGFILTER2 data{};
-  data.dwVersion = 2;
-  data.dwMerit = MERIT_DO_NOT_USE;
-  HRESULT hr = filterkit::RegisterFilter(clsid, device.name, MERIT_DO_NOT_USE, &category,
-                                         &instance, &data);
-  if (FAILED(hr)) return hr;
-
-  // The filter learns which device it is from its moniker's property bag.
-  ComPtr<IMoniker> moniker;
-  hr = BindMoniker(DeviceDisplayName(category, instance), moniker);
-  if (FAILED(hr)) return hr;
-  ComPtr<IPropertyBag> bag;
-  hr = moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                              reinterpret_cast<void**>(bag.GetAddressOf()));
-  if (FAILED(hr)) return hr;
-  hr = WriteBagString(bag.Get(), kDeviceProperty, FormatIdentity({set.name, index}));
-  if (FAILED(hr)) return hr;
-
-  for (const auto& pin : device.pins) {
-    if (pin.kind != PinKind::AudioLine) continue;
-    hr = WriteLineEnabled(instance, pin.name, pin.line_enabled);
+    const DeviceRow& device = set.devices[index];
+    const CLSID& category = CategoryOf(device.kind);
+    const std::wstring instance = InstanceName(index);
+    const CLSID& clsid = device.binds ? CLSID_TolviVirtualDevice : CLSID_TolviUnboundDevice;
+    REGFILTER2 data{};
+    data.dwVersion = 2;
+    data.dwMerit = MERIT_DO_NOT_USE;
+    HRESULT hr = filterkit::RegisterFilter(clsid, device.name, MERIT_DO_NOT_USE, &category, &instance, &data);
     if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+
+    // The filter learns which device it is from its moniker's property bag.
+    ComPtr<IMoniker> moniker;
+    hr = BindMoniker(DeviceDisplayName(category, instance), moniker);
+    if (FAILED(hr)) return hr;
+    ComPtr<IPropertyBag> bag;
+    hr = moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.GetAddressOf()));
+    if (FAILED(hr)) return hr;
+    hr = WriteBagString(bag.Get(), kDeviceProperty, FormatIdentity({set.name, index}));
+    if (FAILED(hr)) return hr;
+
+    for (const auto& pin : device.pins) {
+        if (pin.kind != PinKind::AudioLine) continue;
+        hr = WriteLineEnabled(instance, pin.name, pin.line_enabled);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
 }
 
 bool IsOurs(IPropertyBag* bag) {
-  const std::wstring clsid = ReadBagString(bag, L"CLSID");
-  return _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviVirtualDevice).c_str()) == 0 ||
-         _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviUnboundDevice).c_str()) == 0 ||
-         !ReadBagString(bag, kDeviceProperty).empty();
+    const std::wstring clsid = ReadBagString(bag, L"CLSID");
+    return _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviVirtualDevice).c_str()) == 0 ||
+           _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviUnboundDevice).c_str()) == 0 ||
+           !ReadBagString(bag, kDeviceProperty).empty();
 }
 
 }  // namespace
 
 const CLSID& CategoryOf(DeviceKind kind) {
-  return kind == DeviceKind::Camera ? CLSID_VideoInputDeviceCategory : CLSID_AudioInputDeviceCategory;
+    return kind == DeviceKind::Camera ? CLSID_VideoInputDeviceCategory : CLSID_AudioInputDeviceCategory;
 }
 
 std::wstring InstanceName(size_t index) {
-  std::wstring digits = std::to_wstring(index);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), L'0');
-  return kInstancePrefix + digits;
+    std::wstring digits = std::to_wstring(index);
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), L'0');
+    return kInstancePrefix + digits;
 }
 
 std::wstring InstanceFromDisplayName(const std::wstring& displayName) {
-  const size_t slash = displayName.rfind(L'\\');
-  return slash == std::wstring::npos ? displayName : displayName.substr(slash + 1);
+    const size_t slash = displayName.rfind(L'\\');
+    return slash == std::wstring::npos ? displayName : displayName.substr(slash + 1);
 }
 
-std::wstring FormatIdentity(const DeviceIdentity& id) {
-  return id.set + L"/" + std::to_wstring(id.index);
-}
+std::wstring FormatIdentity(const DeviceIdentity& id) { return id.set + L"/" + std::to_wstring(id.index); }
 
 std::optional<DeviceIdentity> ParseIdentity(const std::wstring& text) {
-  const size_t slash = text.rfind(L'/');
-  if (slash == std::wstring::npos || slash == 0 || slash + 1 >= text.size()) return std::nullopt;
-  DeviceIdentity id;
-  id.set = text.substr(0, slash);
-  wchar_t* end = nullptr;
-  const unsigned long index = std::wcstoul(text.c_str() + slash + 1, &end, 10);
-  if (!end || *end != L'\0') return std::nullopt;
-  id.index = index;
-  const FixtureSet* set = FindFixtureSet(id.set);
-  if (!set || id.index >= set->devices.size()) return std::nullopt;
-  return id;
+    const size_t slash = text.rfind(L'/');
+    if (slash == std::wstring::npos || slash == 0 || slash + 1 >= text.size()) return std::nullopt;
+    DeviceIdentity id;
+    id.set = text.substr(0, slash);
+    wchar_t* end = nullptr;
+    const unsigned long index = std::wcstoul(text.c_str() + slash + 1, &end, 10);
+    if (!end || *end != L'\0') return std::nullopt;
+    id.index = index;
+    const FixtureSet* set = FindFixtureSet(id.set);
+    if (!set || id.index >= set->devices.size()) return std::nullopt;
+    return id;
 }
 
 std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wstring& line) {
-  DWORD value = 0;
-  DWORD bytes = sizeof(value);
-  if (RegGetValueW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), line.c_str(), RRF_RT_REG_DWORD,
-                   nullptr, &value, &bytes) != ERROR_SUCCESS)
-    return std::nullopt;
-  return value != 0;
+    DWORD value = 0;
+    DWORD bytes = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), line.c_str(), RRF_RT_REG_DWORD, nullptr, &value,
+                     &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value != 0;
 }
 
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled) {
-  filterkit::RegistryKey key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), 0, nullptr, 0,
-                                   KEY_WRITE, nullptr, key.put(), nullptr);
-  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-  const DWORD value = enabled ? 1 : 0;
-  status = RegSetValueExW(key.get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof(value));
-  return HRESULT_FROM_WIN32(status);
+    filterkit::RegistryKey key;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     key.put(), nullptr);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    const DWORD value = enabled ? 1 : 0;
+    status =
+        RegSetValueExW(key.get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    return HRESULT_FROM_WIN32(status);
 }
 
 std::wstring DllPathBesideModule(HMODULE module) {
-  wchar_t path[MAX_PATH * 2] = {};
-  const DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 2);
-  std::wstring text(path, n);
-  const size_t slash = text.find_last_of(L"\\/");
-  return (slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1)) + kDllName;
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 2);
+    std::wstring text(path, n);
+    const size_t slash = text.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1)) + kDllName;
 }
 
 HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllPath) {
-  const FixtureSet* set = FindFixtureSet(setName);
-  if (!set) return E_INVALIDARG;
-  HRESULT hr = UnregisterAllDevices();
-  if (FAILED(hr)) return hr;
-  hr = filterkit::RegisterInprocServer(CLSID_TolviVirtualDevice, L"Tolvi virtual capture device", dllPath);
-  if (FAILED(hr)) return hr;
-  for (size_t i = 0; i < set->devices.size(); ++i) {
-    hr = RegisterDevice(*set, i);
-    if (FAILED(hr)) {
-      UnregisterAllDevices();
-      return hr;
+    const FixtureSet* set = FindFixtureSet(setName);
+    if (!set) return E_INVALIDARG;
+    HRESULT hr = UnregisterAllDevices();
+    if (FAILED(hr)) return hr;
+    hr = filterkit::RegisterInprocServer(CLSID_TolviVirtualDevice, L"Tolvi virtual capture device", dllPath);
+    if (FAILED(hr)) return hr;
+    for (size_t i = 0; i < set->devices.size(); ++i) {
+        hr = RegisterDevice(*set, i);
+        if (FAILED(hr)) {
+            UnregisterAllDevices();
+            return hr;
+        }
     }
-  }
-  filterkit::RegistryKey key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kStateKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                   key.put(), nullptr);
-  if (status == ERROR_SUCCESS)
-    status = RegSetValueExW(key.get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
-                            static_cast<DWORD>((setName.size() + 1) * sizeof(wchar_t)));
-  return HRESULT_FROM_WIN32(status);
+    filterkit::RegistryKey key;
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, kStateKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key.get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
+                                static_cast<DWORD>((setName.size() + 1) * sizeof(wchar_t)));
+    return HRESULT_FROM_WIN32(status);
 }
 
 HRESULT UnregisterAllDevices() {
-  for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
-    // Our instances are found through the enumerator, as a program sees them.
-    std::vector<ListedDevice> listed;
-    HRESULT hr = ListCategory(*category, listed);
-    if (FAILED(hr)) return hr;
-    for (const auto& device : listed) {
-      if (!device.ours) continue;
-      const std::wstring instance = InstanceFromDisplayName(device.display_name);
-      for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviUnboundDevice}) {
-        filterkit::UnregisterFilter(*clsid, category, &instance);
-      }
+    for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
+        // Our instances are found through the enumerator, as a program sees them.
+        std::vector<ListedDevice> listed;
+        HRESULT hr = ListCategory(*category, listed);
+        if (FAILED(hr)) return hr;
+        for (const auto& device : listed) {
+            if (!device.ours) continue;
+            const std::wstring instance = InstanceFromDisplayName(device.display_name);
+            for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviUnboundDevice}) {
+                filterkit::UnregisterFilter(*clsid, category, &instance);
+            }
+        }
     }
-  }
-  RegDeleteTreeW(HKEY_CURRENT_USER, kStateKey);
-  filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
-  return S_OK;
+    RegDeleteTreeW(HKEY_CURRENT_USER, kStateKey);
+    filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
+    return S_OK;
 }
 
 std::wstring RegisteredSetName() {
-  wchar_t value[256] = {};
-  DWORD bytes = sizeof(value) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, kStateKey, kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) !=
-      ERROR_SUCCESS)
-    return {};
-  return value;
+    wchar_t value[256] = {};
+    DWORD bytes = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, kStateKey, kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
+        return {};
+    return value;
 }
 
 HRESULT ListCategory(const CLSID& category, std::vector<ListedDevice>& devices) {
-  ComPtr<ICreateDevEnum> devEnum;
-  HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICreateDevEnum, reinterpret_cast<void**>(devEnum.GetAddressOf()));
-  if (FAILED(hr)) return hr;
-  ComPtr<IEnumMoniker> monikers;
-  hr = devEnum->CreateClassEnumerator(category, &monikers, 0);
-  if (FAILED(hr)) return hr;
-  if (hr == S_FALSE || !monikers) return S_OK;  // an empty category is an empty list
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    ListedDevice device;
-    device.category = category;
-    LPOLESTR name = nullptr;
-    if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name)) && name) {
-      device.display_name = name;
-      CoTaskMemFree(name);
+    ComPtr<ICreateDevEnum> devEnum;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                  reinterpret_cast<void**>(devEnum.GetAddressOf()));
+    if (FAILED(hr)) return hr;
+    ComPtr<IEnumMoniker> monikers;
+    hr = devEnum->CreateClassEnumerator(category, &monikers, 0);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE || !monikers) return S_OK;  // an empty category is an empty list
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ListedDevice device;
+        device.category = category;
+        LPOLESTR name = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name)) && name) {
+            device.display_name = name;
+            CoTaskMemFree(name);
+        }
+        ComPtr<IPropertyBag> bag;
+        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                             reinterpret_cast<void**>(bag.GetAddressOf())))) {
+            device.friendly_name = ReadBagString(bag.Get(), L"FriendlyName");
+            device.ours = IsOurs(bag.Get());
+        }
+        devices.push_back(std::move(device));
     }
-    ComPtr<IPropertyBag> bag;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                         reinterpret_cast<void**>(bag.GetAddressOf())))) {
-      device.friendly_name = ReadBagString(bag.Get(), L"FriendlyName");
-      device.ours = IsOurs(bag.Get());
-    }
-    devices.push_back(std::move(device));
-  }
-  return S_OK;
+    return S_OK;
 }
 
 HRESULT ListDevices(std::vector<ListedDevice>& devices) {
-  HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, devices);
-  if (FAILED(hr)) return hr;
-  return ListCategory(CLSID_AudioInputDeviceCategory, devices);
+    HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, devices);
+    if (FAILED(hr)) return hr;
+    return ListCategory(CLSID_AudioInputDeviceCategory, devices);
 }
 
 HRESULT EnsureDefaultSet(const std::wstring& dllPath) {
-  std::vector<ListedDevice> cameras;
-  HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, cameras);
-  if (FAILED(hr)) return hr;
-  for (const auto& camera : cameras)
-    if (!camera.ours) return S_FALSE;
-  hr = RegisterFixtureSet(L"default", dllPath);
-  return FAILED(hr) ? hr : S_OK;
+    std::vector<ListedDevice> cameras;
+    HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, cameras);
+    if (FAILED(hr)) return hr;
+    for (const auto& camera : cameras)
+        if (!camera.ours) return S_FALSE;
+    hr = RegisterFixtureSet(L"default", dllPath);
+    return FAILED(hr) ? hr : S_OK;
 }
 
 }  // namespace tolvi::devices

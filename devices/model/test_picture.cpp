@@ -10,7 +10,7 @@ namespace tolvi::devices {
 namespace {
 
 struct Rgb {
-  BYTE r, g, b;
+    BYTE r, g, b;
 };
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -21,53 +21,53 @@ constexpr Rgb kBars[] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191,
 
 // The two kinds of row the picture has: the code band and the bars with the sweeping bar.
 void CodeRow(std::vector<Rgb>& row, std::uint32_t number) {
-  const LONG width = static_cast<LONG>(row.size());
-  for (LONG x = 0; x < width; ++x) {
-    const int bit = static_cast<int>(x * kFrameNumberBits / width);
-    const bool on = (number >> (kFrameNumberBits - 1 - bit)) & 1u;
-    row[x] = on ? kWhite : kBlack;
-  }
+    const LONG width = static_cast<LONG>(row.size());
+    for (LONG x = 0; x < width; ++x) {
+        const int bit = static_cast<int>(x * kFrameNumberBits / width);
+        const bool on = (number >> (kFrameNumberBits - 1 - bit)) & 1u;
+        row[x] = on ? kWhite : kBlack;
+    }
 }
 
 void BarsRow(std::vector<Rgb>& row, std::uint32_t number) {
-  const LONG width = static_cast<LONG>(row.size());
-  constexpr LONG kBarCount = sizeof(kBars) / sizeof(kBars[0]);
-  for (LONG x = 0; x < width; ++x) row[x] = kBars[x * kBarCount / width];
-  const LONG barWidth = std::max<LONG>(4, width / 16);
-  const LONG start = SweepBarX(width, number);
-  for (LONG x = start; x < start + barWidth; ++x) row[x % width] = kBlack;
+    const LONG width = static_cast<LONG>(row.size());
+    constexpr LONG kBarCount = sizeof(kBars) / sizeof(kBars[0]);
+    for (LONG x = 0; x < width; ++x) row[x] = kBars[x * kBarCount / width];
+    const LONG barWidth = std::max<LONG>(4, width / 16);
+    const LONG start = SweepBarX(width, number);
+    for (LONG x = start; x < start + barWidth; ++x) row[x % width] = kBlack;
 }
 
 void WriteRow(const std::vector<Rgb>& row, const GUID& subtype, BYTE* out) {
-  const size_t width = row.size();
-  if (subtype == MEDIASUBTYPE_RGB24) {
-    for (size_t x = 0; x < width; ++x) {
-      out[3 * x] = row[x].b;
-      out[3 * x + 1] = row[x].g;
-      out[3 * x + 2] = row[x].r;
+    const size_t width = row.size();
+    if (subtype == MEDIASUBTYPE_RGB24) {
+        for (size_t x = 0; x < width; ++x) {
+            out[3 * x] = row[x].b;
+            out[3 * x + 1] = row[x].g;
+            out[3 * x + 2] = row[x].r;
+        }
+    } else if (subtype == MEDIASUBTYPE_RGB32) {
+        for (size_t x = 0; x < width; ++x) {
+            out[4 * x] = row[x].b;
+            out[4 * x + 1] = row[x].g;
+            out[4 * x + 2] = row[x].r;
+            out[4 * x + 3] = 0xFF;
+        }
+    } else {  // YUY2: Y0 U Y1 V, BT.601 studio range
+        auto y = [](const Rgb& p) { return static_cast<BYTE>((66 * p.r + 129 * p.g + 25 * p.b + 128) / 256 + 16); };
+        auto u = [](const Rgb& p) { return static_cast<BYTE>((-38 * p.r - 74 * p.g + 112 * p.b + 128) / 256 + 128); };
+        auto v = [](const Rgb& p) { return static_cast<BYTE>((112 * p.r - 94 * p.g - 18 * p.b + 128) / 256 + 128); };
+        for (size_t x = 0; x + 1 < width; x += 2) {
+            const Rgb& a = row[x];
+            const Rgb& b = row[x + 1];
+            const Rgb mean{static_cast<BYTE>((a.r + b.r) / 2), static_cast<BYTE>((a.g + b.g) / 2),
+                           static_cast<BYTE>((a.b + b.b) / 2)};
+            out[2 * x] = y(a);
+            out[2 * x + 1] = u(mean);
+            out[2 * x + 2] = y(b);
+            out[2 * x + 3] = v(mean);
+        }
     }
-  } else if (subtype == MEDIASUBTYPE_RGB32) {
-    for (size_t x = 0; x < width; ++x) {
-      out[4 * x] = row[x].b;
-      out[4 * x + 1] = row[x].g;
-      out[4 * x + 2] = row[x].r;
-      out[4 * x + 3] = 0xFF;
-    }
-  } else {  // YUY2: Y0 U Y1 V, BT.601 studio range
-    auto y = [](const Rgb& p) { return static_cast<BYTE>((66 * p.r + 129 * p.g + 25 * p.b + 128) / 256 + 16); };
-    auto u = [](const Rgb& p) { return static_cast<BYTE>((-38 * p.r - 74 * p.g + 112 * p.b + 128) / 256 + 128); };
-    auto v = [](const Rgb& p) { return static_cast<BYTE>((112 * p.r - 94 * p.g - 18 * p.b + 128) / 256 + 128); };
-    for (size_t x = 0; x + 1 < width; x += 2) {
-      const Rgb& a = row[x];
-      const Rgb& b = row[x + 1];
-      const Rgb mean{static_cast<BYTE>((a.r + b.r) / 2), static_cast<BYTE>((a.g + b.g) / 2),
-                     static_cast<BYTE>((a.b + b.b) / 2)};
-      out[2 * x] = y(a);
-      out[2 * x + 1] = u(mean);
-      out[2 * x + 2] = y(b);
-      out[2 * x + 3] = v(mean);
-    }
-  }
 }
 
 }  // namespace
@@ -75,39 +75,38 @@ void WriteRow(const std::vector<Rgb>& row, const GUID& subtype, BYTE* out) {
 LONG CodeBandHeight(LONG height) { return std::max<LONG>(8, height / 6); }
 
 LONG SweepBarX(LONG width, std::uint32_t frameNumber) {
-  // One sweep across the picture every two seconds at 30 frames a second.
-  return static_cast<LONG>((frameNumber % 60) * width / 60);
+    // One sweep across the picture every two seconds at 30 frames a second.
+    return static_cast<LONG>((frameNumber % 60) * width / 60);
 }
 
 void DrawTestPicture(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer) {
-  std::vector<Rgb> code(layout.width), bars(layout.width);
-  CodeRow(code, frameNumber);
-  BarsRow(bars, frameNumber);
-  const bool bottomUp = layout.subtype == MEDIASUBTYPE_RGB24 || layout.subtype == MEDIASUBTYPE_RGB32;
-  const LONG band = CodeBandHeight(layout.height);
-  // Each kind of row is converted once and copied.
-  std::vector<BYTE> codeBytes(layout.stride), barBytes(layout.stride);
-  WriteRow(code, layout.subtype, codeBytes.data());
-  WriteRow(bars, layout.subtype, barBytes.data());
-  for (LONG y = 0; y < layout.height; ++y) {
-    const LONG memoryRow = bottomUp ? layout.height - 1 - y : y;
-    std::memcpy(buffer + static_cast<size_t>(memoryRow) * layout.stride,
-                (y < band ? codeBytes : barBytes).data(), layout.stride);
-  }
+    std::vector<Rgb> code(layout.width), bars(layout.width);
+    CodeRow(code, frameNumber);
+    BarsRow(bars, frameNumber);
+    const bool bottomUp = layout.subtype == MEDIASUBTYPE_RGB24 || layout.subtype == MEDIASUBTYPE_RGB32;
+    const LONG band = CodeBandHeight(layout.height);
+    // Each kind of row is converted once and copied.
+    std::vector<BYTE> codeBytes(layout.stride), barBytes(layout.stride);
+    WriteRow(code, layout.subtype, codeBytes.data());
+    WriteRow(bars, layout.subtype, barBytes.data());
+    for (LONG y = 0; y < layout.height; ++y) {
+        const LONG memoryRow = bottomUp ? layout.height - 1 - y : y;
+        std::memcpy(buffer + static_cast<size_t>(memoryRow) * layout.stride, (y < band ? codeBytes : barBytes).data(),
+                    layout.stride);
+    }
 }
 
-std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height,
-                                             LONG stride) {
-  const LONG y = CodeBandHeight(height) / 2;
-  std::uint32_t number = 0;
-  for (int bit = 0; bit < kFrameNumberBits; ++bit) {
-    const LONG x = (2 * bit + 1) * width / (2 * kFrameNumberBits);
-    const BYTE* p = rgbTopDown + static_cast<size_t>(y) * stride + 3 * x;
-    const int level = (p[0] + p[1] + p[2]) / 3;
-    if (level > 64 && level < 192) return std::nullopt;
-    number = (number << 1) | (level >= 192 ? 1u : 0u);
-  }
-  return number;
+std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height, LONG stride) {
+    const LONG y = CodeBandHeight(height) / 2;
+    std::uint32_t number = 0;
+    for (int bit = 0; bit < kFrameNumberBits; ++bit) {
+        const LONG x = (2 * bit + 1) * width / (2 * kFrameNumberBits);
+        const BYTE* p = rgbTopDown + static_cast<size_t>(y) * stride + 3 * x;
+        const int level = (p[0] + p[1] + p[2]) / 3;
+        if (level > 64 && level < 192) return std::nullopt;
+        number = (number << 1) | (level >= 192 ? 1u : 0u);
+    }
+    return number;
 }
 
 }  // namespace tolvi::devices

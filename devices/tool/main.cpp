@@ -16,29 +16,29 @@ namespace {
 using namespace tolvi::devices;
 
 void Print(const std::wstring& text, FILE* out = stdout) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes,
-                      nullptr, nullptr);
-  std::fputs(utf8.c_str(), out);
-  std::fputs("\n", out);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+    std::fputs(utf8.c_str(), out);
+    std::fputs("\n", out);
 }
 
 std::wstring Hex(HRESULT hr) {
-  static const wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring text = L"0x";
-  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(static_cast<unsigned long>(hr) >> shift) & 0xF];
-  return text;
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text = L"0x";
+    for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(static_cast<unsigned long>(hr) >> shift) & 0xF];
+    return text;
 }
 
 int Fail(const std::wstring& what, HRESULT hr) {
-  Print(what + L" failed (" + Hex(hr) + L")", stderr);
-  return 1;
+    Print(what + L" failed (" + Hex(hr) + L")", stderr);
+    return 1;
 }
 
 int Usage() {
-  Print(L"usage: tolvi-devices <command>\n"
+    Print(
+        L"usage: tolvi-devices <command>\n"
         L"  sets                  names of the fixture sets\n"
         L"  register <set>        registers a set (replacing the one registered)\n"
         L"  unregister            removes every device of ours\n"
@@ -47,109 +47,110 @@ int Usage() {
         L"  register-standins     registers tolvi-standins.dll beside this program (Wine only)\n"
         L"  unregister-standins   unregisters it (Wine only)",
         stderr);
-  return 2;
+    return 2;
 }
 
 int Sets() {
-  for (const auto& set : FixtureSets()) Print(set.name + L"\t" + set.description);
-  return 0;
+    for (const auto& set : FixtureSets()) Print(set.name + L"\t" + set.description);
+    return 0;
 }
 
 int List() {
-  std::vector<ListedDevice> devices;
-  const HRESULT hr = ListDevices(devices);
-  if (FAILED(hr)) return Fail(L"Listing the devices", hr);
-  const std::wstring set = RegisteredSetName();
-  Print(L"Registered set: " + (set.empty() ? std::wstring(L"(none)") : set));
-  for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
-    Print(*category == CLSID_VideoInputDeviceCategory ? L"Video capture devices:" : L"Audio capture devices:");
-    for (const auto& device : devices) {
-      if (device.category != *category) continue;
-      Print(std::wstring(device.ours ? L"  [tolvi] " : L"  ") + device.friendly_name + L"  " +
-            device.display_name);
+    std::vector<ListedDevice> devices;
+    const HRESULT hr = ListDevices(devices);
+    if (FAILED(hr)) return Fail(L"Listing the devices", hr);
+    const std::wstring set = RegisteredSetName();
+    Print(L"Registered set: " + (set.empty() ? std::wstring(L"(none)") : set));
+    for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
+        Print(*category == CLSID_VideoInputDeviceCategory ? L"Video capture devices:" : L"Audio capture devices:");
+        for (const auto& device : devices) {
+            if (device.category != *category) continue;
+            Print(std::wstring(device.ours ? L"  [tolvi] " : L"  ") + device.friendly_name + L"  " +
+                  device.display_name);
+        }
     }
-  }
-  return 0;
+    return 0;
 }
 
 bool RunningUnderWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 std::wstring BesideThisProgram(const wchar_t* file) {
-  std::wstring path = DllPathBesideModule(nullptr);
-  return path.substr(0, path.size() - wcslen(kDllName)) + file;
+    std::wstring path = DllPathBesideModule(nullptr);
+    return path.substr(0, path.size() - wcslen(kDllName)) + file;
 }
 
 int StandIns(bool doRegister) {
-  // The stand-ins replace Windows' own multiplexer and file writer: never on Windows.
-  if (!RunningUnderWine()) {
-    Print(L"register-standins/unregister-standins only run under Wine: the stand-ins replace "
-          L"Windows' own AVI multiplexer and file writer.",
-          stderr);
-    return 1;
-  }
-  const std::wstring path = BesideThisProgram(L"tolvi-standins.dll");
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    Print(L"note: " + path + L" is not built; nothing to do.");
+    // The stand-ins replace Windows' own multiplexer and file writer: never on Windows.
+    if (!RunningUnderWine()) {
+        Print(
+            L"register-standins/unregister-standins only run under Wine: the stand-ins replace "
+            L"Windows' own AVI multiplexer and file writer.",
+            stderr);
+        return 1;
+    }
+    const std::wstring path = BesideThisProgram(L"tolvi-standins.dll");
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Print(L"note: " + path + L" is not built; nothing to do.");
+        return 0;
+    }
+    HMODULE dll = LoadLibraryW(path.c_str());
+    if (!dll) return Fail(L"Loading " + path, HRESULT_FROM_WIN32(GetLastError()));
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    FreeLibrary(dll);
+    if (FAILED(hr)) return Fail(std::wstring(doRegister ? L"Registering " : L"Unregistering ") + path, hr);
+    Print(std::wstring(doRegister ? L"Registered " : L"Unregistered ") + path);
     return 0;
-  }
-  HMODULE dll = LoadLibraryW(path.c_str());
-  if (!dll) return Fail(L"Loading " + path, HRESULT_FROM_WIN32(GetLastError()));
-  using Entry = HRESULT(STDAPICALLTYPE*)();
-  const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
-  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-  HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-  FreeLibrary(dll);
-  if (FAILED(hr)) return Fail(std::wstring(doRegister ? L"Registering " : L"Unregistering ") + path, hr);
-  Print(std::wstring(doRegister ? L"Registered " : L"Unregistered ") + path);
-  return 0;
 }
 
 int Run(const std::vector<std::wstring>& args) {
-  if (args.empty()) return Usage();
-  const std::wstring& command = args[0];
-  if (command == L"sets") return Sets();
-  if (command == L"list") return List();
-  if (command == L"register") {
-    if (args.size() != 2) return Usage();
-    if (!FindFixtureSet(args[1])) {
-      Print(L"unknown set \"" + args[1] + L"\"; `tolvi-devices sets` lists them", stderr);
-      return 1;
+    if (args.empty()) return Usage();
+    const std::wstring& command = args[0];
+    if (command == L"sets") return Sets();
+    if (command == L"list") return List();
+    if (command == L"register") {
+        if (args.size() != 2) return Usage();
+        if (!FindFixtureSet(args[1])) {
+            Print(L"unknown set \"" + args[1] + L"\"; `tolvi-devices sets` lists them", stderr);
+            return 1;
+        }
+        const HRESULT hr = RegisterFixtureSet(args[1], DllPathBesideModule(nullptr));
+        if (FAILED(hr)) return Fail(L"Registering the set " + args[1], hr);
+        Print(L"Registered the set " + args[1]);
+        return 0;
     }
-    const HRESULT hr = RegisterFixtureSet(args[1], DllPathBesideModule(nullptr));
-    if (FAILED(hr)) return Fail(L"Registering the set " + args[1], hr);
-    Print(L"Registered the set " + args[1]);
-    return 0;
-  }
-  if (command == L"unregister") {
-    const HRESULT hr = UnregisterAllDevices();
-    if (FAILED(hr)) return Fail(L"Removing the devices", hr);
-    Print(L"Removed every Tolvi device");
-    return 0;
-  }
-  if (command == L"ensure-default") {
-    const HRESULT hr = EnsureDefaultSet(DllPathBesideModule(nullptr));
-    if (FAILED(hr)) return Fail(L"Registering the default set", hr);
-    Print(hr == S_OK ? L"Registered the set default" : L"The machine has a camera of its own; nothing registered");
-    return 0;
-  }
-  if (command == L"register-standins") return StandIns(true);
-  if (command == L"unregister-standins") return StandIns(false);
-  return Usage();
+    if (command == L"unregister") {
+        const HRESULT hr = UnregisterAllDevices();
+        if (FAILED(hr)) return Fail(L"Removing the devices", hr);
+        Print(L"Removed every Tolvi device");
+        return 0;
+    }
+    if (command == L"ensure-default") {
+        const HRESULT hr = EnsureDefaultSet(DllPathBesideModule(nullptr));
+        if (FAILED(hr)) return Fail(L"Registering the default set", hr);
+        Print(hr == S_OK ? L"Registered the set default" : L"The machine has a camera of its own; nothing registered");
+        return 0;
+    }
+    if (command == L"register-standins") return StandIns(true);
+    if (command == L"unregister-standins") return StandIns(false);
+    return Usage();
 }
 
 }  // namespace
 
 int main() {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::vector<std::wstring> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  LocalFree(argv);
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  const int result = Run(args);
-  CoUninitialize();
-  return result;
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    LocalFree(argv);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    const int result = Run(args);
+    CoUninitialize();
+    return result;
 }

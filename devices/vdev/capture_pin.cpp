@@ -19,205 +19,204 @@ CapturePin::CapturePin(filterkit::Filter& filter, std::wstring name, const GUID&
 CapturePin::~CapturePin() { StopStreaming(); }
 
 HRESULT CapturePin::QueryExtraInterface(REFIID riid, void** ppv) {
-  if (riid == IID_IAMStreamConfig) return filterkit::ReturnInterface(static_cast<IAMStreamConfig*>(this), ppv);
-  if (riid == IID_IKsPropertySet) return filterkit::ReturnInterface(static_cast<IKsPropertySet*>(this), ppv);
-  return OutputPin::QueryExtraInterface(riid, ppv);
+    if (riid == IID_IAMStreamConfig) return filterkit::ReturnInterface(static_cast<IAMStreamConfig*>(this), ppv);
+    if (riid == IID_IKsPropertySet) return filterkit::ReturnInterface(static_cast<IKsPropertySet*>(this), ppv);
+    return OutputPin::QueryExtraInterface(riid, ppv);
 }
 
 const MediaType* CapturePin::FindFormat(const AM_MEDIA_TYPE& mt) const {
-  for (const auto& format : formats_)
-    if (SameFormat(mt, format.get())) return &format;
-  return nullptr;
+    for (const auto& format : formats_)
+        if (SameFormat(mt, format.get())) return &format;
+    return nullptr;
 }
 
 HRESULT CapturePin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-  if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.get()) ? S_OK : S_FALSE;
-  return FindFormat(mt) ? S_OK : S_FALSE;
+    if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.get()) ? S_OK : S_FALSE;
+    return FindFormat(mt) ? S_OK : S_FALSE;
 }
 
 HRESULT CapturePin::GetMediaType(size_t index, MediaType& mt) {
-  if (!chosen_.IsEmpty()) {
-    if (index > 0) return VFW_S_NO_MORE_ITEMS;
-    mt = chosen_;
+    if (!chosen_.IsEmpty()) {
+        if (index > 0) return VFW_S_NO_MORE_ITEMS;
+        mt = chosen_;
+        return S_OK;
+    }
+    if (index >= formats_.size()) return VFW_S_NO_MORE_ITEMS;
+    mt = formats_[index];
     return S_OK;
-  }
-  if (index >= formats_.size()) return VFW_S_NO_MORE_ITEMS;
-  mt = formats_[index];
-  return S_OK;
 }
 
 HRESULT CapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
-  std::lock_guard lock(Owner().StateLock());
-  if (Owner().State() != State_Stopped) return VFW_E_NOT_STOPPED;
-  if (!mt) {  // back to the full list
-    chosen_.Reset();
-    return S_OK;
-  }
-  const MediaType* format = FindFormat(*mt);
-  if (!format) return VFW_E_INVALIDMEDIATYPE;
-  if (IsConnected()) {
-    if (Peer()->QueryAccept(&format->get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+    std::lock_guard lock(Owner().StateLock());
+    if (Owner().State() != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (!mt) {  // back to the full list
+        chosen_.Reset();
+        return S_OK;
+    }
+    const MediaType* format = FindFormat(*mt);
+    if (!format) return VFW_E_INVALIDMEDIATYPE;
+    if (IsConnected()) {
+        if (Peer()->QueryAccept(&format->get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+        chosen_ = *format;
+        if (IFilterGraph* graph = Owner().Graph()) return graph->Reconnect(this);
+        return S_OK;
+    }
     chosen_ = *format;
-    if (IFilterGraph* graph = Owner().Graph()) return graph->Reconnect(this);
     return S_OK;
-  }
-  chosen_ = *format;
-  return S_OK;
 }
 
 HRESULT CapturePin::GetFormat(AM_MEDIA_TYPE** mt) {
-  if (!mt) return E_POINTER;
-  std::lock_guard lock(Owner().StateLock());
-  const MediaType& current = IsConnected() ? ConnectedType() : !chosen_.IsEmpty() ? chosen_ : formats_.front();
-  *mt = current.CreateTaskMemCopy();
-  return *mt ? S_OK : E_OUTOFMEMORY;
+    if (!mt) return E_POINTER;
+    std::lock_guard lock(Owner().StateLock());
+    const MediaType& current = IsConnected() ? ConnectedType() : !chosen_.IsEmpty() ? chosen_ : formats_.front();
+    *mt = current.CreateTaskMemCopy();
+    return *mt ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CapturePin::GetNumberOfCapabilities(int* count, int* size) {
-  if (!count || !size) return E_POINTER;
-  *count = static_cast<int>(formats_.size());
-  *size = static_cast<int>(CapsSize());
-  return S_OK;
+    if (!count || !size) return E_POINTER;
+    *count = static_cast<int>(formats_.size());
+    *size = static_cast<int>(CapsSize());
+    return S_OK;
 }
 
 HRESULT CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
-  if (!mt || !caps) return E_POINTER;
-  if (index < 0) return E_INVALIDARG;
-  if (static_cast<size_t>(index) >= formats_.size()) return S_FALSE;
-  *mt = formats_[index].CreateTaskMemCopy();
-  if (!*mt) return E_OUTOFMEMORY;
-  FillCaps(formats_[index].get(), caps);
-  return S_OK;
+    if (!mt || !caps) return E_POINTER;
+    if (index < 0) return E_INVALIDARG;
+    if (static_cast<size_t>(index) >= formats_.size()) return S_FALSE;
+    *mt = formats_[index].CreateTaskMemCopy();
+    if (!*mt) return E_OUTOFMEMORY;
+    FillCaps(formats_[index].get(), caps);
+    return S_OK;
 }
 
 HRESULT CapturePin::Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) { return E_NOTIMPL; }
 
-HRESULT CapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD dataSize,
-                        DWORD* returned) {
-  if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
-  if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
-  if (!data && !returned) return E_POINTER;
-  if (returned) *returned = sizeof(GUID);
-  if (!data) return S_OK;
-  if (dataSize < sizeof(GUID)) return E_UNEXPECTED;
-  *static_cast<GUID*>(data) = category_;
-  return S_OK;
+HRESULT CapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD dataSize, DWORD* returned) {
+    if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+    if (!data && !returned) return E_POINTER;
+    if (returned) *returned = sizeof(GUID);
+    if (!data) return S_OK;
+    if (dataSize < sizeof(GUID)) return E_UNEXPECTED;
+    *static_cast<GUID*>(data) = category_;
+    return S_OK;
 }
 
 HRESULT CapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
-  if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
-  if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
-  if (support) *support = KSPROPERTY_SUPPORT_GET;
-  return S_OK;
+    if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+    if (support) *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
 }
 
 void CapturePin::StartStreaming() {
-  if (thread_.joinable() || !IsConnected()) return;
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = false;
-    running_ = false;
-    paused_at_ = 0;
-  }
-  thread_ = std::thread([this] { StreamLoop(); });
+    if (thread_.joinable() || !IsConnected()) return;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = false;
+        running_ = false;
+        paused_at_ = 0;
+    }
+    thread_ = std::thread([this] { StreamLoop(); });
 }
 
 void CapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock) {
-  std::lock_guard lock(mutex_);
-  start_ = start;
-  clock_ = clock;
-  QueryPerformanceCounter(&run_counter_);
-  running_ = true;
-  wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    start_ = start;
+    clock_ = clock;
+    QueryPerformanceCounter(&run_counter_);
+    running_ = true;
+    wake_.notify_all();
 }
 
 void CapturePin::PauseStreaming() {
-  std::lock_guard lock(mutex_);
-  if (running_ && !clock_) paused_at_ = StreamTimeLocked();
-  running_ = false;
-  wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    if (running_ && !clock_) paused_at_ = StreamTimeLocked();
+    running_ = false;
+    wake_.notify_all();
 }
 
 void CapturePin::StopStreaming() {
-  {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        running_ = false;
+        wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
     std::lock_guard lock(mutex_);
-    quit_ = true;
-    running_ = false;
-    wake_.notify_all();
-  }
-  if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(mutex_);
-  clock_.Reset();
+    clock_.Reset();
 }
 
 REFERENCE_TIME CapturePin::StreamTimeLocked() const {
-  if (clock_) {
-    REFERENCE_TIME now = 0;
-    clock_->GetTime(&now);
-    return now - start_;
-  }
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return paused_at_ + (counter.QuadPart - run_counter_.QuadPart) * 10000000 / frequency.QuadPart;
+    if (clock_) {
+        REFERENCE_TIME now = 0;
+        clock_->GetTime(&now);
+        return now - start_;
+    }
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return paused_at_ + (counter.QuadPart - run_counter_.QuadPart) * 10000000 / frequency.QuadPart;
 }
 
 void CapturePin::StreamLoop() {
-  // The connected format does not change while the filter is active.
-  const MediaType format = ConnectedType();
-  std::uint64_t next = 0;
-  bool delivering = true;
-  std::unique_lock lock(mutex_);
-  while (!quit_) {
-    if (!running_ || !delivering) {
-      wake_.wait(lock);
-      continue;
-    }
-    // A unit is complete, and delivered, when the stream time reaches its end.
-    const REFERENCE_TIME due = UnitStart(next + 1, format.get());
-    const REFERENCE_TIME now = StreamTimeLocked();
-    if (now < due) {
-      const auto wait = std::chrono::milliseconds(std::max<REFERENCE_TIME>(1, (due - now) / 10000));
-      wake_.wait_for(lock, wait);
-      continue;
-    }
-    lock.unlock();
-    const HRESULT hr = DeliverUnit(next, format.get());
-    lock.lock();
-    if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
-      // Stopping: the allocator was decommitted before the thread is told to quit.
-      wake_.wait_for(lock, std::chrono::milliseconds(10));
-      continue;
-    }
-    if (hr != S_OK) {
-      // Downstream refused the stream (S_FALSE) or failed: deliver nothing until stopped.
-      delivering = false;
-      if (FAILED(hr)) {
+    // The connected format does not change while the filter is active.
+    const MediaType format = ConnectedType();
+    std::uint64_t next = 0;
+    bool delivering = true;
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!running_ || !delivering) {
+            wake_.wait(lock);
+            continue;
+        }
+        // A unit is complete, and delivered, when the stream time reaches its end.
+        const REFERENCE_TIME due = UnitStart(next + 1, format.get());
+        const REFERENCE_TIME now = StreamTimeLocked();
+        if (now < due) {
+            const auto wait = std::chrono::milliseconds(std::max<REFERENCE_TIME>(1, (due - now) / 10000));
+            wake_.wait_for(lock, wait);
+            continue;
+        }
         lock.unlock();
-        Owner().NotifyEvent(EC_ERRORABORT, hr, 0);
+        const HRESULT hr = DeliverUnit(next, format.get());
         lock.lock();
-      }
-      continue;
+        if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
+            // Stopping: the allocator was decommitted before the thread is told to quit.
+            wake_.wait_for(lock, std::chrono::milliseconds(10));
+            continue;
+        }
+        if (hr != S_OK) {
+            // Downstream refused the stream (S_FALSE) or failed: deliver nothing until stopped.
+            delivering = false;
+            if (FAILED(hr)) {
+                lock.unlock();
+                Owner().NotifyEvent(EC_ERRORABORT, hr, 0);
+                lock.lock();
+            }
+            continue;
+        }
+        ++next;
     }
-    ++next;
-  }
 }
 
 HRESULT CapturePin::DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format) {
-  filterkit::ComPtr<IMediaSample> sample;
-  HRESULT hr = GetDeliveryBuffer(sample);
-  if (FAILED(hr)) return hr;
-  hr = FillUnit(n, format, sample.Get());
-  if (FAILED(hr)) return hr;
-  REFERENCE_TIME start = UnitStart(n, format);
-  REFERENCE_TIME stop = UnitStart(n + 1, format);
-  sample->SetTime(&start, &stop);
-  LONGLONG mediaStart = static_cast<LONGLONG>(n), mediaStop = static_cast<LONGLONG>(n + 1);
-  sample->SetMediaTime(&mediaStart, &mediaStop);
-  sample->SetSyncPoint(TRUE);
-  sample->SetDiscontinuity(n == 0);
-  sample->SetPreroll(FALSE);
-  return Deliver(sample.Get());
+    filterkit::ComPtr<IMediaSample> sample;
+    HRESULT hr = GetDeliveryBuffer(sample);
+    if (FAILED(hr)) return hr;
+    hr = FillUnit(n, format, sample.Get());
+    if (FAILED(hr)) return hr;
+    REFERENCE_TIME start = UnitStart(n, format);
+    REFERENCE_TIME stop = UnitStart(n + 1, format);
+    sample->SetTime(&start, &stop);
+    LONGLONG mediaStart = static_cast<LONGLONG>(n), mediaStop = static_cast<LONGLONG>(n + 1);
+    sample->SetMediaTime(&mediaStart, &mediaStop);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(n == 0);
+    sample->SetPreroll(FALSE);
+    return Deliver(sample.Get());
 }
 
 }  // namespace tolvi::devices

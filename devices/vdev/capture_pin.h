@@ -16,64 +16,64 @@
 namespace tolvi::devices {
 
 class CapturePin : public filterkit::OutputPin, public IAMStreamConfig, public IKsPropertySet {
- public:
-  CapturePin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-             std::vector<filterkit::MediaType> formats);
-  ~CapturePin() override;
+public:
+    CapturePin(filterkit::Filter& filter, std::wstring name, const GUID& category,
+               std::vector<filterkit::MediaType> formats);
+    ~CapturePin() override;
 
-  FILTERKIT_FORWARD_IUNKNOWN(OutputPin)
+    FILTERKIT_FORWARD_IUNKNOWN(OutputPin)
 
-  // IAMStreamConfig
-  HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* mt) override;
-  HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** mt) override;
-  HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
-  HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
-  // IKsPropertySet
-  HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
-                                LPVOID data, DWORD dataSize) override;
-  HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
-                                LPVOID data, DWORD dataSize, DWORD* returned) override;
-  HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+    // IAMStreamConfig
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* mt) override;
+    HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** mt) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
+    // IKsPropertySet
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                                  DWORD dataSize) override;
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                                  DWORD dataSize, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-  // Called by the filter under its state lock.
-  void StartStreaming();                                      // Stopped -> Paused
-  void Run(REFERENCE_TIME start, IReferenceClock* clock);     // -> Running
-  void PauseStreaming();                                      // Running -> Paused
-  void StopStreaming();                                       // -> Stopped (joins the thread)
+    // Called by the filter under its state lock.
+    void StartStreaming();                                   // Stopped -> Paused
+    void Run(REFERENCE_TIME start, IReferenceClock* clock);  // -> Running
+    void PauseStreaming();                                   // Running -> Paused
+    void StopStreaming();                                    // -> Stopped (joins the thread)
 
- protected:
-  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
-  HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
-  HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
 
-  // True when offered describes the same format as ours (one of the list).
-  virtual bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const = 0;
-  virtual ULONG CapsSize() const = 0;
-  virtual void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const = 0;
-  // Stream time at which unit n starts, for the connected format.
-  virtual REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const = 0;
-  // Writes unit n into the sample (data and length).
-  virtual HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) = 0;
+    // True when offered describes the same format as ours (one of the list).
+    virtual bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const = 0;
+    virtual ULONG CapsSize() const = 0;
+    virtual void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const = 0;
+    // Stream time at which unit n starts, for the connected format.
+    virtual REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const = 0;
+    // Writes unit n into the sample (data and length).
+    virtual HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) = 0;
 
- private:
-  const filterkit::MediaType* FindFormat(const AM_MEDIA_TYPE& mt) const;
-  REFERENCE_TIME StreamTimeLocked() const;
-  void StreamLoop();
-  HRESULT DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format);
+private:
+    const filterkit::MediaType* FindFormat(const AM_MEDIA_TYPE& mt) const;
+    REFERENCE_TIME StreamTimeLocked() const;
+    void StreamLoop();
+    HRESULT DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format);
 
-  GUID category_;
-  std::vector<filterkit::MediaType> formats_;
-  filterkit::MediaType chosen_;  // set by SetFormat; then the only type offered
+    GUID category_;
+    std::vector<filterkit::MediaType> formats_;
+    filterkit::MediaType chosen_;  // set by SetFormat; then the only type offered
 
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool quit_ = false;
-  bool running_ = false;
-  REFERENCE_TIME start_ = 0;
-  filterkit::ComPtr<IReferenceClock> clock_;
-  LARGE_INTEGER run_counter_{};     // without a clock: when Run was called
-  REFERENCE_TIME paused_at_ = 0;    // without a clock: stream time reached when paused
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    bool running_ = false;
+    REFERENCE_TIME start_ = 0;
+    filterkit::ComPtr<IReferenceClock> clock_;
+    LARGE_INTEGER run_counter_{};   // without a clock: when Run was called
+    REFERENCE_TIME paused_at_ = 0;  // without a clock: stream time reached when paused
 };
 
 }  // namespace tolvi::devices

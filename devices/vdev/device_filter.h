@@ -13,32 +13,32 @@ class CapturePin;
 struct DeviceRow;
 
 class DeviceFilter final : public filterkit::Filter, public IPersistPropertyBag, public IAMFilterMiscFlags {
- public:
-  DeviceFilter();
+public:
+    DeviceFilter();
 
-  FILTERKIT_FORWARD_IUNKNOWN(Filter)
-  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override { return Filter::GetClassID(clsid); }
+    FILTERKIT_FORWARD_IUNKNOWN(Filter)
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override { return Filter::GetClassID(clsid); }
 
-  // IPersistPropertyBag
-  HRESULT STDMETHODCALLTYPE InitNew() override;
-  HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
-  HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
-  // IAMFilterMiscFlags
-  ULONG STDMETHODCALLTYPE GetMiscFlags() override;
+    // IPersistPropertyBag
+    HRESULT STDMETHODCALLTYPE InitNew() override;
+    HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
+    HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
+    // IAMFilterMiscFlags
+    ULONG STDMETHODCALLTYPE GetMiscFlags() override;
 
-  static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv);
+    static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv);
 
- protected:
-  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
-  HRESULT OnPause(FILTER_STATE previous) override;
-  HRESULT OnRun(REFERENCE_TIME start) override;
-  HRESULT OnStop() override;
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+    HRESULT OnPause(FILTER_STATE previous) override;
+    HRESULT OnRun(REFERENCE_TIME start) override;
+    HRESULT OnStop() override;
 
- private:
-  void Build(const DeviceRow& device, size_t index);
+private:
+    void Build(const DeviceRow& device, size_t index);
 
-  bool loaded_ = false;
-  std::vector<CapturePin*> capture_pins_;  // owned by the filter's pin list
+    bool loaded_ = false;
+    std::vector<CapturePin*> capture_pins_;  // owned by the filter's pin list
 };
 
 }  // namespace tolvi::devices

@@ -13,31 +13,31 @@ const filterkit::ClassEntry kClasses[] = {
 
 // COM for the registration calls, when the caller (regsvr32) has not started it.
 class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
+public:
+    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
 
- private:
-  HRESULT hr_;
+private:
+    HRESULT hr_;
 };
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return filterkit::GetClassObject(kClasses, clsid, riid, ppv);
+    return filterkit::GetClassObject(kClasses, clsid, riid, ppv);
 }
 
 STDAPI DllCanUnloadNow() { return filterkit::CanUnloadNow(); }
 
 STDAPI DllRegisterServer() {
-  ComScope com;
-  return tolvi::devices::RegisterFixtureSet(L"default", filterkit::ThisModulePath());
+    ComScope com;
+    return tolvi::devices::RegisterFixtureSet(L"default", filterkit::ThisModulePath());
 }
 
 STDAPI DllUnregisterServer() {
-  ComScope com;
-  return tolvi::devices::UnregisterAllDevices();
+    ComScope com;
+    return tolvi::devices::UnregisterAllDevices();
 }

@@ -15,16 +15,15 @@ namespace {
 constexpr REFERENCE_TIME kFrameInterval = 10000000 / kFramesPerSecond;
 
 std::vector<filterkit::MediaType> MakeTypes(std::span<const VideoFormat> formats) {
-  std::vector<filterkit::MediaType> types;
-  for (const auto& f : formats)
-    types.push_back(filterkit::MakeVideoType(f.subtype, f.width, f.height, f.bit_count, kFrameInterval));
-  return types;
+    std::vector<filterkit::MediaType> types;
+    for (const auto& f : formats)
+        types.push_back(filterkit::MakeVideoType(f.subtype, f.width, f.height, f.bit_count, kFrameInterval));
+    return types;
 }
 
 const VIDEOINFOHEADER* Header(const AM_MEDIA_TYPE& mt) {
-  if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER) || !mt.pbFormat)
-    return nullptr;
-  return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER) || !mt.pbFormat) return nullptr;
+    return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
 }
 
 }  // namespace
@@ -34,68 +33,68 @@ VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& cat
     : CapturePin(filter, std::move(name), category, MakeTypes(formats)) {}
 
 bool VideoPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
-  if (offered.majortype != MEDIATYPE_Video || offered.subtype != ours.subtype) return false;
-  const VIDEOINFOHEADER* theirs = Header(offered);
-  const VIDEOINFOHEADER* mine = Header(ours);
-  if (!theirs || !mine) return false;
-  // Only the frame rate we produce; 0 means "any".
-  if (theirs->AvgTimePerFrame != 0 && theirs->AvgTimePerFrame != mine->AvgTimePerFrame) return false;
-  return theirs->bmiHeader.biWidth == mine->bmiHeader.biWidth &&
-         theirs->bmiHeader.biHeight == mine->bmiHeader.biHeight &&
-         theirs->bmiHeader.biBitCount == mine->bmiHeader.biBitCount;
+    if (offered.majortype != MEDIATYPE_Video || offered.subtype != ours.subtype) return false;
+    const VIDEOINFOHEADER* theirs = Header(offered);
+    const VIDEOINFOHEADER* mine = Header(ours);
+    if (!theirs || !mine) return false;
+    // Only the frame rate we produce; 0 means "any".
+    if (theirs->AvgTimePerFrame != 0 && theirs->AvgTimePerFrame != mine->AvgTimePerFrame) return false;
+    return theirs->bmiHeader.biWidth == mine->bmiHeader.biWidth &&
+           theirs->bmiHeader.biHeight == mine->bmiHeader.biHeight &&
+           theirs->bmiHeader.biBitCount == mine->bmiHeader.biBitCount;
 }
 
 ULONG VideoPin::CapsSize() const { return sizeof(VIDEO_STREAM_CONFIG_CAPS); }
 
 void VideoPin::FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const {
-  const VIDEOINFOHEADER* vih = Header(format);
-  auto* c = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps);
-  *c = VIDEO_STREAM_CONFIG_CAPS{};
-  const SIZE size{vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
-  c->guid = FORMAT_VideoInfo;
-  c->VideoStandard = 0;
-  c->InputSize = size;
-  c->MinCroppingSize = size;
-  c->MaxCroppingSize = size;
-  c->CropGranularityX = 1;
-  c->CropGranularityY = 1;
-  c->CropAlignX = 1;
-  c->CropAlignY = 1;
-  c->MinOutputSize = size;
-  c->MaxOutputSize = size;
-  c->OutputGranularityX = 1;
-  c->OutputGranularityY = 1;
-  c->MinFrameInterval = vih->AvgTimePerFrame;
-  c->MaxFrameInterval = vih->AvgTimePerFrame;
-  c->MinBitsPerSecond = static_cast<LONG>(vih->dwBitRate);
-  c->MaxBitsPerSecond = static_cast<LONG>(vih->dwBitRate);
+    const VIDEOINFOHEADER* vih = Header(format);
+    auto* c = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps);
+    *c = VIDEO_STREAM_CONFIG_CAPS{};
+    const SIZE size{vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
+    c->guid = FORMAT_VideoInfo;
+    c->VideoStandard = 0;
+    c->InputSize = size;
+    c->MinCroppingSize = size;
+    c->MaxCroppingSize = size;
+    c->CropGranularityX = 1;
+    c->CropGranularityY = 1;
+    c->CropAlignX = 1;
+    c->CropAlignY = 1;
+    c->MinOutputSize = size;
+    c->MaxOutputSize = size;
+    c->OutputGranularityX = 1;
+    c->OutputGranularityY = 1;
+    c->MinFrameInterval = vih->AvgTimePerFrame;
+    c->MaxFrameInterval = vih->AvgTimePerFrame;
+    c->MinBitsPerSecond = static_cast<LONG>(vih->dwBitRate);
+    c->MaxBitsPerSecond = static_cast<LONG>(vih->dwBitRate);
 }
 
 REFERENCE_TIME VideoPin::UnitStart(std::uint64_t n, const AM_MEDIA_TYPE&) const {
-  // Exact at the rate: frame n starts at n/30 s, rounded down to the 100 ns unit.
-  return static_cast<REFERENCE_TIME>(n) * 10000000 / kFramesPerSecond;
+    // Exact at the rate: frame n starts at n/30 s, rounded down to the 100 ns unit.
+    return static_cast<REFERENCE_TIME>(n) * 10000000 / kFramesPerSecond;
 }
 
 HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) {
-  const VIDEOINFOHEADER* vih = Header(format);
-  if (!vih) return E_UNEXPECTED;
-  PictureLayout layout{vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), format.subtype,
-                       filterkit::ImageStride(vih->bmiHeader.biWidth, vih->bmiHeader.biBitCount)};
-  const long bytes = layout.stride * layout.height;
-  BYTE* data = nullptr;
-  HRESULT hr = sample->GetPointer(&data);
-  if (FAILED(hr)) return hr;
-  if (sample->GetSize() < bytes) return VFW_E_BUFFER_OVERFLOW;
-  DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
-  return sample->SetActualDataLength(bytes);
+    const VIDEOINFOHEADER* vih = Header(format);
+    if (!vih) return E_UNEXPECTED;
+    PictureLayout layout{vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), format.subtype,
+                         filterkit::ImageStride(vih->bmiHeader.biWidth, vih->bmiHeader.biBitCount)};
+    const long bytes = layout.stride * layout.height;
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    if (sample->GetSize() < bytes) return VFW_E_BUFFER_OVERFLOW;
+    DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
+    return sample->SetActualDataLength(bytes);
 }
 
 HRESULT VideoPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-  const VIDEOINFOHEADER* vih = Header(ConnectedType().get());
-  if (!vih) return E_UNEXPECTED;
-  request.cBuffers = std::max<long>(request.cBuffers, 4);
-  request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
-  return S_OK;
+    const VIDEOINFOHEADER* vih = Header(ConnectedType().get());
+    if (!vih) return E_UNEXPECTED;
+    request.cBuffers = std::max<long>(request.cBuffers, 4);
+    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
+    return S_OK;
 }
 
 }  // namespace tolvi::devices

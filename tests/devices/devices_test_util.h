@@ -10,53 +10,53 @@
 namespace tolvi::test {
 
 inline ::testing::AssertionResult RegisterSet(const std::wstring& name) {
-  const HRESULT hr = devices::RegisterFixtureSet(name, devices::DllPathBesideModule());
-  if (hr == S_OK) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "registering " << Narrow(name) << ": " << HrText(hr);
+    const HRESULT hr = devices::RegisterFixtureSet(name, devices::DllPathBesideModule());
+    if (hr == S_OK) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "registering " << Narrow(name) << ": " << HrText(hr);
 }
 
 // Waits while dispatching this thread's messages (the video windows need them).
 inline void PumpFor(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
 }
 
 struct Graph {
-  ComPtr<IGraphBuilder> builder = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
-  ComPtr<IMediaControl> control = Query<IMediaControl>(builder.Get(), IID_IMediaControl);
-  ComPtr<ICaptureGraphBuilder2> capture =
-      Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+    ComPtr<IGraphBuilder> builder = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    ComPtr<IMediaControl> control = Query<IMediaControl>(builder.Get(), IID_IMediaControl);
+    ComPtr<ICaptureGraphBuilder2> capture =
+        Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
 
-  Graph() {
-    if (capture && builder) capture->SetFiltergraph(builder.Get());
-  }
-  ~Graph() {
-    if (control) control->Stop();
-  }
+    Graph() {
+        if (capture && builder) capture->SetFiltergraph(builder.Get());
+    }
+    ~Graph() {
+        if (control) control->Stop();
+    }
 };
 
 // The index-th device of a category in the registered set, bound.
 inline ComPtr<IBaseFilter> BindNth(REFCLSID category, size_t index) {
-  const auto devices = DevicesIn(category);
-  ComPtr<IBaseFilter> filter;
-  if (index < devices.size()) Bind(devices[index], filter);
-  return filter;
+    const auto devices = DevicesIn(category);
+    ComPtr<IBaseFilter> filter;
+    if (index < devices.size()) Bind(devices[index], filter);
+    return filter;
 }
 
 // Registers "default" again when a suite ends, the set the run command expects.
 class RestoreDefaultSet : public ::testing::Environment {
- public:
-  void TearDown() override {
-    ComScope com;
-    devices::RegisterFixtureSet(L"default", devices::DllPathBesideModule());
-  }
+public:
+    void TearDown() override {
+        ComScope com;
+        devices::RegisterFixtureSet(L"default", devices::DllPathBesideModule());
+    }
 };
 
 }  // namespace tolvi::test

@@ -18,79 +18,79 @@ namespace {
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
 
 TEST(FilterKit, MediaTypeCopiesOwnTheirFormatBlock) {
-  auto original = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 333333);
-  filterkit::MediaType copy = original;
-  ASSERT_NE(copy->pbFormat, original->pbFormat);
-  EXPECT_TRUE(copy.SameAs(original.get()));
-  copy.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth = 320;
-  EXPECT_EQ(original.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
-  EXPECT_FALSE(copy.SameAs(original.get()));
+    auto original = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 333333);
+    filterkit::MediaType copy = original;
+    ASSERT_NE(copy->pbFormat, original->pbFormat);
+    EXPECT_TRUE(copy.SameAs(original.get()));
+    copy.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth = 320;
+    EXPECT_EQ(original.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
+    EXPECT_FALSE(copy.SameAs(original.get()));
 
-  filterkit::MediaType moved = std::move(copy);
-  EXPECT_TRUE(copy.IsEmpty());
-  EXPECT_EQ(copy->pbFormat, nullptr);
-  EXPECT_EQ(moved.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
+    filterkit::MediaType moved = std::move(copy);
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(copy->pbFormat, nullptr);
+    EXPECT_EQ(moved.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
 
-  AM_MEDIA_TYPE pattern{};
-  pattern.majortype = MEDIATYPE_Video;
-  EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.get()));
-  pattern.subtype = MEDIASUBTYPE_YUY2;
-  EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.get()));
+    AM_MEDIA_TYPE pattern{};
+    pattern.majortype = MEDIATYPE_Video;
+    EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.get()));
+    pattern.subtype = MEDIASUBTYPE_YUY2;
+    EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.get()));
 }
 
 TEST(FilterKit, MediaTypeEnumeratorNextSkipResetClone) {
-  std::vector<filterkit::MediaType> types{filterkit::MakePcmAudioType(44100, 16, 2),
-                                          filterkit::MakePcmAudioType(8000, 8, 1)};
-  ComPtr<IEnumMediaTypes> e;
-  ASSERT_EQ(filterkit::CreateMediaTypeEnumerator(types, &e), S_OK);
-  AM_MEDIA_TYPE* got[3] = {};
-  ULONG fetched = 99;
-  EXPECT_EQ(e->Next(3, got, &fetched), S_FALSE);
-  EXPECT_EQ(fetched, 2u);
-  EXPECT_TRUE(types[1].SameAs(*got[1]));
-  EXPECT_NE(got[1]->pbFormat, types[1]->pbFormat) << "handed out as a copy";
-  for (ULONG i = 0; i < fetched; ++i) filterkit::DeleteMediaType(got[i]);
-  EXPECT_EQ(e->Next(1, got, nullptr), S_FALSE);
-  EXPECT_EQ(e->Reset(), S_OK);
-  EXPECT_EQ(e->Skip(1), S_OK);
-  ComPtr<IEnumMediaTypes> clone;
-  ASSERT_EQ(e->Clone(&clone), S_OK);
-  EXPECT_EQ(e->Skip(5), S_FALSE);
-  ASSERT_EQ(clone->Next(1, got, nullptr), S_OK) << "the clone keeps the position it was made at";
-  EXPECT_TRUE(types[1].SameAs(*got[0]));
-  filterkit::DeleteMediaType(got[0]);
+    std::vector<filterkit::MediaType> types{filterkit::MakePcmAudioType(44100, 16, 2),
+                                            filterkit::MakePcmAudioType(8000, 8, 1)};
+    ComPtr<IEnumMediaTypes> e;
+    ASSERT_EQ(filterkit::CreateMediaTypeEnumerator(types, &e), S_OK);
+    AM_MEDIA_TYPE* got[3] = {};
+    ULONG fetched = 99;
+    EXPECT_EQ(e->Next(3, got, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 2u);
+    EXPECT_TRUE(types[1].SameAs(*got[1]));
+    EXPECT_NE(got[1]->pbFormat, types[1]->pbFormat) << "handed out as a copy";
+    for (ULONG i = 0; i < fetched; ++i) filterkit::DeleteMediaType(got[i]);
+    EXPECT_EQ(e->Next(1, got, nullptr), S_FALSE);
+    EXPECT_EQ(e->Reset(), S_OK);
+    EXPECT_EQ(e->Skip(1), S_OK);
+    ComPtr<IEnumMediaTypes> clone;
+    ASSERT_EQ(e->Clone(&clone), S_OK);
+    EXPECT_EQ(e->Skip(5), S_FALSE);
+    ASSERT_EQ(clone->Next(1, got, nullptr), S_OK) << "the clone keeps the position it was made at";
+    EXPECT_TRUE(types[1].SameAs(*got[0]));
+    filterkit::DeleteMediaType(got[0]);
 }
 
 TEST(FilterKit, PinsEnforceDirectionTypeStateAndSingleConnection) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  Graph g;
-  auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
-  ASSERT_TRUE(camera);
-  auto video = SampleSink::Make(MEDIATYPE_Video);
-  auto audio = SampleSink::Make(MEDIATYPE_Audio);
-  ASSERT_EQ(g.builder->AddFilter(camera.Get(), L"Camera"), S_OK);
-  ASSERT_EQ(g.builder->AddFilter(video.Get(), L"Video"), S_OK);
-  ASSERT_EQ(g.builder->AddFilter(audio.Get(), L"Audio"), S_OK);
-  auto out = FirstPin(camera.Get(), PINDIR_OUTPUT);
-  auto videoIn = FirstPin(video.Get(), PINDIR_INPUT);
-  auto audioIn = FirstPin(audio.Get(), PINDIR_INPUT);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    Graph g;
+    auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
+    ASSERT_TRUE(camera);
+    auto video = SampleSink::Make(MEDIATYPE_Video);
+    auto audio = SampleSink::Make(MEDIATYPE_Audio);
+    ASSERT_EQ(g.builder->AddFilter(camera.Get(), L"Camera"), S_OK);
+    ASSERT_EQ(g.builder->AddFilter(video.Get(), L"Video"), S_OK);
+    ASSERT_EQ(g.builder->AddFilter(audio.Get(), L"Audio"), S_OK);
+    auto out = FirstPin(camera.Get(), PINDIR_OUTPUT);
+    auto videoIn = FirstPin(video.Get(), PINDIR_INPUT);
+    auto audioIn = FirstPin(audio.Get(), PINDIR_INPUT);
 
-  EXPECT_EQ(out->Connect(audioIn.Get(), nullptr), VFW_E_NO_ACCEPTABLE_TYPES);
-  EXPECT_EQ(out->Connect(out.Get(), nullptr), VFW_E_INVALID_DIRECTION);
-  EXPECT_EQ(videoIn->Connect(out.Get(), nullptr), E_UNEXPECTED) << "input pins are connected from upstream";
-  ASSERT_EQ(g.builder->ConnectDirect(out.Get(), videoIn.Get(), nullptr), S_OK);
-  EXPECT_EQ(out->Connect(videoIn.Get(), nullptr), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(out->Connect(audioIn.Get(), nullptr), VFW_E_NO_ACCEPTABLE_TYPES);
+    EXPECT_EQ(out->Connect(out.Get(), nullptr), VFW_E_INVALID_DIRECTION);
+    EXPECT_EQ(videoIn->Connect(out.Get(), nullptr), E_UNEXPECTED) << "input pins are connected from upstream";
+    ASSERT_EQ(g.builder->ConnectDirect(out.Get(), videoIn.Get(), nullptr), S_OK);
+    EXPECT_EQ(out->Connect(videoIn.Get(), nullptr), VFW_E_ALREADY_CONNECTED);
 
-  ComPtr<IPin> peer;
-  EXPECT_EQ(out->ConnectedTo(&peer), S_OK);
-  EXPECT_EQ(peer.Get(), videoIn.Get());
-  ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-  EXPECT_EQ(out->Disconnect(), VFW_E_NOT_STOPPED);
-  ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
-  EXPECT_EQ(out->Disconnect(), S_OK);
-  EXPECT_EQ(out->Disconnect(), S_FALSE);
-  EXPECT_EQ(out->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(out->ConnectedTo(&peer), S_OK);
+    EXPECT_EQ(peer.Get(), videoIn.Get());
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    EXPECT_EQ(out->Disconnect(), VFW_E_NOT_STOPPED);
+    ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
+    EXPECT_EQ(out->Disconnect(), S_OK);
+    EXPECT_EQ(out->Disconnect(), S_FALSE);
+    EXPECT_EQ(out->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
 }
 
 }  // namespace

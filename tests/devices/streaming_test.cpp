@@ -23,232 +23,235 @@ namespace {
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
 
 size_t ThreadsOfThisProcess() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  size_t count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    count += entry.th32OwnerProcessID == GetCurrentProcessId();
-  CloseHandle(snapshot);
-  return count;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
 }
 
 // A device's output pin connected straight to a recording sink in a fresh graph.
 struct SinkGraph {
-  Graph graph;
-  ComPtr<IBaseFilter> device;
-  ComPtr<SampleSink> sink;
-  ComPtr<IPin> output;
+    Graph graph;
+    ComPtr<IBaseFilter> device;
+    ComPtr<SampleSink> sink;
+    ComPtr<IPin> output;
 
-  SinkGraph(ComPtr<IBaseFilter> filter, const GUID& major) : device(std::move(filter)) {
-    sink = SampleSink::Make(major);
-    output = FirstPin(device.Get(), PINDIR_OUTPUT);
-  }
-  HRESULT Connect() {
-    HRESULT hr = graph.builder->AddFilter(device.Get(), L"Device");
-    if (SUCCEEDED(hr)) hr = graph.builder->AddFilter(sink.Get(), L"Sink");
-    if (SUCCEEDED(hr)) hr = graph.builder->ConnectDirect(output.Get(), FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr);
-    return hr;
-  }
-  void RunFor(DWORD ms) {
-    graph.control->Run();
-    PumpFor(ms);
-  }
+    SinkGraph(ComPtr<IBaseFilter> filter, const GUID& major) : device(std::move(filter)) {
+        sink = SampleSink::Make(major);
+        output = FirstPin(device.Get(), PINDIR_OUTPUT);
+    }
+    HRESULT Connect() {
+        HRESULT hr = graph.builder->AddFilter(device.Get(), L"Device");
+        if (SUCCEEDED(hr)) hr = graph.builder->AddFilter(sink.Get(), L"Sink");
+        if (SUCCEEDED(hr))
+            hr = graph.builder->ConnectDirect(output.Get(), FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr);
+        return hr;
+    }
+    void RunFor(DWORD ms) {
+        graph.control->Run();
+        PumpFor(ms);
+    }
 };
 
 // Frame n must carry number n and start at n/30 s exactly.
 void ExpectFramesInOrder(const std::vector<ReceivedSample>& samples, size_t atLeast) {
-  ASSERT_GE(samples.size(), atLeast);
-  for (size_t n = 0; n < samples.size(); ++n) {
-    SCOPED_TRACE("frame " + std::to_string(n));
-    ASSERT_TRUE(samples[n].has_time);
-    EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 10000000 / 30);
-    EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(n + 1) * 10000000 / 30);
-    ASSERT_TRUE(samples[n].frame_number.has_value()) << "frame number unreadable";
-    ASSERT_EQ(*samples[n].frame_number, n);
-  }
+    ASSERT_GE(samples.size(), atLeast);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        ASSERT_TRUE(samples[n].has_time);
+        EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 10000000 / 30);
+        EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(n + 1) * 10000000 / 30);
+        ASSERT_TRUE(samples[n].frame_number.has_value()) << "frame number unreadable";
+        ASSERT_EQ(*samples[n].frame_number, n);
+    }
 }
 
 TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  const auto formats = VideoFormats(FormatList::Camera);
-  for (size_t i = 0; i < formats.size(); ++i) {
-    SCOPED_TRACE("format " + std::to_string(i));
-    SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
-    ASSERT_TRUE(g.device && g.output);
-    auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
-    AM_MEDIA_TYPE* mt = nullptr;
-    BYTE caps[sizeof(VIDEO_STREAM_CONFIG_CAPS)];
-    ASSERT_EQ(config->GetStreamCaps(static_cast<int>(i), &mt, caps), S_OK);
-    ASSERT_EQ(config->SetFormat(mt), S_OK);
-    filterkit::DeleteMediaType(mt);
-    ASSERT_EQ(g.Connect(), S_OK);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const auto formats = VideoFormats(FormatList::Camera);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        SCOPED_TRACE("format " + std::to_string(i));
+        SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+        ASSERT_TRUE(g.device && g.output);
+        auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+        AM_MEDIA_TYPE* mt = nullptr;
+        BYTE caps[sizeof(VIDEO_STREAM_CONFIG_CAPS)];
+        ASSERT_EQ(config->GetStreamCaps(static_cast<int>(i), &mt, caps), S_OK);
+        ASSERT_EQ(config->SetFormat(mt), S_OK);
+        filterkit::DeleteMediaType(mt);
+        ASSERT_EQ(g.Connect(), S_OK);
 
-    const auto connected = g.sink->Connected();
-    const auto* vih = connected.FormatAs<VIDEOINFOHEADER>();
-    ASSERT_TRUE(vih);
-    EXPECT_EQ(connected->subtype, formats[i].subtype);
-    EXPECT_EQ(vih->bmiHeader.biWidth, formats[i].width);
-    EXPECT_EQ(vih->bmiHeader.biHeight, formats[i].height);
-    ASSERT_EQ(config->GetFormat(&mt), S_OK);
-    EXPECT_TRUE(connected.SameAs(*mt)) << "GetFormat gives the connected format";
-    filterkit::DeleteMediaType(mt);
+        const auto connected = g.sink->Connected();
+        const auto* vih = connected.FormatAs<VIDEOINFOHEADER>();
+        ASSERT_TRUE(vih);
+        EXPECT_EQ(connected->subtype, formats[i].subtype);
+        EXPECT_EQ(vih->bmiHeader.biWidth, formats[i].width);
+        EXPECT_EQ(vih->bmiHeader.biHeight, formats[i].height);
+        ASSERT_EQ(config->GetFormat(&mt), S_OK);
+        EXPECT_TRUE(connected.SameAs(*mt)) << "GetFormat gives the connected format";
+        filterkit::DeleteMediaType(mt);
 
-    g.RunFor(800);
-    g.graph.control->Stop();
-    const auto samples = g.sink->Samples();
-    ExpectFramesInOrder(samples, 10);
-    for (const auto& s : samples) EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
-  }
+        g.RunFor(800);
+        g.graph.control->Stop();
+        const auto samples = g.sink->Samples();
+        ExpectFramesInOrder(samples, 10);
+        for (const auto& s : samples) EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
+    }
 }
 
 TEST(Streaming, SetFormatOnAConnectedPinReconnectsWithThatFormat) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
-  ASSERT_TRUE(g.device);
-  ASSERT_EQ(g.Connect(), S_OK);
-  EXPECT_EQ(g.sink->Connected().FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
-  auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
-  auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
-  ASSERT_EQ(config->SetFormat(&small.get()), S_OK);
-  const auto connected = g.sink->Connected();
-  ASSERT_TRUE(connected.FormatAs<VIDEOINFOHEADER>());
-  EXPECT_EQ(connected.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
-  g.RunFor(500);
-  g.graph.control->Stop();
-  const auto samples = g.sink->Samples();
-  ExpectFramesInOrder(samples, 5);
-  for (const auto& s : samples) EXPECT_EQ(s.length, 320 * 240 * 3);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+    ASSERT_TRUE(g.device);
+    ASSERT_EQ(g.Connect(), S_OK);
+    EXPECT_EQ(g.sink->Connected().FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
+    auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+    auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
+    ASSERT_EQ(config->SetFormat(&small.get()), S_OK);
+    const auto connected = g.sink->Connected();
+    ASSERT_TRUE(connected.FormatAs<VIDEOINFOHEADER>());
+    EXPECT_EQ(connected.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
+    g.RunFor(500);
+    g.graph.control->Stop();
+    const auto samples = g.sink->Samples();
+    ExpectFramesInOrder(samples, 5);
+    for (const auto& s : samples) EXPECT_EQ(s.length, 320 * 240 * 3);
 }
 
 TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
-  ASSERT_TRUE(camera);
-  auto config = Query<IAMStreamConfig>(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(), IID_IAMStreamConfig);
-  auto odd = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 800, 600, 24, 10000000 / 30);
-  EXPECT_EQ(config->SetFormat(&odd.get()), VFW_E_INVALIDMEDIATYPE);
-  auto otherRate = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 10000000 / 15);
-  EXPECT_EQ(config->SetFormat(&otherRate.get()), VFW_E_INVALIDMEDIATYPE);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
+    ASSERT_TRUE(camera);
+    auto config = Query<IAMStreamConfig>(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(), IID_IAMStreamConfig);
+    auto odd = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 800, 600, 24, 10000000 / 30);
+    EXPECT_EQ(config->SetFormat(&odd.get()), VFW_E_INVALIDMEDIATYPE);
+    auto otherRate = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 10000000 / 15);
+    EXPECT_EQ(config->SetFormat(&otherRate.get()), VFW_E_INVALIDMEDIATYPE);
 }
 
 double ToneFrequency(const std::vector<BYTE>& bytes, const WAVEFORMATEX& wfx) {
-  const size_t frames = bytes.size() / wfx.nBlockAlign;
-  auto sample = [&](size_t i) {
-    const BYTE* p = bytes.data() + i * wfx.nBlockAlign;
-    return wfx.wBitsPerSample == 8 ? static_cast<int>(p[0]) - 128 : static_cast<int>(static_cast<short>(p[0] | (p[1] << 8)));
-  };
-  size_t rising = 0;
-  for (size_t i = 1; i < frames; ++i) rising += sample(i - 1) < 0 && sample(i) >= 0;
-  return frames ? static_cast<double>(rising) * wfx.nSamplesPerSec / frames : 0.0;
+    const size_t frames = bytes.size() / wfx.nBlockAlign;
+    auto sample = [&](size_t i) {
+        const BYTE* p = bytes.data() + i * wfx.nBlockAlign;
+        return wfx.wBitsPerSample == 8 ? static_cast<int>(p[0]) - 128
+                                       : static_cast<int>(static_cast<short>(p[0] | (p[1] << 8)));
+    };
+    size_t rising = 0;
+    for (size_t i = 1; i < frames; ++i) rising += sample(i - 1) < 0 && sample(i) >= 0;
+    return frames ? static_cast<double>(rising) * wfx.nSamplesPerSec / frames : 0.0;
 }
 
 TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  const auto formats = AudioFormats(FormatList::Microphone);
-  for (size_t i = 0; i < formats.size(); ++i) {
-    SCOPED_TRACE("format " + std::to_string(i));
-    SinkGraph g(BindNth(CLSID_AudioInputDeviceCategory, 0), MEDIATYPE_Audio);
-    ASSERT_TRUE(g.device && g.output);
-    auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
-    auto wanted = filterkit::MakePcmAudioType(formats[i].samples_per_sec, formats[i].bits_per_sample,
-                                              formats[i].channels);
-    ASSERT_EQ(config->SetFormat(&wanted.get()), S_OK);
-    ASSERT_EQ(g.Connect(), S_OK);
-    const auto connected = g.sink->Connected();
-    const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
-    ASSERT_TRUE(wfx);
-    EXPECT_EQ(wfx->nSamplesPerSec, formats[i].samples_per_sec);
-    EXPECT_EQ(wfx->nChannels, formats[i].channels);
-    EXPECT_EQ(wfx->wBitsPerSample, formats[i].bits_per_sample);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const auto formats = AudioFormats(FormatList::Microphone);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        SCOPED_TRACE("format " + std::to_string(i));
+        SinkGraph g(BindNth(CLSID_AudioInputDeviceCategory, 0), MEDIATYPE_Audio);
+        ASSERT_TRUE(g.device && g.output);
+        auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+        auto wanted =
+            filterkit::MakePcmAudioType(formats[i].samples_per_sec, formats[i].bits_per_sample, formats[i].channels);
+        ASSERT_EQ(config->SetFormat(&wanted.get()), S_OK);
+        ASSERT_EQ(g.Connect(), S_OK);
+        const auto connected = g.sink->Connected();
+        const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
+        ASSERT_TRUE(wfx);
+        EXPECT_EQ(wfx->nSamplesPerSec, formats[i].samples_per_sec);
+        EXPECT_EQ(wfx->nChannels, formats[i].channels);
+        EXPECT_EQ(wfx->wBitsPerSample, formats[i].bits_per_sample);
 
-    g.RunFor(700);
-    g.graph.control->Stop();
-    const auto samples = g.sink->Samples();
-    ASSERT_GE(samples.size(), 3u);
-    const long bufferBytes = static_cast<long>(wfx->nSamplesPerSec / 10 * wfx->nBlockAlign);
-    for (size_t n = 0; n < samples.size(); ++n) {
-      SCOPED_TRACE("buffer " + std::to_string(n));
-      ASSERT_TRUE(samples[n].has_time);
-      EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 1000000);
-      EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(n + 1) * 1000000);
-      EXPECT_EQ(samples[n].length, bufferBytes);
+        g.RunFor(700);
+        g.graph.control->Stop();
+        const auto samples = g.sink->Samples();
+        ASSERT_GE(samples.size(), 3u);
+        const long bufferBytes = static_cast<long>(wfx->nSamplesPerSec / 10 * wfx->nBlockAlign);
+        for (size_t n = 0; n < samples.size(); ++n) {
+            SCOPED_TRACE("buffer " + std::to_string(n));
+            ASSERT_TRUE(samples[n].has_time);
+            EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 1000000);
+            EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(n + 1) * 1000000);
+            EXPECT_EQ(samples[n].length, bufferBytes);
+        }
+        EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
     }
-    EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
-  }
 }
 
 TEST(Streaming, StopPauseRunRepeatedlyRestartsCleanly) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"default"));
-  SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
-  ASSERT_TRUE(g.device);
-  ASSERT_EQ(g.Connect(), S_OK);
-  size_t baseline = 0;
-  constexpr int kCycles = 4;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    SCOPED_TRACE("cycle " + std::to_string(cycle));
-    g.sink->Clear();
-    g.RunFor(400);
-    ASSERT_TRUE(SUCCEEDED(g.graph.control->Pause()));
-    FILTER_STATE state;
-    EXPECT_EQ(g.device->GetState(0, &state), VFW_S_CANT_CUE);
-    EXPECT_EQ(state, State_Paused);
-    const size_t whilePaused = g.sink->Samples().size();
-    PumpFor(300);
-    EXPECT_LE(g.sink->Samples().size(), whilePaused + 1) << "frames delivered while paused";
-    g.RunFor(400);
-    ASSERT_TRUE(SUCCEEDED(g.graph.control->Stop()));
-    EXPECT_EQ(g.device->GetState(0, &state), S_OK);
-    EXPECT_EQ(state, State_Stopped);
-    // Every run after a stop counts from frame 0; pausing continues the count.
-    ExpectFramesInOrder(g.sink->Samples(), 15);
-    // A streaming thread left behind by each stop would add one a cycle; Wine's own
-    // worker threads may come and go by one.
-    const size_t threads = ThreadsOfThisProcess();
-    if (cycle == 0) baseline = threads;
-    if (cycle == kCycles - 1) {
-      EXPECT_LE(threads, baseline + 1) << "threads left behind by the stops";
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+    ASSERT_TRUE(g.device);
+    ASSERT_EQ(g.Connect(), S_OK);
+    size_t baseline = 0;
+    constexpr int kCycles = 4;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        g.sink->Clear();
+        g.RunFor(400);
+        ASSERT_TRUE(SUCCEEDED(g.graph.control->Pause()));
+        FILTER_STATE state;
+        EXPECT_EQ(g.device->GetState(0, &state), VFW_S_CANT_CUE);
+        EXPECT_EQ(state, State_Paused);
+        const size_t whilePaused = g.sink->Samples().size();
+        PumpFor(300);
+        EXPECT_LE(g.sink->Samples().size(), whilePaused + 1) << "frames delivered while paused";
+        g.RunFor(400);
+        ASSERT_TRUE(SUCCEEDED(g.graph.control->Stop()));
+        EXPECT_EQ(g.device->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, State_Stopped);
+        // Every run after a stop counts from frame 0; pausing continues the count.
+        ExpectFramesInOrder(g.sink->Samples(), 15);
+        // A streaming thread left behind by each stop would add one a cycle; Wine's own
+        // worker threads may come and go by one.
+        const size_t threads = ThreadsOfThisProcess();
+        if (cycle == 0) baseline = threads;
+        if (cycle == kCycles - 1) {
+            EXPECT_LE(threads, baseline + 1) << "threads left behind by the stops";
+        }
     }
-  }
-  // Nothing but us holds the camera once the graph is gone.
-  g.output.Reset();
-  g.graph.control.Reset();
-  g.graph.capture.Reset();
-  g.graph.builder.Reset();
-  g.sink.Reset();
-  EXPECT_EQ(g.device.Detach()->Release(), 0u);
+    // Nothing but us holds the camera once the graph is gone.
+    g.output.Reset();
+    g.graph.control.Reset();
+    g.graph.capture.Reset();
+    g.graph.builder.Reset();
+    g.sink.Reset();
+    EXPECT_EQ(g.device.Detach()->Release(), 0u);
 }
 
 TEST(Streaming, EveryOutputPinOfAMicrophoneWithTwoDeliversItsOwnFormat) {
-  ComScope com;
-  ASSERT_TRUE(RegisterSet(L"mic-two-outputs"));
-  auto mic = BindNth(CLSID_AudioInputDeviceCategory, 0);
-  ASSERT_TRUE(mic);
-  auto pins = PinsOf(mic.Get());
-  ASSERT_GE(pins.size(), 2u);
-  const FormatList lists[] = {FormatList::Microphone, FormatList::MicrophoneAlternate};
-  Graph graph;
-  ASSERT_EQ(graph.builder->AddFilter(mic.Get(), L"Microphone"), S_OK);
-  std::vector<ComPtr<SampleSink>> sinks;
-  for (size_t i = 0; i < 2; ++i) {
-    sinks.push_back(SampleSink::Make(MEDIATYPE_Audio));
-    ASSERT_EQ(graph.builder->AddFilter(sinks[i].Get(), i ? L"Sink 2" : L"Sink 1"), S_OK);
-    ASSERT_EQ(graph.builder->ConnectDirect(pins[i].Get(), FirstPin(sinks[i].Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
-    const auto connected = sinks[i]->Connected();
-    const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
-    ASSERT_TRUE(wfx);
-    EXPECT_EQ(wfx->nSamplesPerSec, AudioFormats(lists[i])[0].samples_per_sec);
-  }
-  graph.control->Run();
-  PumpFor(900);
-  graph.control->Stop();
-  for (auto& sink : sinks) EXPECT_GE(sink->Samples().size(), 3u);
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"mic-two-outputs"));
+    auto mic = BindNth(CLSID_AudioInputDeviceCategory, 0);
+    ASSERT_TRUE(mic);
+    auto pins = PinsOf(mic.Get());
+    ASSERT_GE(pins.size(), 2u);
+    const FormatList lists[] = {FormatList::Microphone, FormatList::MicrophoneAlternate};
+    Graph graph;
+    ASSERT_EQ(graph.builder->AddFilter(mic.Get(), L"Microphone"), S_OK);
+    std::vector<ComPtr<SampleSink>> sinks;
+    for (size_t i = 0; i < 2; ++i) {
+        sinks.push_back(SampleSink::Make(MEDIATYPE_Audio));
+        ASSERT_EQ(graph.builder->AddFilter(sinks[i].Get(), i ? L"Sink 2" : L"Sink 1"), S_OK);
+        ASSERT_EQ(graph.builder->ConnectDirect(pins[i].Get(), FirstPin(sinks[i].Get(), PINDIR_INPUT).Get(), nullptr),
+                  S_OK);
+        const auto connected = sinks[i]->Connected();
+        const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
+        ASSERT_TRUE(wfx);
+        EXPECT_EQ(wfx->nSamplesPerSec, AudioFormats(lists[i])[0].samples_per_sec);
+    }
+    graph.control->Run();
+    PumpFor(900);
+    graph.control->Stop();
+    for (auto& sink : sinks) EXPECT_GE(sink->Samples().size(), 3u);
 }
 
 }  // namespace

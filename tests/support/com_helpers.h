@@ -16,41 +16,41 @@ namespace tolvi::test {
 using Microsoft::WRL::ComPtr;
 
 class ComScope {
- public:
-  explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  HRESULT result() const { return hr_; }
+public:
+    explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    HRESULT result() const { return hr_; }
 
- private:
-  HRESULT hr_;
+private:
+    HRESULT hr_;
 };
 
 // QueryInterface by IID (for interfaces MinGW's headers give no __uuidof); null on failure.
 template <class T>
 ComPtr<T> Query(IUnknown* object, REFIID iid) {
-  ComPtr<T> result;
-  if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.GetAddressOf()));
-  return result;
+    ComPtr<T> result;
+    if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.GetAddressOf()));
+    return result;
 }
 
 template <class T>
 ComPtr<T> Create(REFCLSID clsid, REFIID iid) {
-  ComPtr<T> result;
-  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(result.GetAddressOf()));
-  return result;
+    ComPtr<T> result;
+    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(result.GetAddressOf()));
+    return result;
 }
 
-std::string HrText(HRESULT hr);  // "0x80004005"
+std::string HrText(HRESULT hr);                // "0x80004005"
 std::string Narrow(const std::wstring& text);  // UTF-8
 
 struct Device {
-  ComPtr<IMoniker> moniker;
-  std::wstring friendly_name;
-  std::wstring display_name;
+    ComPtr<IMoniker> moniker;
+    std::wstring friendly_name;
+    std::wstring display_name;
 };
 // The devices the system device enumerator lists in a category, in its order.
 std::vector<Device> DevicesIn(REFCLSID category);

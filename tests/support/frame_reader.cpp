@@ -12,43 +12,43 @@
 namespace tolvi::test {
 
 std::vector<BYTE> ToTopDownRgb(const AM_MEDIA_TYPE& mt, const BYTE* data, long length) {
-  if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return {};
-  const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
-  const LONG width = bih.biWidth;
-  const LONG height = std::abs(bih.biHeight);
-  const LONG stride = filterkit::ImageStride(width, bih.biBitCount);
-  if (length < stride * height) return {};
-  std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
-  const bool yuy2 = mt.subtype == MEDIASUBTYPE_YUY2;
-  const bool bottomUp = !yuy2 && bih.biHeight > 0;
-  const int bytesPerPixel = bih.biBitCount / 8;
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = data + static_cast<size_t>(bottomUp ? height - 1 - y : y) * stride;
-    BYTE* out = rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (LONG x = 0; x < width; ++x) {
-      if (yuy2) {
-        // Luma only: enough for black/white blocks.
-        const int luma = row[2 * x];
-        const BYTE grey = static_cast<BYTE>(std::clamp((luma - 16) * 255 / 219, 0, 255));
-        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey;
-      } else if (mt.subtype == MEDIASUBTYPE_RGB24 || mt.subtype == MEDIASUBTYPE_RGB32) {
-        const BYTE* p = row + x * bytesPerPixel;
-        out[3 * x] = p[2];
-        out[3 * x + 1] = p[1];
-        out[3 * x + 2] = p[0];
-      } else {
-        return {};
-      }
+    if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return {};
+    const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+    const LONG width = bih.biWidth;
+    const LONG height = std::abs(bih.biHeight);
+    const LONG stride = filterkit::ImageStride(width, bih.biBitCount);
+    if (length < stride * height) return {};
+    std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
+    const bool yuy2 = mt.subtype == MEDIASUBTYPE_YUY2;
+    const bool bottomUp = !yuy2 && bih.biHeight > 0;
+    const int bytesPerPixel = bih.biBitCount / 8;
+    for (LONG y = 0; y < height; ++y) {
+        const BYTE* row = data + static_cast<size_t>(bottomUp ? height - 1 - y : y) * stride;
+        BYTE* out = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (LONG x = 0; x < width; ++x) {
+            if (yuy2) {
+                // Luma only: enough for black/white blocks.
+                const int luma = row[2 * x];
+                const BYTE grey = static_cast<BYTE>(std::clamp((luma - 16) * 255 / 219, 0, 255));
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey;
+            } else if (mt.subtype == MEDIASUBTYPE_RGB24 || mt.subtype == MEDIASUBTYPE_RGB32) {
+                const BYTE* p = row + x * bytesPerPixel;
+                out[3 * x] = p[2];
+                out[3 * x + 1] = p[1];
+                out[3 * x + 2] = p[0];
+            } else {
+                return {};
+            }
+        }
     }
-  }
-  return rgb;
+    return rgb;
 }
 
 std::optional<std::uint32_t> FrameNumberOf(const AM_MEDIA_TYPE& mt, const BYTE* data, long length) {
-  const auto rgb = ToTopDownRgb(mt, data, length);
-  if (rgb.empty()) return std::nullopt;
-  const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
-  return devices::ReadFrameNumber(rgb.data(), bih.biWidth, std::abs(bih.biHeight), bih.biWidth * 3);
+    const auto rgb = ToTopDownRgb(mt, data, length);
+    if (rgb.empty()) return std::nullopt;
+    const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+    return devices::ReadFrameNumber(rgb.data(), bih.biWidth, std::abs(bih.biHeight), bih.biWidth * 3);
 }
 
 }  // namespace tolvi::test

@@ -10,53 +10,53 @@ namespace tolvi::test {
 static const CLSID kSampleSinkClsid = {0x5b0c7e2a, 0x8e51, 0x4c7d, {0x9b, 0x0d, 0x3f, 0x1b, 0x5c, 0x6a, 0x7d, 0x10}};
 
 class SampleSink::Input final : public filterkit::InputPin {
- public:
-  Input(SampleSink& sink) : InputPin(sink, L"In"), sink_(sink) {}
+public:
+    Input(SampleSink& sink) : InputPin(sink, L"In"), sink_(sink) {}
 
- protected:
-  HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override {
-    return mt.majortype == sink_.major_ && mt.formattype != GUID_NULL ? S_OK : S_FALSE;
-  }
-  HRESULT OnReceive(IMediaSample* sample) override {
-    sink_.Record(sample);
-    return S_OK;
-  }
+protected:
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override {
+        return mt.majortype == sink_.major_ && mt.formattype != GUID_NULL ? S_OK : S_FALSE;
+    }
+    HRESULT OnReceive(IMediaSample* sample) override {
+        sink_.Record(sample);
+        return S_OK;
+    }
 
- private:
-  SampleSink& sink_;
+private:
+    SampleSink& sink_;
 };
 
 SampleSink::SampleSink(const GUID& majorType) : Filter(kSampleSinkClsid), major_(majorType) {
-  auto input = std::make_unique<Input>(*this);
-  input_ = input.get();
-  AddPin(std::move(input));
+    auto input = std::make_unique<Input>(*this);
+    input_ = input.get();
+    AddPin(std::move(input));
 }
 
 filterkit::ComPtr<SampleSink> SampleSink::Make(const GUID& majorType) {
-  return filterkit::MakeComObject<SampleSink>(majorType);
+    return filterkit::MakeComObject<SampleSink>(majorType);
 }
 
 void SampleSink::Record(IMediaSample* sample) {
-  ReceivedSample record;
-  record.has_time = sample->GetTime(&record.start, &record.stop) == S_OK;
-  record.length = sample->GetActualDataLength();
-  BYTE* data = nullptr;
-  sample->GetPointer(&data);
-  const auto& mt = input_->ConnectedType().get();
-  if (major_ == MEDIATYPE_Video) record.frame_number = FrameNumberOf(mt, data, record.length);
-  std::lock_guard lock(mutex_);
-  if (major_ == MEDIATYPE_Audio) audio_.insert(audio_.end(), data, data + record.length);
-  samples_.push_back(record);
+    ReceivedSample record;
+    record.has_time = sample->GetTime(&record.start, &record.stop) == S_OK;
+    record.length = sample->GetActualDataLength();
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const auto& mt = input_->ConnectedType().get();
+    if (major_ == MEDIATYPE_Video) record.frame_number = FrameNumberOf(mt, data, record.length);
+    std::lock_guard lock(mutex_);
+    if (major_ == MEDIATYPE_Audio) audio_.insert(audio_.end(), data, data + record.length);
+    samples_.push_back(record);
 }
 
 std::vector<ReceivedSample> SampleSink::Samples() const {
-  std::lock_guard lock(mutex_);
-  return samples_;
+    std::lock_guard lock(mutex_);
+    return samples_;
 }
 
 std::vector<BYTE> SampleSink::AudioBytes() const {
-  std::lock_guard lock(mutex_);
-  return audio_;
+    std::lock_guard lock(mutex_);
+    return audio_;
 }
 
 filterkit::MediaType SampleSink::Connected() const { return input_->ConnectedType(); }
@@ -64,9 +64,9 @@ filterkit::MediaType SampleSink::Connected() const { return input_->ConnectedTyp
 bool SampleSink::GotEndOfStream() const { return input_->AtEndOfStream(); }
 
 void SampleSink::Clear() {
-  std::lock_guard lock(mutex_);
-  samples_.clear();
-  audio_.clear();
+    std::lock_guard lock(mutex_);
+    samples_.clear();
+    audio_.clear();
 }
 
 }  // namespace tolvi::test

@@ -10,9 +10,9 @@
 namespace tolvi::test {
 
 struct ScreenPixels {
-  LONG width = 0;
-  LONG height = 0;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top-down
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top-down
 };
 
 ScreenPixels CaptureScreen(const RECT& area);

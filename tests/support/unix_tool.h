@@ -13,9 +13,9 @@
 namespace tolvi::test {
 
 struct UnixResult {
-  bool ran = false;       // false: could not be started or timed out
-  int exit_code = -1;
-  std::string output;     // stdout and stderr together
+    bool ran = false;  // false: could not be started or timed out
+    int exit_code = -1;
+    std::string output;  // stdout and stderr together
 };
 
 // True under Wine (ntdll exports wine_get_version).

@@ -15,49 +15,49 @@ namespace tolvi::devices {
 enum class DeviceKind { Camera, Microphone };
 
 enum class PinKind {
-  VideoCapture,  // output, PIN_CATEGORY_CAPTURE, camera formats
-  VideoPreview,  // output, PIN_CATEGORY_PREVIEW, camera formats
-  VideoInput,    // input (an analog video input, as capture cards have); never connects
-  AudioCapture,  // output, PIN_CATEGORY_CAPTURE, PCM formats
-  AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
+    VideoCapture,  // output, PIN_CATEGORY_CAPTURE, camera formats
+    VideoPreview,  // output, PIN_CATEGORY_PREVIEW, camera formats
+    VideoInput,    // input (an analog video input, as capture cards have); never connects
+    AudioCapture,  // output, PIN_CATEGORY_CAPTURE, PCM formats
+    AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
 };
 
 enum class FormatList { None, Camera, Microphone, MicrophoneAlternate };
 
 struct PinRow {
-  PinKind kind;
-  std::wstring name;
-  FormatList formats = FormatList::None;
-  bool line_enabled = false;   // AudioLine: initial enable flag
-  bool has_mixer = true;       // AudioLine: offers IAMAudioInputMixer
+    PinKind kind;
+    std::wstring name;
+    FormatList formats = FormatList::None;
+    bool line_enabled = false;  // AudioLine: initial enable flag
+    bool has_mixer = true;      // AudioLine: offers IAMAudioInputMixer
 };
 
 struct DeviceRow {
-  DeviceKind kind;
-  std::wstring name;           // the friendly name the enumerator lists
-  std::vector<PinRow> pins;   // in the order EnumPins gives them
-  bool binds = true;           // false: registered with a class that cannot be created
+    DeviceKind kind;
+    std::wstring name;         // the friendly name the enumerator lists
+    std::vector<PinRow> pins;  // in the order EnumPins gives them
+    bool binds = true;         // false: registered with a class that cannot be created
 };
 
 struct FixtureSet {
-  std::wstring name;
-  std::wstring description;
-  std::vector<DeviceRow> devices;  // in the order the enumerator lists them per category
+    std::wstring name;
+    std::wstring description;
+    std::vector<DeviceRow> devices;  // in the order the enumerator lists them per category
 };
 
 const std::vector<FixtureSet>& FixtureSets();
 const FixtureSet* FindFixtureSet(std::wstring_view name);
 
 struct VideoFormat {
-  GUID subtype;
-  LONG width;
-  LONG height;
-  WORD bit_count;
+    GUID subtype;
+    LONG width;
+    LONG height;
+    WORD bit_count;
 };
 struct AudioFormat {
-  DWORD samples_per_sec;
-  WORD bits_per_sample;
-  WORD channels;
+    DWORD samples_per_sec;
+    WORD bits_per_sample;
+    WORD channels;
 };
 
 constexpr LONGLONG kFramesPerSecond = 30;

@@ -33,8 +33,8 @@ std::wstring InstanceName(size_t index);
 std::wstring InstanceFromDisplayName(const std::wstring& displayName);
 
 struct DeviceIdentity {
-  std::wstring set;
-  size_t index = 0;
+    std::wstring set;
+    size_t index = 0;
 };
 std::wstring FormatIdentity(const DeviceIdentity& id);
 std::optional<DeviceIdentity> ParseIdentity(const std::wstring& text);
@@ -55,10 +55,10 @@ HRESULT UnregisterAllDevices();
 std::wstring RegisteredSetName();
 
 struct ListedDevice {
-  CLSID category;
-  std::wstring friendly_name;
-  std::wstring display_name;
-  bool ours = false;
+    CLSID category;
+    std::wstring friendly_name;
+    std::wstring display_name;
+    bool ours = false;
 };
 // What the system device enumerator lists in the video and the audio input category, in its
 // order (video first).

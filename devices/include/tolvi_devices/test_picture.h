@@ -14,10 +14,10 @@ namespace tolvi::devices {
 constexpr int kFrameNumberBits = 16;
 
 struct PictureLayout {
-  LONG width;
-  LONG height;
-  GUID subtype;   // MEDIASUBTYPE_RGB24, _RGB32 (bottom-up) or _YUY2 (top-down)
-  LONG stride;    // bytes per row in the buffer
+    LONG width;
+    LONG height;
+    GUID subtype;  // MEDIASUBTYPE_RGB24, _RGB32 (bottom-up) or _YUY2 (top-down)
+    LONG stride;   // bytes per row in the buffer
 };
 
 // Draws frame number frameNumber (taken modulo 2^16 in the band) into buffer.
@@ -25,8 +25,7 @@ void DrawTestPicture(const PictureLayout& layout, std::uint32_t frameNumber, BYT
 
 // Reads the number back from a top-down RGB24 picture (R, G, B byte order per pixel, as
 // ffmpeg's rgb24); nullopt when a block is neither clearly black nor clearly white.
-std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height,
-                                             LONG stride);
+std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height, LONG stride);
 
 // Where the band and the sweeping bar are, in picture rows/columns (top-down).
 LONG CodeBandHeight(LONG height);

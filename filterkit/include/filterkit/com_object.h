@@ -24,20 +24,20 @@ LONG ModuleObjectCount();
 // without a further AddRef. Null when memory runs out.
 template <class T, class... Args>
 ComPtr<T> MakeComObject(Args&&... args) {
-  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
-  // ComPtr's constructor takes a reference of its own; the creation's one is given up.
-  // (ComPtr::Attach would not do: MinGW-w64's adds a reference where MSVC's does not.)
-  ComPtr<T> ptr(object);
-  if (object) object->Release();
-  return ptr;
+    T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+    // ComPtr's constructor takes a reference of its own; the creation's one is given up.
+    // (ComPtr::Attach would not do: MinGW-w64's adds a reference where MSVC's does not.)
+    ComPtr<T> ptr(object);
+    if (object) object->Release();
+    return ptr;
 }
 
 // Returns the interface pointer through ppv after AddRef; the usual end of QueryInterface.
 template <class I>
 HRESULT ReturnInterface(I* object, void** ppv) {
-  object->AddRef();
-  *ppv = object;
-  return S_OK;
+    object->AddRef();
+    *ppv = object;
+    return S_OK;
 }
 
 }  // namespace filterkit
@@ -45,9 +45,9 @@ HRESULT ReturnInterface(I* object, void** ppv) {
 // For a class that derives from a filterkit base and from further COM interfaces: routes
 // the IUnknown methods of every base to the filterkit base (which calls QueryExtraInterface
 // for the interfaces it does not know).
-#define FILTERKIT_FORWARD_IUNKNOWN(Base)                                              \
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {        \
-    return Base::QueryInterface(riid, ppv);                                           \
-  }                                                                                   \
-  ULONG STDMETHODCALLTYPE AddRef() override { return Base::AddRef(); }                \
-  ULONG STDMETHODCALLTYPE Release() override { return Base::Release(); }
+#define FILTERKIT_FORWARD_IUNKNOWN(Base)                                         \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { \
+        return Base::QueryInterface(riid, ppv);                                  \
+    }                                                                            \
+    ULONG STDMETHODCALLTYPE AddRef() override { return Base::AddRef(); }         \
+    ULONG STDMETHODCALLTYPE Release() override { return Base::Release(); }

@@ -11,8 +11,7 @@ namespace filterkit {
 LONG ImageStride(LONG width, WORD bitCount);
 // Video type with a VIDEOINFOHEADER. subtype: MEDIASUBTYPE_RGB24, _RGB32 (bottom-up DIB,
 // BI_RGB) or a packed YUV FOURCC such as MEDIASUBTYPE_YUY2 (top-down, biCompression = FOURCC).
-MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount,
-                        REFERENCE_TIME frameInterval);
+MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, REFERENCE_TIME frameInterval);
 // PCM audio type with a WAVEFORMATEX.
 MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels);
 

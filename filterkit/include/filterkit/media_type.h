@@ -22,40 +22,40 @@ bool MediaTypeMatches(const AM_MEDIA_TYPE& pattern, const AM_MEDIA_TYPE& mt);
 bool IsFullySpecified(const AM_MEDIA_TYPE& mt);
 
 class MediaType {
- public:
-  MediaType();
-  explicit MediaType(const AM_MEDIA_TYPE& src);
-  MediaType(const MediaType& other);
-  MediaType(MediaType&& other) noexcept;
-  MediaType& operator=(const MediaType& other);
-  MediaType& operator=(MediaType&& other) noexcept;
-  ~MediaType();
+public:
+    MediaType();
+    explicit MediaType(const AM_MEDIA_TYPE& src);
+    MediaType(const MediaType& other);
+    MediaType(MediaType&& other) noexcept;
+    MediaType& operator=(const MediaType& other);
+    MediaType& operator=(MediaType&& other) noexcept;
+    ~MediaType();
 
-  const AM_MEDIA_TYPE& get() const { return mt_; }
-  AM_MEDIA_TYPE& get() { return mt_; }
-  const AM_MEDIA_TYPE* operator->() const { return &mt_; }
-  AM_MEDIA_TYPE* operator->() { return &mt_; }
-  // Empties the type and hands out its address for a callee that fills an AM_MEDIA_TYPE
-  // (IPin::ConnectionMediaType and the like).
-  AM_MEDIA_TYPE* Receive();
-  void Reset();
-  bool IsEmpty() const { return mt_.majortype == GUID_NULL; }
+    const AM_MEDIA_TYPE& get() const { return mt_; }
+    AM_MEDIA_TYPE& get() { return mt_; }
+    const AM_MEDIA_TYPE* operator->() const { return &mt_; }
+    AM_MEDIA_TYPE* operator->() { return &mt_; }
+    // Empties the type and hands out its address for a callee that fills an AM_MEDIA_TYPE
+    // (IPin::ConnectionMediaType and the like).
+    AM_MEDIA_TYPE* Receive();
+    void Reset();
+    bool IsEmpty() const { return mt_.majortype == GUID_NULL; }
 
-  // Replaces the format block with size zeroed bytes; null on failure.
-  BYTE* AllocFormat(ULONG size);
-  // The format block as T when it is at least that large, else null.
-  template <class T>
-  T* FormatAs() const {
-    return mt_.pbFormat && mt_.cbFormat >= sizeof(T) ? reinterpret_cast<T*>(mt_.pbFormat) : nullptr;
-  }
+    // Replaces the format block with size zeroed bytes; null on failure.
+    BYTE* AllocFormat(ULONG size);
+    // The format block as T when it is at least that large, else null.
+    template <class T>
+    T* FormatAs() const {
+        return mt_.pbFormat && mt_.cbFormat >= sizeof(T) ? reinterpret_cast<T*>(mt_.pbFormat) : nullptr;
+    }
 
-  HRESULT CopyTo(AM_MEDIA_TYPE* dst) const;  // dst is treated as empty
-  AM_MEDIA_TYPE* CreateTaskMemCopy() const { return CreateMediaTypeCopy(mt_); }
-  // Same major type, subtype, format type and format bytes.
-  bool SameAs(const AM_MEDIA_TYPE& other) const;
+    HRESULT CopyTo(AM_MEDIA_TYPE* dst) const;  // dst is treated as empty
+    AM_MEDIA_TYPE* CreateTaskMemCopy() const { return CreateMediaTypeCopy(mt_); }
+    // Same major type, subtype, format type and format bytes.
+    bool SameAs(const AM_MEDIA_TYPE& other) const;
 
- private:
-  AM_MEDIA_TYPE mt_;
+private:
+    AM_MEDIA_TYPE mt_;
 };
 
 }  // namespace filterkit

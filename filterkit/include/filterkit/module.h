@@ -19,8 +19,8 @@ namespace filterkit {
 using CreateInstanceFn = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 
 struct ClassEntry {
-  const CLSID* clsid;
-  CreateInstanceFn create;
+    const CLSID* clsid;
+    CreateInstanceFn create;
 };
 
 HRESULT CreateClassFactory(CreateInstanceFn create, REFIID riid, void** ppv);

@@ -11,47 +11,46 @@
 namespace filterkit {
 
 class OutputPin : public Pin {
- public:
-  OutputPin(Filter& filter, std::wstring name);
+public:
+    OutputPin(Filter& filter, std::wstring name);
 
-  HRESULT STDMETHODCALLTYPE Connect(IPin* receivePin, const AM_MEDIA_TYPE* mt) override;
-  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) override;
-  HRESULT STDMETHODCALLTYPE EndOfStream() override;
-  HRESULT STDMETHODCALLTYPE BeginFlush() override;
-  HRESULT STDMETHODCALLTYPE EndFlush() override;
+    HRESULT STDMETHODCALLTYPE Connect(IPin* receivePin, const AM_MEDIA_TYPE* mt) override;
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) override;
+    HRESULT STDMETHODCALLTYPE EndOfStream() override;
+    HRESULT STDMETHODCALLTYPE BeginFlush() override;
+    HRESULT STDMETHODCALLTYPE EndFlush() override;
 
-  HRESULT Active() override;    // commits the allocator
-  HRESULT Inactive() override;  // decommits it (GetBuffer waiting in another thread returns)
+    HRESULT Active() override;    // commits the allocator
+    HRESULT Inactive() override;  // decommits it (GetBuffer waiting in another thread returns)
 
-  // A buffer from the allocator (blocks while all are in use); times are set when given.
-  HRESULT GetDeliveryBuffer(ComPtr<IMediaSample>& sample, REFERENCE_TIME* start = nullptr,
-                            REFERENCE_TIME* stop = nullptr, DWORD flags = 0);
-  HRESULT Deliver(IMediaSample* sample);
-  HRESULT DeliverEndOfStream();
-  HRESULT DeliverBeginFlush();
-  HRESULT DeliverEndFlush();
-  HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+    // A buffer from the allocator (blocks while all are in use); times are set when given.
+    HRESULT GetDeliveryBuffer(ComPtr<IMediaSample>& sample, REFERENCE_TIME* start = nullptr,
+                              REFERENCE_TIME* stop = nullptr, DWORD flags = 0);
+    HRESULT Deliver(IMediaSample* sample);
+    HRESULT DeliverEndOfStream();
+    HRESULT DeliverBeginFlush();
+    HRESULT DeliverEndFlush();
+    HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-  IMemAllocator* Allocator() const { return allocator_.Get(); }
-  // The properties the allocator agreed to (valid while connected).
-  const ALLOCATOR_PROPERTIES& AllocatorProperties() const { return allocator_props_; }
+    IMemAllocator* Allocator() const { return allocator_.Get(); }
+    // The properties the allocator agreed to (valid while connected).
+    const ALLOCATOR_PROPERTIES& AllocatorProperties() const { return allocator_props_; }
 
- protected:
-  // Fills request (it holds the downstream pin's requirements, or zeros) with the buffer
-  // count, size and alignment the pin needs; the base then sets them on the allocator.
-  virtual HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) = 0;
-  HRESULT CompleteConnect(IPin* peer) override;
-  void BreakConnect() override;
+protected:
+    // Fills request (it holds the downstream pin's requirements, or zeros) with the buffer
+    // count, size and alignment the pin needs; the base then sets them on the allocator.
+    virtual HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) = 0;
+    HRESULT CompleteConnect(IPin* peer) override;
+    void BreakConnect() override;
 
- private:
-  HRESULT TryConnect(IPin* receivePin, const AM_MEDIA_TYPE& mt);
-  HRESULT DecideAllocator(IMemInputPin* input);
-  HRESULT UseAllocator(IMemInputPin* input, IMemAllocator* allocator,
-                       const ALLOCATOR_PROPERTIES& request);
+private:
+    HRESULT TryConnect(IPin* receivePin, const AM_MEDIA_TYPE& mt);
+    HRESULT DecideAllocator(IMemInputPin* input);
+    HRESULT UseAllocator(IMemInputPin* input, IMemAllocator* allocator, const ALLOCATOR_PROPERTIES& request);
 
-  ComPtr<IMemInputPin> mem_input_;
-  ComPtr<IMemAllocator> allocator_;
-  ALLOCATOR_PROPERTIES allocator_props_{};
+    ComPtr<IMemInputPin> mem_input_;
+    ComPtr<IMemAllocator> allocator_;
+    ALLOCATOR_PROPERTIES allocator_props_{};
 };
 
 }  // namespace filterkit

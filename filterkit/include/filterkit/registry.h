@@ -12,18 +12,18 @@ std::wstring GuidToString(REFGUID guid);  // "{xxxxxxxx-...}"
 
 // An open registry key, closed with its owner.
 class RegistryKey {
- public:
-  RegistryKey() = default;
-  ~RegistryKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
+public:
+    RegistryKey() = default;
+    ~RegistryKey() {
+        if (key_) RegCloseKey(key_);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    HKEY* put() { return &key_; }
+    HKEY get() const { return key_; }
 
- private:
-  HKEY key_ = nullptr;
+private:
+    HKEY key_ = nullptr;
 };
 
 // HKEY_CLASSES_ROOT\CLSID\{clsid}: default value name, InprocServer32 = dllPath with
@@ -39,8 +39,7 @@ std::wstring RegisteredServerPath(REFCLSID clsid);
 // Registers a filter with the filter mapper (in CLSID_LegacyAmFilterCategory when category
 // is null). filter may be null for a filter without pin data.
 HRESULT RegisterFilter(REFCLSID clsid, const std::wstring& name, DWORD merit, const CLSID* category,
-                       const std::wstring* instance, const REGFILTER2* filter = nullptr,
-                       IMoniker** moniker = nullptr);
+                       const std::wstring* instance, const REGFILTER2* filter = nullptr, IMoniker** moniker = nullptr);
 HRESULT UnregisterFilter(REFCLSID clsid, const CLSID* category, const std::wstring* instance);
 
 }  // namespace filterkit
