@@ -129,8 +129,15 @@ LRESULT CALLBACK Control::WindowProc(HWND window, UINT message, WPARAM wParam, L
         Guarded([&] { handled = control->HandleMessage(message, wParam, lParam, result); });
         if (handled) return result;
     }
-    return original ? CallWindowProcW(original, window, message, wParam, lParam)
-                    : DefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = original ? CallWindowProcW(original, window, message, wParam, lParam)
+                                    : DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY && control) {
+        // Destroyed with its form: the handle is no longer ours to use.
+        RemovePropW(window, kControlProperty);
+        RemovePropW(window, kOriginalProcProperty);
+        control->window_ = nullptr;
+    }
+    return result;
 }
 
 }  // namespace forms
