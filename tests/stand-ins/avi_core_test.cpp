@@ -1,6 +1,7 @@
 // Writes small AVI files through the recording core and checks their layout in process; the
 // files and what a reader must find in them are left in a folder for check_avi.py, which
 // reads them with ffprobe/ffmpeg (run_avi_core.sh runs both).
+#include "output_folder.h"
 #include "avi/byte_buffer.h"
 #include "avi/recording.h"
 #include "win/file.h"
@@ -23,15 +24,7 @@ using tolvi::standins::FileSink;
 
 namespace {
 
-std::wstring outputFolder() {
-    wchar_t buffer[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"TOLVI_AVI_OUT", buffer, MAX_PATH) == 0) {
-        GetTempPathW(MAX_PATH, buffer);
-        wcscat_s(buffer, L"tolvi-avi-core");
-    }
-    CreateDirectoryW(buffer, nullptr);
-    return buffer;
-}
+std::wstring outputFolder() { return AviOutputFolder(L"tolvi-avi-core"); }
 
 std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 

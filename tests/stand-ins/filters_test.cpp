@@ -1,5 +1,6 @@
 // The multiplexer and the file writer in a filter graph, created by their class identifiers
 // only, fed by scripted sources. Files are left for check_avi.py (see run_with_ffprobe.sh).
+#include "output_folder.h"
 #include "memory_stream_sink.h"
 #include "scripted_source.h"
 
@@ -20,15 +21,7 @@ namespace {
 
 constexpr REFERENCE_TIME kFrame30 = 333'333;
 
-std::wstring outputFolder() {
-    wchar_t buffer[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"TOLVI_AVI_OUT", buffer, MAX_PATH) == 0) {
-        GetTempPathW(MAX_PATH, buffer);
-        wcscat_s(buffer, L"tolvi-standins");
-    }
-    CreateDirectoryW(buffer, nullptr);
-    return buffer;
-}
+std::wstring outputFolder() { return AviOutputFolder(L"tolvi-standins"); }
 
 std::wstring outputPath(const std::string& name, const wchar_t* extension = L".avi") {
     return outputFolder() + L"\\" + std::wstring(name.begin(), name.end()) + extension;
