@@ -77,18 +77,6 @@ void Application::Run() {
 
 void Application::Terminate() { PostQuitMessage(0); }
 
-void Application::ProcessMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 std::wstring Application::WithFullStop(const std::wstring& text) {
     if (!text.empty() && text.back() == L'.') return text;
     return text + L".";

@@ -38,8 +38,6 @@ public:
     // Runs the message loop until Terminate.
     void Run();
     void Terminate();
-    // Delivers the messages that are waiting and returns (tests and modal waits).
-    void ProcessMessages();
 
     // The error box: the text with a full stop appended when it lacks one, the application's
     // title as caption, the error icon and an OK button.

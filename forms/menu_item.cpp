@@ -77,12 +77,6 @@ MenuItem& MenuItem::Item(int index) const {
     return *children_[static_cast<size_t>(index)];
 }
 
-int MenuItem::IndexOf(const MenuItem& child) const {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i].get() == &child) return static_cast<int>(i);
-    return -1;
-}
-
 template <class Visit>
 void MenuItem::ForSubtree(MenuItem& item, Visit visit) {
     visit(item);

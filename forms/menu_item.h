@@ -54,7 +54,6 @@ public:
     int Count() const { return static_cast<int>(children_.size()); }
     // The child at index; raises "List index out of bounds (index)" outside the list.
     MenuItem& Item(int index) const;
-    int IndexOf(const MenuItem& child) const;
     // Adds child as the last child and returns it.
     MenuItem& Add(std::unique_ptr<MenuItem> child);
     // Frees every child.
