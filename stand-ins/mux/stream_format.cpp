@@ -27,7 +27,7 @@ std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
     s.info.rate = std::uint32_t(10'000'000 / divisor);
     s.info.width = std::int16_t(bih.biWidth);
     s.info.height = std::int16_t(std::abs(bih.biHeight));
-    s.frameDuration = frame;
+    s.frame_duration = frame;
     return s;
 }
 
@@ -41,8 +41,8 @@ std::optional<avi::RecordingStream> audioStream(const AM_MEDIA_TYPE& mt) {
     if (s.info.format.size() < sizeof(WAVEFORMATEX)) s.info.format.resize(sizeof(WAVEFORMATEX), 0);
     s.info.scale = wfx.nBlockAlign;
     s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sampleSize = wfx.nBlockAlign;
-    s.bytesPerSecond = wfx.nAvgBytesPerSec;
+    s.info.sample_size = wfx.nBlockAlign;
+    s.bytes_per_second = wfx.nAvgBytesPerSec;
     return s;
 }
 

@@ -78,12 +78,16 @@ def frame_numbers(path, width, height):
         proc.wait()
 
 
-def expand_numbers(spec):
-    """'0-9,x,12' -> [0, ..., 9, None, 12]; "x" is a dropped frame's slot (any picture)."""
+def expand_numbers(spec, count):
+    """'0-9,x,12' -> [0, ..., 9, None, 12]; "x" is a dropped frame's slot (any picture);
+    a last part "N-" runs on to the `count` frames read (at least one)."""
     result = []
     for part in spec.split(","):
         if part == "x":
             result.append(None)
+        elif part.endswith("-"):
+            first = int(part[:-1])
+            result.extend(range(first, first + max(1, count - len(result))))
         elif "-" in part:
             first, last = part.split("-")
             result.extend(range(int(first), int(last) + 1))
@@ -97,14 +101,25 @@ def check_byte_numbers(c, path, stream, spec):
     pix_fmt = stream.get("pix_fmt")
     if not c.check(pix_fmt in BYTES_PER_PIXEL, f"pixel format {pix_fmt} has whole bytes per pixel"):
         return
-    raw = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", pix_fmt,
-               "-"]).stdout
     size = stream["width"] * stream["height"] * BYTES_PER_PIXEL[pix_fmt]
-    frames = [raw[at:at + size] for at in range(0, len(raw) - size + 1, size)]
-    numbers = [f[0] - 16 if f.count(f[0]) == len(f) else "mixed" for f in frames]
-    expected = [None if n is None else n % 200 for n in expand_numbers(spec)]
+    numbers, left_over = [], 0
+    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt",
+                             pix_fmt, "-"], stdout=subprocess.PIPE)
+    try:
+        while True:
+            frame = proc.stdout.read(size)
+            if len(frame) < size:
+                left_over = len(frame)
+                break
+            numbers.append(frame[0] - 16 if frame.count(frame[0]) == size else "mixed")
+    finally:
+        proc.stdout.close()
+        proc.wait()
+    expected = [None if n is None else n % 200 for n in expand_numbers(spec, len(numbers))]
     matches = len(numbers) == len(expected) and all(e is None or n == e for n, e in zip(numbers, expected))
-    c.check(matches and len(raw) % size == 0, f"frames numbered {numbers} (expected {expected})")
+    shown = f"{numbers}" if len(numbers) <= 100 else f"{len(numbers)} frames"
+    c.check(matches and left_over == 0, f"frames numbered {shown} as expected ({spec})"
+            + ("" if matches else f": expected {expected}, read {numbers}"))
 
 
 def check_packets(c, path, args):
@@ -139,13 +154,18 @@ def check_video(c, path, stream, args):
         close = rate is not None and abs(rate - want) <= want * want / 10000000
         shown = f"{float(rate):.5f}" if rate else "unknown"
         c.check(close, f"frame rate {shown} (expected {args.fps})")
-    frames = int(stream.get("nb_read_frames") or 0)
+    # Frames a source dropped are empty chunks, which decode to nothing; frames of made-up
+    # compressed data (checked by their packets) do not decode at all.
+    dropped = expand_numbers(args.byte_numbers, 0).count(None) if args.byte_numbers else 0
+    frames = int(stream.get("nb_read_frames") or 0) + dropped
     header_frames = stream.get("nb_frames")
-    if header_frames is not None:
+    decodes = args.packets is None
+    if header_frames is not None and decodes:
         c.check(int(header_frames) == frames,
-                f"frames in the header {header_frames}, frames in the file {frames}")
+                f"frames in the header {header_frames}, frames decoded {frames - dropped}"
+                + (f" and {dropped} dropped" if dropped else ""))
     duration = float(stream.get("duration") or 0)
-    if rate:
+    if rate and decodes:
         expected = duration * float(rate)
         c.check(abs(frames - expected) <= args.frame_tolerance,
                 f"{frames} frames for {duration:.3f} s at {float(rate):g}/s (expected {expected:.1f})")
@@ -180,6 +200,14 @@ def tone_frequency(path, rate):
     samples = struct.unpack(f"<{count}h", data[: count * 2])
     rising = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
     return rising * rate / count, count
+
+
+def check_audio_start(c, structure, expected):
+    """Where strh puts the sound (dwStart; ffmpeg reads past it, Windows' reader does not)."""
+    sounds = [s for s in structure.streams if s.type == b"auds"]
+    start = sounds[0].start * sounds[0].scale / sounds[0].rate if sounds and sounds[0].rate else None
+    c.check(start is not None and abs(start - expected) <= 0.001,
+            f"sound starts at {start if start is None else round(start, 4)} s (expected {expected})")
 
 
 def check_audio(c, path, stream, args, video_duration):
@@ -234,6 +262,7 @@ def main():
     p.add_argument("--no-audio", action="store_true", help="the file must have no sound stream")
     p.add_argument("--audio-codec", help="expected ffmpeg sound codec name (pcm_s16le, ...)")
     p.add_argument("--audio-samples", type=int, help="expected number of sound samples (per channel)")
+    p.add_argument("--audio-start", type=float, help="expected start of the sound in seconds")
     p.add_argument("--audio-rate", type=int)
     p.add_argument("--audio-channels", type=int)
     p.add_argument("--audio-bits", type=int)
@@ -265,7 +294,7 @@ def main():
     wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames
                        or args.byte_numbers or args.codec or args.packets is not None)
     wants_audio = bool(args.audio or args.audio_rate or args.audio_channels or args.audio_bits or args.tone
-                       or args.audio_duration is not None or args.audio_samples is not None or args.audio_codec)
+                       or args.audio_duration is not None or args.audio_samples is not None or args.audio_codec or args.audio_start is not None)
     video_duration = None
     if args.no_video:
         c.check(not videos, f"{len(videos)} video streams (expected none)")
@@ -277,6 +306,8 @@ def main():
     elif wants_audio:
         if c.check(len(audios) == 1, f"{len(audios)} sound streams (expected 1)"):
             check_audio(c, args.file, audios[0], args, video_duration)
+            if args.audio_start is not None:
+                check_audio_start(c, structure, args.audio_start)
     print("RESULT: " + ("FAIL" if c.failed else "OK"))
     return 1 if c.failed else 0
 
