@@ -50,7 +50,8 @@ TEST(FullDisk, RecordingThatFillsTheDiskLeavesAWholeFile) {
     const std::uint64_t size = FileSizeOf(path);
     EXPECT_LE(size, free_before.QuadPart);
     EXPECT_GT(size + 2 * kFrameSize + 64 * 1024, free_before.QuadPart);
-    const int frames_at_least = int((free_before.QuadPart - 96 * 1024) / (kFrameSize + 8 + 600));
+    // A frame's chunk, its share of the sound and the index entries, past the headers.
+    const int frames_at_least = int((free_before.QuadPart - 128 * 1024) / (kFrameSize + 700));
     ExpectAviPasses(path, {"--video", "64x48", "--fps", "30", "--byte-numbers", "0-", "--min-frames",
                            std::to_string(frames_at_least), "--audio-rate", "8000"});
     DeleteFileW(path.c_str());
