@@ -392,9 +392,9 @@ HRESULT AviMux::GetCurrentPosition(LONGLONG* current) {
 HRESULT AviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                   const GUID* sourceFormat) {
     if (!target) return E_POINTER;
-    const bool mediaTarget = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
-    const bool mediaSource = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
-    if (!mediaTarget || !mediaSource) return E_INVALIDARG;
+    const bool media_target = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
+    const bool media_source = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
+    if (!media_target || !media_source) return E_INVALIDARG;
     *target = source;
     return S_OK;
 }

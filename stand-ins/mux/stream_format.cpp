@@ -6,7 +6,7 @@
 namespace tolvi::standins {
 namespace {
 
-std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
+std::optional<avi::RecordingStream> VideoStream(const AM_MEDIA_TYPE& mt) {
     if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return {};
     const auto& vih = *reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
     const auto& bih = vih.bmiHeader;
@@ -18,9 +18,9 @@ std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
     avi::RecordingStream s;
     s.info.kind = avi::StreamKind::Video;
     s.info.format.assign(begin, end);
-    const bool uncompressedRgb = bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS;
-    s.info.compressed = !uncompressedRgb;
-    s.info.handler = uncompressedRgb ? 0 : bih.biCompression;
+    const bool uncompressed_rgb = bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS;
+    s.info.compressed = !uncompressed_rgb;
+    s.info.handler = uncompressed_rgb ? 0 : bih.biCompression;
     std::int64_t frame = vih.AvgTimePerFrame > 0 ? vih.AvgTimePerFrame : 333'333;
     const std::int64_t divisor = std::gcd(frame, std::int64_t(10'000'000));
     s.info.scale = std::uint32_t(frame / divisor);
@@ -31,7 +31,7 @@ std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
     return s;
 }
 
-std::optional<avi::RecordingStream> audioStream(const AM_MEDIA_TYPE& mt) {
+std::optional<avi::RecordingStream> AudioStream(const AM_MEDIA_TYPE& mt) {
     if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX) - 2) return {};
     const auto& wfx = *reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
     if (wfx.nBlockAlign == 0 || wfx.nAvgBytesPerSec == 0) return {};
@@ -49,8 +49,8 @@ std::optional<avi::RecordingStream> audioStream(const AM_MEDIA_TYPE& mt) {
 }  // namespace
 
 std::optional<avi::RecordingStream> StreamFromMediaType(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype == MEDIATYPE_Video) return videoStream(mt);
-    if (mt.majortype == MEDIATYPE_Audio) return audioStream(mt);
+    if (mt.majortype == MEDIATYPE_Video) return VideoStream(mt);
+    if (mt.majortype == MEDIATYPE_Audio) return AudioStream(mt);
     return {};
 }
 
