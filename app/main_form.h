@@ -31,9 +31,9 @@ public:
     // which the item's OnClick holds and tests read back).
     using ClickHandler = void (TMainForm::*)(forms::MenuItem& sender);
     struct BoundClick {
-        TMainForm* form;
-        ClickHandler handler;
-        void operator()(forms::MenuItem& sender) const { (form->*handler)(sender); }
+        TMainForm* Target;
+        ClickHandler Method;
+        void operator()(forms::MenuItem& sender) const { (Target->*Method)(sender); }
     };
 
     // Components, as the form description names them.

@@ -14,13 +14,13 @@ enum class State { Plain, Disabled, Checked };
 using ClickHandler = TMainForm::ClickHandler;
 
 struct MenuRow {
-    const wchar_t* name;
-    const wchar_t* parent;  // null: an item of the menu itself
-    const wchar_t* caption;
-    State state;
-    int tag;
-    forms::MenuItem* TMainForm::*field;
-    ClickHandler onClick;
+    const wchar_t* Name;
+    const wchar_t* Parent;  // null: an item of the menu itself
+    const wchar_t* Caption;
+    State InitialState;
+    int Tag;
+    forms::MenuItem* TMainForm::*Field;
+    ClickHandler OnClick;
 };
 
 constexpr State Plain = State::Plain, Disabled = State::Disabled, Checked = State::Checked;
@@ -78,13 +78,13 @@ const MenuRow kPopupMenu1[] = {
 template <size_t Rows>
 void BuildMenu(TMainForm& form, forms::Menu& menu, const MenuRow (&rows)[Rows]) {
     for (const MenuRow& row : rows) {
-        forms::MenuItem* parent = row.parent ? menu.Items().Find(row.parent) : &menu.Items();
-        auto item = std::make_unique<forms::MenuItem>(row.name, row.caption);
-        item->SetEnabled(row.state != State::Disabled);
-        item->SetChecked(row.state == State::Checked);
-        item->SetTag(row.tag);
-        if (row.onClick) item->OnClick = TMainForm::BoundClick{&form, row.onClick};
-        form.*(row.field) = &parent->Add(std::move(item));
+        forms::MenuItem* parent = row.Parent ? menu.Items().Find(row.Parent) : &menu.Items();
+        auto item = std::make_unique<forms::MenuItem>(row.Name, row.Caption);
+        item->SetEnabled(row.InitialState != State::Disabled);
+        item->SetChecked(row.InitialState == State::Checked);
+        item->SetTag(row.Tag);
+        if (row.OnClick) item->OnClick = TMainForm::BoundClick{&form, row.OnClick};
+        form.*(row.Field) = &parent->Add(std::move(item));
     }
 }
 

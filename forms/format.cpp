@@ -9,12 +9,12 @@ namespace forms::format_detail {
 namespace {
 
 struct Conversion {
-    bool leftJustify = false;
-    bool zeroPad = false;
-    size_t width = 0;
-    bool hasPrecision = false;
-    size_t precision = 0;
-    wchar_t type = 0;
+    bool LeftJustify = false;
+    bool ZeroPad = false;
+    size_t Width = 0;
+    bool HasPrecision = false;
+    size_t Precision = 0;
+    wchar_t Type = 0;
 };
 
 [[noreturn]] void Refuse(std::wstring_view format, const std::wstring& why) {
@@ -43,33 +43,33 @@ Conversion ReadConversion(std::wstring_view format, size_t& at) {
     Conversion conversion;
     for (; at < format.size(); ++at) {
         if (format[at] == L'-')
-            conversion.leftJustify = true;
+            conversion.LeftJustify = true;
         else if (format[at] == L'0')
-            conversion.zeroPad = true;
+            conversion.ZeroPad = true;
         else
             break;
     }
-    conversion.width = ReadNumber(format, at);
+    conversion.Width = ReadNumber(format, at);
     if (at < format.size() && format[at] == L'.') {
         ++at;
-        conversion.hasPrecision = true;
-        conversion.precision = ReadNumber(format, at);
+        conversion.HasPrecision = true;
+        conversion.Precision = ReadNumber(format, at);
     }
     while (at < format.size() && std::wstring_view(L"hlLqjztI0123456789").find(format[at]) != std::wstring_view::npos)
         ++at;  // length modifiers: the argument's own type gives the width
     if (at == format.size()) Refuse(format, L"a conversion is cut off");
-    conversion.type = format[at++];
+    conversion.Type = format[at++];
     return conversion;
 }
 
 void Append(std::wstring& out, const Conversion& conversion, std::wstring_view sign, std::wstring body, bool numeric) {
-    if (numeric && conversion.hasPrecision && body.size() < conversion.precision)
-        body.insert(0, conversion.precision - body.size(), L'0');
+    if (numeric && conversion.HasPrecision && body.size() < conversion.Precision)
+        body.insert(0, conversion.Precision - body.size(), L'0');
     const size_t length = sign.size() + body.size();
-    const size_t padding = conversion.width > length ? conversion.width - length : 0;
-    if (conversion.leftJustify) {
+    const size_t padding = conversion.Width > length ? conversion.Width - length : 0;
+    if (conversion.LeftJustify) {
         out.append(sign).append(body).append(padding, L' ');
-    } else if (conversion.zeroPad && numeric && !conversion.hasPrecision) {
+    } else if (conversion.ZeroPad && numeric && !conversion.HasPrecision) {
         out.append(sign).append(padding, L'0').append(body);
     } else {
         out.append(padding, L' ').append(sign).append(body);
@@ -96,50 +96,50 @@ std::wstring FormatArguments(std::wstring_view format, std::initializer_list<Arg
         const Conversion conversion = ReadConversion(format, at);
         if (next == arguments.end()) Refuse(format, L"too few arguments");
         const Argument& argument = *next++;
-        const bool integer = argument.kind == Argument::Kind::Signed || argument.kind == Argument::Kind::Unsigned;
-        switch (conversion.type) {
+        const bool integer = argument.Kind == ArgumentKind::Signed || argument.Kind == ArgumentKind::Unsigned;
+        switch (conversion.Type) {
             case L'd':
             case L'i':
                 if (!integer) Refuse(format, L"%d needs an integer");
-                if (argument.kind == Argument::Kind::Signed && argument.signedValue < 0)
+                if (argument.Kind == ArgumentKind::Signed && argument.SignedValue < 0)
                     Append(out, conversion, L"-",
-                           Digits(0ull - static_cast<unsigned long long>(argument.signedValue), 10, false), true);
+                           Digits(0ull - static_cast<unsigned long long>(argument.SignedValue), 10, false), true);
                 else
                     Append(out, conversion, L"",
-                           Digits(argument.kind == Argument::Kind::Signed
-                                      ? static_cast<unsigned long long>(argument.signedValue)
-                                      : argument.bits,
+                           Digits(argument.Kind == ArgumentKind::Signed
+                                      ? static_cast<unsigned long long>(argument.SignedValue)
+                                      : argument.Bits,
                                   10, false),
                            true);
                 break;
             case L'u':
             case L'x':
             case L'X':
-                if (!integer) Refuse(format, std::wstring(L"%") + conversion.type + L" needs an integer");
+                if (!integer) Refuse(format, std::wstring(L"%") + conversion.Type + L" needs an integer");
                 Append(out, conversion, L"",
-                       Digits(argument.bits, conversion.type == L'u' ? 10 : 16, conversion.type == L'X'), true);
+                       Digits(argument.Bits, conversion.Type == L'u' ? 10 : 16, conversion.Type == L'X'), true);
                 break;
             case L'p': {
                 if (integer) Refuse(format, L"%p needs a pointer");
-                std::wstring digits = Digits(argument.bits, 16, true);
+                std::wstring digits = Digits(argument.Bits, 16, true);
                 digits.insert(0, 2 * sizeof(void*) - std::min(digits.size(), 2 * sizeof(void*)), L'0');
                 Append(out, conversion, L"", std::move(digits), false);
                 break;
             }
             case L's':
             case L'S': {
-                if (argument.kind != Argument::Kind::Text) Refuse(format, L"%s needs wide text");
-                std::wstring_view text = argument.text;
-                if (conversion.hasPrecision) text = text.substr(0, conversion.precision);
+                if (argument.Kind != ArgumentKind::Text) Refuse(format, L"%s needs wide text");
+                std::wstring_view text = argument.Text;
+                if (conversion.HasPrecision) text = text.substr(0, conversion.Precision);
                 Append(out, conversion, L"", std::wstring(text), false);
                 break;
             }
             case L'c':
                 if (!integer) Refuse(format, L"%c needs an integer");
-                Append(out, conversion, L"", std::wstring(1, static_cast<wchar_t>(argument.bits)), false);
+                Append(out, conversion, L"", std::wstring(1, static_cast<wchar_t>(argument.Bits)), false);
                 break;
             default:
-                Refuse(format, std::wstring(L"unknown conversion %") + conversion.type);
+                Refuse(format, std::wstring(L"unknown conversion %") + conversion.Type);
         }
     }
     if (next != arguments.end()) Refuse(format, L"too many arguments");

@@ -26,12 +26,13 @@ namespace forms {
 
 namespace format_detail {
 
+enum class ArgumentKind { Signed, Unsigned, Pointer, Text };
+
 struct Argument {
-    enum class Kind { Signed, Unsigned, Pointer, Text };
-    Kind kind = Kind::Signed;
-    long long signedValue = 0;
-    unsigned long long bits = 0;  // the value as unsigned of its own width, or the pointer
-    std::wstring_view text;
+    ArgumentKind Kind = ArgumentKind::Signed;
+    long long SignedValue = 0;
+    unsigned long long Bits = 0;  // the value as unsigned of its own width, or the pointer
+    std::wstring_view Text;
 };
 
 template <class>
@@ -45,20 +46,20 @@ Argument MakeArgument(const T& value) {
     } else if constexpr (std::is_integral_v<V>) {
         using Unsigned = std::make_unsigned_t<V>;
         if constexpr (std::is_signed_v<V>)
-            return {Argument::Kind::Signed, static_cast<long long>(value), static_cast<Unsigned>(value), {}};
+            return {ArgumentKind::Signed, static_cast<long long>(value), static_cast<Unsigned>(value), {}};
         else
-            return {Argument::Kind::Unsigned, 0, static_cast<unsigned long long>(value), {}};
+            return {ArgumentKind::Unsigned, 0, static_cast<unsigned long long>(value), {}};
     } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
         static_assert(kUnsupported<V>, "narrow text: widen it (forms::WidenUtf8) before formatting");
         return {};
     } else if constexpr (std::is_convertible_v<const V&, std::wstring_view>) {
-        if constexpr (std::is_pointer_v<std::decay_t<V>>) {
-            if (value == nullptr) return {Argument::Kind::Text, 0, 0, L"(null)"};
+        if constexpr (std::is_pointer_v<V>) {
+            if (value == nullptr) return {ArgumentKind::Text, 0, 0, L"(null)"};
         }
         const std::wstring_view text(value);
-        return {Argument::Kind::Text, 0, reinterpret_cast<std::uintptr_t>(text.data()), text};
+        return {ArgumentKind::Text, 0, reinterpret_cast<std::uintptr_t>(text.data()), text};
     } else if constexpr (std::is_pointer_v<V> || std::is_null_pointer_v<V>) {
-        return {Argument::Kind::Pointer, 0, reinterpret_cast<std::uintptr_t>(value), {}};
+        return {ArgumentKind::Pointer, 0, reinterpret_cast<std::uintptr_t>(value), {}};
     } else {
         static_assert(kUnsupported<V>, "forms::Format takes integers, pointers and wide text");
         return {};

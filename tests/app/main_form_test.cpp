@@ -42,13 +42,13 @@ protected:
 };
 
 struct ExpectedItem {
-    const wchar_t* name;
-    const wchar_t* parent;
-    const wchar_t* caption;
-    bool enabled;
-    bool checked;
-    int tag;
-    TMainForm::ClickHandler onClick;
+    const wchar_t* Name;
+    const wchar_t* Parent;
+    const wchar_t* Caption;
+    bool Enabled;
+    bool Checked;
+    int Tag;
+    TMainForm::ClickHandler OnClick;
 };
 
 constexpr bool On = true, Off = false;
@@ -67,19 +67,19 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
     for (size_t i = 0; i < items.size(); ++i) {
         const forms::MenuItem& item = *items[i];
         const ExpectedItem& want = expected[i];
-        SCOPED_TRACE(std::string(want.name, want.name + wcslen(want.name)));
-        EXPECT_EQ(item.Name(), want.name);
-        EXPECT_EQ(item.Parent()->Name(), want.parent ? want.parent : root.Name());
-        EXPECT_EQ(item.Caption(), want.caption);
-        EXPECT_EQ(item.Enabled(), want.enabled);
-        EXPECT_EQ(item.Checked(), want.checked);
-        EXPECT_EQ(item.Tag(), want.tag);
+        SCOPED_TRACE(Utf8(want.Name));
+        EXPECT_EQ(item.Name(), want.Name);
+        EXPECT_EQ(item.Parent()->Name(), want.Parent ? want.Parent : root.Name());
+        EXPECT_EQ(item.Caption(), want.Caption);
+        EXPECT_EQ(item.Enabled(), want.Enabled);
+        EXPECT_EQ(item.Checked(), want.Checked);
+        EXPECT_EQ(item.Tag(), want.Tag);
         const auto* bound = item.OnClick.target<TMainForm::BoundClick>();
-        if (!want.onClick) {
+        if (!want.OnClick) {
             EXPECT_FALSE(item.OnClick) << "no handler";
         } else {
             ASSERT_NE(bound, nullptr) << "bound to a handler of the form";
-            EXPECT_TRUE(bound->handler == want.onClick) << "bound to another handler";
+            EXPECT_TRUE(bound->Method == want.OnClick) << "bound to another handler";
         }
     }
 }
@@ -209,9 +209,9 @@ TEST_F(MainFormTest, ContextMenuOpensAtThePointerOnTheVideoWindowOrAtItsCornerFr
     POINT corner{0, 0};
     ClientToScreen(picture, &corner);
     struct Way {
-        const char* name;
-        POINT expected;  // on the screen
-        std::function<void()> open;
+        const char* Name;
+        POINT Expected;  // on the screen
+        std::function<void()> Open;
     };
     const Way ways[] = {
         {"right click", {corner.x + 30, corner.y + 40},
@@ -224,12 +224,12 @@ TEST_F(MainFormTest, ContextMenuOpensAtThePointerOnTheVideoWindowOrAtItsCornerFr
          [&] { SendMessageW(picture, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(picture), MAKELPARAM(-1, -1)); }},
     };
     for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
+        SCOPED_TRACE(way.Name);
         RECT menu{};
-        ASSERT_TRUE(WhileMenuIsOpen(way.open, [&](HWND window) { GetWindowRect(window, &menu); }))
+        ASSERT_TRUE(WhileMenuIsOpen(way.Open, [&](HWND window) { GetWindowRect(window, &menu); }))
             << "the context menu opened";
-        EXPECT_EQ(menu.left, way.expected.x);
-        EXPECT_EQ(menu.top, way.expected.y);
+        EXPECT_EQ(menu.left, way.Expected.x);
+        EXPECT_EQ(menu.top, way.Expected.y);
     }
 }
 

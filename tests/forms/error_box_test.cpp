@@ -27,8 +27,8 @@ TEST(ErrorBox, ShowsTheTextWithAFullStopUnderTheApplicationTitle) {
         forms::Guarded([&] { throw forms::Error(c.raised); });
         const auto errors = recorder.TakeErrors();
         ASSERT_EQ(errors.size(), 1u) << Utf8(c.raised);
-        EXPECT_EQ(errors[0].caption, L"Tolvi1.0");
-        EXPECT_EQ(errors[0].text, c.shown);
+        EXPECT_EQ(errors[0].Caption, L"Tolvi1.0");
+        EXPECT_EQ(errors[0].Text, c.shown);
     }
 }
 
@@ -40,8 +40,8 @@ TEST(ErrorBox, EveryKindOfErrorIsShownAndTheProgramGoesOn) {
     forms::Guarded([&] { ranAfter = true; });
     const auto errors = recorder.TakeErrors();
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].text, L"disk full.");
-    EXPECT_EQ(errors[1].text, L"Unknown error.");
+    EXPECT_EQ(errors[0].Text, L"disk full.");
+    EXPECT_EQ(errors[1].Text, L"Unknown error.");
     EXPECT_TRUE(ranAfter);
 }
 

@@ -12,8 +12,8 @@
 #include "forms/application.h"
 
 struct RecordedError {
-    std::wstring caption;
-    std::wstring text;
+    std::wstring Caption;
+    std::wstring Text;
 };
 
 inline std::string Utf8(const std::wstring& text) {
@@ -31,7 +31,7 @@ public:
     }
     ~ErrorRecorder() {
         forms::Application::Instance().SetErrorSink({});
-        for (const RecordedError& error : errors_) ADD_FAILURE() << "unexpected error box: " << Utf8(error.text);
+        for (const RecordedError& error : errors_) ADD_FAILURE() << "unexpected error box: " << Utf8(error.Text);
     }
     ErrorRecorder(const ErrorRecorder&) = delete;
     ErrorRecorder& operator=(const ErrorRecorder&) = delete;

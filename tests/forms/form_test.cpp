@@ -165,7 +165,7 @@ TEST_F(FormTest, MenuCommandErrorIsShownAndTheWindowGoesOn) {
     EXPECT_EQ(clicks, 2);
     const auto errors = recorder.TakeErrors();
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].text, L"Interface not supported.");
+    EXPECT_EQ(errors[0].Text, L"Interface not supported.");
 
     form->command->SetEnabled(false);
     SendMessageW(form->Handle(), WM_COMMAND, form->command->CommandId(), 0);
@@ -191,7 +191,7 @@ TEST_F(FormTest, ErrorsInTheFormsOwnHandlingReachTheErrorBoxNotWindows) {
     form->SetClientWidth(280);  // WM_SIZE lays the controls out
     const auto errors = recorder.TakeErrors();
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].text, L"Cannot measure.");
+    EXPECT_EQ(errors[0].Text, L"Cannot measure.");
     bar.failing = false;
 }
 
@@ -203,8 +203,8 @@ TEST_F(FormTest, CreationAndDestructionHandlersReportErrorsAndCarryOn) {
     EXPECT_FALSE(IsWindow(window));
     const auto errors = recorder.TakeErrors();
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].text, L"no device.");
-    EXPECT_EQ(errors[1].text, L"cannot free.");
+    EXPECT_EQ(errors[0].Text, L"no device.");
+    EXPECT_EQ(errors[1].Text, L"cannot free.");
 }
 
 // The user may close the main window while the creation handler's error box is open.
