@@ -23,8 +23,18 @@
 
 class TMainForm : public forms::Form {
 public:
+    // Made with forms::CreateMainForm, which runs FormCreate and FormDestroy.
     TMainForm();
     ~TMainForm() override;
+
+    // A menu item's click bound to one of the handlers below (the form description's binding,
+    // which the item's OnClick holds and tests read back).
+    using ClickHandler = void (TMainForm::*)(forms::MenuItem& sender);
+    struct BoundClick {
+        TMainForm* Target;
+        ClickHandler Method;
+        void operator()(forms::MenuItem& sender) const { (Target->*Method)(sender); }
+    };
 
     // Components, as the form description names them.
     forms::MenuPainter XPMenu1;
@@ -74,13 +84,9 @@ public:
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
     void ActivateRequest();
-    UINT ActivateMessage() const { return activateMessage_; }
-
-protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
-
-    UINT activateMessage_ = 0;
+    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
+    // window exists); 0 when the system refused it.
+    static UINT ActivateMessage();
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.
