@@ -36,11 +36,11 @@ AM_MEDIA_TYPE* TEnumMediaType::Items(int index) {
     return items_[static_cast<size_t>(index)].Pointer();
 }
 
-const AM_MEDIA_TYPE& TEnumMediaType::Items(int index) const {
+const AM_MEDIA_TYPE* TEnumMediaType::Items(int index) const {
     CheckIndex(index);
-    return items_[static_cast<size_t>(index)].Get();
+    return &items_[static_cast<size_t>(index)].Get();
 }
 
-std::wstring TEnumMediaType::MediaDescription(int index) const { return MediaTypeDescription(Items(index)); }
+std::wstring TEnumMediaType::MediaDescription(int index) const { return MediaTypeDescription(*Items(index)); }
 
 }  // namespace capture

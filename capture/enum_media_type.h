@@ -21,7 +21,7 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     // Raise "List index out of bounds (%d)" outside the list.
     AM_MEDIA_TYPE* Items(int index);
-    const AM_MEDIA_TYPE& Items(int index) const;
+    const AM_MEDIA_TYPE* Items(int index) const;
     std::wstring MediaDescription(int index) const;
 
 private:
