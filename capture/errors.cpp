@@ -36,6 +36,8 @@ void Check(HRESULT hr) {
 
 void ThrowInterfaceNotSupported() { throw forms::Error(L"Interface not supported"); }
 
-void ThrowListIndexOutOfBounds(int index) { throw forms::Error(forms::Format(L"List index out of bounds (%d)", index)); }
+void ThrowListIndexOutOfBounds(int index) {
+    throw forms::Error(forms::Format(L"List index out of bounds (%d)", index));
+}
 
 }  // namespace capture

@@ -63,8 +63,8 @@ HRESULT BuildAviOutput(ICaptureGraphBuilder2* builder, const wchar_t* file_name,
 
 }  // namespace
 
-HRESULT SetOutputFileName(ICaptureGraphBuilder2* builder, const GUID& type, const wchar_t* file_name, FileOutput& output,
-                          FileMode mode) {
+HRESULT SetOutputFileName(ICaptureGraphBuilder2* builder, const GUID& type, const wchar_t* file_name,
+                          FileOutput& output, FileMode mode) {
     output = FileOutput{};
     if (!builder || !file_name) return E_POINTER;
     IBaseFilter* mux = nullptr;

@@ -24,7 +24,7 @@ struct FileOutput {
 // Returns the builder's result, or the result of building the output here; when neither
 // gives an output, output is empty and nothing is left in the graph. A mode that cannot be
 // set is returned as the result, with the output kept.
-HRESULT SetOutputFileName(ICaptureGraphBuilder2* builder, const GUID& type, const wchar_t* file_name, FileOutput& output,
-                          FileMode mode = FileMode::Default);
+HRESULT SetOutputFileName(ICaptureGraphBuilder2* builder, const GUID& type, const wchar_t* file_name,
+                          FileOutput& output, FileMode mode = FileMode::Default);
 
 }  // namespace capture

@@ -34,10 +34,14 @@ const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type, size_t structure
 
 std::wstring CompressionText(DWORD compression) {
     switch (compression) {
-        case BI_RGB: return L"RGB";
-        case BI_RLE8: return L"RLE8";
-        case BI_RLE4: return L"RLE4";
-        case BI_BITFIELDS: return L"BITFIELDS";
+        case BI_RGB:
+            return L"RGB";
+        case BI_RLE8:
+            return L"RLE8";
+        case BI_RLE4:
+            return L"RLE4";
+        case BI_BITFIELDS:
+            return L"BITFIELDS";
     }
     std::wstring text;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -67,17 +71,17 @@ std::wstring SoundDetails(const AM_MEDIA_TYPE& type) {
 std::wstring FormatText(const AM_MEDIA_TYPE& type) {
     const GUID& format = type.formattype;
     if (format == kFormatVideoInfo)
-        return L"VideoInfo " + PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER),
-                                                           offsetof(VIDEOINFOHEADER, bmiHeader)));
+        return L"VideoInfo " +
+               PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER), offsetof(VIDEOINFOHEADER, bmiHeader)));
     if (format == kFormatVideoInfo2)
-        return L"VideoInfo2 " + PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER2),
-                                                            offsetof(VIDEOINFOHEADER2, bmiHeader)));
+        return L"VideoInfo2 " +
+               PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER2), offsetof(VIDEOINFOHEADER2, bmiHeader)));
     if (format == kFormatMpegVideo)  // MPEG1VIDEOINFO begins with a VIDEOINFOHEADER
-        return L"MPEGVideo " + PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER),
-                                                           offsetof(VIDEOINFOHEADER, bmiHeader)));
+        return L"MPEGVideo " +
+               PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER), offsetof(VIDEOINFOHEADER, bmiHeader)));
     if (format == kFormatMpeg2Video)  // MPEG2VIDEOINFO begins with a VIDEOINFOHEADER2
-        return L"MPEGStreams " + PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER2),
-                                                             offsetof(VIDEOINFOHEADER2, bmiHeader)));
+        return L"MPEGStreams " +
+               PictureDetails(BitmapHeader(type, sizeof(VIDEOINFOHEADER2), offsetof(VIDEOINFOHEADER2, bmiHeader)));
     if (format == kFormatWaveFormatEx) return L"WaveFormatEx: " + SoundDetails(type);
     if (format == kFormatDvInfo) return L"DvInfo";
     if (format == kFormatMpegStreams) return L"MPEGStreams";
@@ -92,8 +96,8 @@ std::wstring FormatText(const AM_MEDIA_TYPE& type) {
 std::wstring MediaTypeDescription(const AM_MEDIA_TYPE& type) {
     const wchar_t* major = MajorTypeName(type.majortype);
     const wchar_t* sub = SubTypeName(type.subtype);
-    return std::wstring(L"Major Type: ") + (major ? major : L"UnKnown ") + L" - Sub Type: " + (sub ? sub : L"UnKnown ") +
-           L" Format: " + FormatText(type);
+    return std::wstring(L"Major Type: ") + (major ? major : L"UnKnown ") + L" - Sub Type: " +
+           (sub ? sub : L"UnKnown ") + L" Format: " + FormatText(type);
 }
 
 }  // namespace capture

@@ -192,8 +192,7 @@ const Case kCases[] = {
     {{MEDIATYPE_AnalogAudio, GUID_NULL}, "Major Type: AnalogAudio - Sub Type: UnKnown  Format: Unknown"},
     {{MEDIATYPE_MPEG2_PACK, GUID_NULL}, "Major Type: MPEG2_PACK - Sub Type: UnKnown  Format: Unknown"},
     {{MEDIATYPE_MPEG2_PES, GUID_NULL}, "Major Type: MPEG2_PES - Sub Type: UnKnown  Format: Unknown"},
-    {{MEDIATYPE_DVD_ENCRYPTED_PACK, GUID_NULL},
-     "Major Type: DVD_ENCRYPTED_PACK - Sub Type: UnKnown  Format: Unknown"},
+    {{MEDIATYPE_DVD_ENCRYPTED_PACK, GUID_NULL}, "Major Type: DVD_ENCRYPTED_PACK - Sub Type: UnKnown  Format: Unknown"},
     {{MEDIATYPE_MPEG2_SECTIONS, GUID_NULL}, "Major Type: MPEG2_SECTIONS - Sub Type: UnKnown  Format: Unknown"},
     // The subtypes cameras and capture cards offer, each by its own name.
     {{MEDIATYPE_Video, MEDIASUBTYPE_RGB1}, "Major Type: Video - Sub Type: RGB1 Format: Unknown"},

@@ -76,8 +76,7 @@ TEST(SysDevEnum, ListsEachCategorysDevicesInTheEnumeratorsOrder) {
         EXPECT_FALSE(devices.GetMoniker(count));
         EXPECT_FALSE(devices.GetMoniker(-1));
         EXPECT_FALSE(devices.GetBaseFilter(count));
-        EXPECT_EQ(ErrorOf([&] { devices.Filters(count); }),
-                  "List index out of bounds (" + std::to_string(count) + ")");
+        EXPECT_EQ(ErrorOf([&] { devices.Filters(count); }), "List index out of bounds (" + std::to_string(count) + ")");
     }
 }
 
