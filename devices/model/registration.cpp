@@ -22,7 +22,28 @@ namespace {
 constexpr wchar_t kInstancePrefix[] = L"Tolvi Device ";
 constexpr wchar_t kSetValue[] = L"Set";
 
-std::wstring LinesKey(const std::wstring& instance) { return std::wstring(kStateKey) + L"\\" + instance + L"\\Lines"; }
+constexpr wchar_t kFaultValue[] = L"Fault";
+
+std::wstring DeviceKey(const std::wstring& instance) { return StateKeyPath() + L"\\" + instance; }
+std::wstring LinesKey(const std::wstring& instance) { return DeviceKey(instance) + L"\\Lines"; }
+
+// A key or value already gone (LSTATUS and HRESULT are both LONG: statuses go through
+// HRESULT_FROM_WIN32 first).
+bool IsMissing(HRESULT hr) {
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// Keeps the first failure of a series of steps that all run.
+class FirstFailure {
+public:
+    void Note(HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(result_)) result_ = hr;
+    }
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_ = S_OK;
+};
 
 class VariantHolder {
 public:
@@ -92,10 +113,15 @@ HRESULT RegisterDevice(const FixtureSet& set, size_t index) {
     return S_OK;
 }
 
-bool IsOurs(IPropertyBag* bag) {
-    const std::wstring clsid = ReadBagString(bag, L"CLSID");
-    return _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviVirtualDevice).c_str()) == 0 ||
-           _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviUnboundDevice).c_str()) == 0 ||
+CLSID ReadBagClsid(IPropertyBag* bag) {
+    const std::wstring text = ReadBagString(bag, L"CLSID");
+    CLSID clsid = GUID_NULL;
+    if (!text.empty() && FAILED(CLSIDFromString(text.c_str(), &clsid))) clsid = GUID_NULL;
+    return clsid;
+}
+
+bool IsOurs(IPropertyBag* bag, const CLSID& clsid) {
+    return clsid == CLSID_TolviVirtualDevice || clsid == CLSID_TolviUnboundDevice ||
            !ReadBagString(bag, kDeviceProperty).empty();
 }
 
@@ -104,6 +130,10 @@ bool IsOurs(IPropertyBag* bag) {
 const CLSID& CategoryOf(DeviceKind kind) {
     return kind == DeviceKind::Camera ? CLSID_VideoInputDeviceCategory : CLSID_AudioInputDeviceCategory;
 }
+
+const wchar_t* RegistryViewName() { return sizeof(void*) == 8 ? L"64-bit" : L"32-bit"; }
+
+std::wstring StateKeyPath() { return std::wstring(kStateRoot) + L"\\" + RegistryViewName(); }
 
 std::wstring InstanceName(size_t index) {
     std::wstring digits = std::to_wstring(index);
@@ -152,6 +182,48 @@ HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line,
     return HRESULT_FROM_WIN32(status);
 }
 
+DeviceFault ReadDeviceFault(const std::wstring& instance) {
+    wchar_t value[16] = {};
+    DWORD bytes = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), kFaultValue, RRF_RT_REG_SZ, nullptr, value,
+                     &bytes) != ERROR_SUCCESS)
+        return DeviceFault::None;
+    return ParseDeviceFault(value).value_or(DeviceFault::None);
+}
+
+HRESULT WriteDeviceFault(const std::wstring& instance, DeviceFault fault) {
+    if (fault == DeviceFault::None) {
+        const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), kFaultValue);
+        return status == ERROR_SUCCESS || IsMissing(HRESULT_FROM_WIN32(status)) ? S_OK : HRESULT_FROM_WIN32(status);
+    }
+    filterkit::RegistryKey key;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     key.put(), nullptr);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    const std::wstring text = DeviceFaultName(fault);
+    status = RegSetValueExW(key.get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    return HRESULT_FROM_WIN32(status);
+}
+
+const wchar_t* DeviceFaultName(DeviceFault fault) {
+    switch (fault) {
+        case DeviceFault::Lost:
+            return L"lost";
+        case DeviceFault::StreamError:
+            return L"error";
+        case DeviceFault::None:
+            break;
+    }
+    return L"none";
+}
+
+std::optional<DeviceFault> ParseDeviceFault(const std::wstring& name) {
+    for (DeviceFault fault : {DeviceFault::None, DeviceFault::Lost, DeviceFault::StreamError})
+        if (_wcsicmp(name.c_str(), DeviceFaultName(fault)) == 0) return fault;
+    return std::nullopt;
+}
+
 std::wstring DllPathBesideModule(HMODULE module) {
     wchar_t path[MAX_PATH * 2] = {};
     const DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 2);
@@ -175,8 +247,8 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
         }
     }
     filterkit::RegistryKey key;
-    LSTATUS status =
-        RegCreateKeyExW(HKEY_CURRENT_USER, kStateKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, StateKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     key.put(), nullptr);
     if (status == ERROR_SUCCESS)
         status = RegSetValueExW(key.get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
                                 static_cast<DWORD>((setName.size() + 1) * sizeof(wchar_t)));
@@ -184,28 +256,33 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
 }
 
 HRESULT UnregisterAllDevices() {
+    FirstFailure failure;
     for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
         // Our instances are found through the enumerator, as a program sees them.
         std::vector<ListedDevice> listed;
-        HRESULT hr = ListCategory(*category, listed);
-        if (FAILED(hr)) return hr;
+        const HRESULT hr = ListCategory(*category, listed);
+        failure.Note(hr);
+        if (FAILED(hr)) continue;
         for (const auto& device : listed) {
             if (!device.ours) continue;
             const std::wstring instance = InstanceFromDisplayName(device.display_name);
-            for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviUnboundDevice}) {
-                filterkit::UnregisterFilter(*clsid, category, &instance);
-            }
+            const CLSID& clsid = device.clsid == GUID_NULL ? CLSID_TolviVirtualDevice : device.clsid;
+            const HRESULT removed = filterkit::UnregisterFilter(clsid, category, &instance);
+            if (!IsMissing(removed)) failure.Note(removed);
         }
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kStateKey);
-    filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
-    return S_OK;
+    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, StateKeyPath().c_str());
+    if (!IsMissing(HRESULT_FROM_WIN32(status))) failure.Note(HRESULT_FROM_WIN32(status));
+    const HRESULT hr = filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
+    if (!IsMissing(hr)) failure.Note(hr);
+    return failure.Result();
 }
 
 std::wstring RegisteredSetName() {
     wchar_t value[256] = {};
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, kStateKey, kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, StateKeyPath().c_str(), kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) !=
+        ERROR_SUCCESS)
         return {};
     return value;
 }
@@ -232,7 +309,8 @@ HRESULT ListCategory(const CLSID& category, std::vector<ListedDevice>& devices) 
         if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                              reinterpret_cast<void**>(bag.GetAddressOf())))) {
             device.friendly_name = ReadBagString(bag.Get(), L"FriendlyName");
-            device.ours = IsOurs(bag.Get());
+            device.clsid = ReadBagClsid(bag.Get());
+            device.ours = IsOurs(bag.Get(), device.clsid);
         }
         devices.push_back(std::move(device));
     }
@@ -243,6 +321,29 @@ HRESULT ListDevices(std::vector<ListedDevice>& devices) {
     HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, devices);
     if (FAILED(hr)) return hr;
     return ListCategory(CLSID_AudioInputDeviceCategory, devices);
+}
+
+HRESULT FindOurDevice(const std::wstring& name, std::wstring& instance) {
+    instance.clear();
+    std::vector<ListedDevice> devices;
+    const HRESULT hr = ListDevices(devices);
+    if (FAILED(hr)) return hr;
+    size_t matches = 0;
+    for (const auto& device : devices) {
+        if (!device.ours) continue;
+        const std::wstring candidate = InstanceFromDisplayName(device.display_name);
+        if (_wcsicmp(candidate.c_str(), name.c_str()) == 0) {
+            instance = candidate;
+            return S_OK;
+        }
+        if (device.friendly_name == name) {
+            instance = candidate;
+            ++matches;
+        }
+    }
+    if (matches == 1) return S_OK;
+    instance.clear();
+    return matches == 0 ? VFW_E_NOT_FOUND : E_INVALIDARG;
 }
 
 HRESULT EnsureDefaultSet(const std::wstring& dllPath) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audio_pin.h"
+#include "fault_switch.h"
 #include "input_pins.h"
 #include "tolvi_devices/registration.h"
 #include "video_pin.h"
@@ -12,6 +13,12 @@
 namespace tolvi::devices {
 
 DeviceFilter::DeviceFilter() : Filter(CLSID_TolviVirtualDevice) { SetLiveSource(true); }
+
+// The filter base stops a filter whose last reference goes; this makes sure no streaming
+// thread outlives the fault switch, whatever the state.
+DeviceFilter::~DeviceFilter() {
+    for (CapturePin* pin : capture_pins_) pin->StopStreaming();
+}
 
 HRESULT DeviceFilter::Create(IUnknown*, REFIID riid, void** ppv) {
     auto filter = filterkit::MakeComObject<DeviceFilter>();
@@ -52,18 +59,19 @@ ULONG DeviceFilter::GetMiscFlags() { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
 void DeviceFilter::Build(const DeviceRow& device, size_t index) {
     const std::wstring instance = InstanceName(index);
+    faults_ = std::make_unique<FaultSwitch>(*this, instance);
     for (const auto& row : device.pins) {
         switch (row.kind) {
             case PinKind::VideoCapture:
             case PinKind::VideoPreview: {
                 const GUID& category = row.kind == PinKind::VideoCapture ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
-                auto pin = std::make_unique<VideoPin>(*this, row.name, category, VideoFormats(row.formats));
+                auto pin = std::make_unique<VideoPin>(*this, row.name, category, VideoFormats(row.formats), *faults_);
                 capture_pins_.push_back(pin.get());
                 AddPin(std::move(pin));
                 break;
             }
             case PinKind::AudioCapture: {
-                auto pin = std::make_unique<AudioPin>(*this, row.name, AudioFormats(row.formats));
+                auto pin = std::make_unique<AudioPin>(*this, row.name, row.formats, *faults_);
                 capture_pins_.push_back(pin.get());
                 AddPin(std::move(pin));
                 break;
@@ -79,6 +87,7 @@ void DeviceFilter::Build(const DeviceRow& device, size_t index) {
 }
 
 HRESULT DeviceFilter::OnPause(FILTER_STATE previous) {
+    if (previous == State_Stopped && faults_) faults_->Rearm();
     for (CapturePin* pin : capture_pins_) {
         if (previous == State_Stopped)
             pin->StartStreaming();
@@ -90,7 +99,7 @@ HRESULT DeviceFilter::OnPause(FILTER_STATE previous) {
 
 HRESULT DeviceFilter::OnRun(REFERENCE_TIME start) {
     const auto clock = Clock();
-    for (CapturePin* pin : capture_pins_) pin->Run(start, clock.Get());
+    for (CapturePin* pin : capture_pins_) pin->RunStreaming(start, clock.Get());
     return S_OK;
 }
 

@@ -3,6 +3,7 @@
 // pins in the row's order. A live source: it delivers only while running.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "filterkit/filter.h"
@@ -10,11 +11,13 @@
 namespace tolvi::devices {
 
 class CapturePin;
+class FaultSwitch;
 struct DeviceRow;
 
 class DeviceFilter final : public filterkit::Filter, public IPersistPropertyBag, public IAMFilterMiscFlags {
 public:
     DeviceFilter();
+    ~DeviceFilter() override;
 
     FILTERKIT_FORWARD_IUNKNOWN(Filter)
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override { return Filter::GetClassID(clsid); }
@@ -38,6 +41,7 @@ private:
     void Build(const DeviceRow& device, size_t index);
 
     bool loaded_ = false;
+    std::unique_ptr<FaultSwitch> faults_;    // made with the pins; they use it
     std::vector<CapturePin*> capture_pins_;  // owned by the filter's pin list
 };
 

@@ -29,8 +29,8 @@ const VIDEOINFOHEADER* Header(const AM_MEDIA_TYPE& mt) {
 }  // namespace
 
 VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-                   std::span<const VideoFormat> formats)
-    : CapturePin(filter, std::move(name), category, MakeTypes(formats)) {}
+                   std::span<const VideoFormat> formats, FaultSwitch& faults)
+    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults) {}
 
 bool VideoPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
     if (offered.majortype != MEDIATYPE_Video || offered.subtype != ours.subtype) return false;
@@ -93,7 +93,10 @@ HRESULT VideoPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
     const VIDEOINFOHEADER* vih = Header(ConnectedType().get());
     if (!vih) return E_UNEXPECTED;
     request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
+    // A suggested size smaller than a frame cannot be honoured.
+    request.cbBuffer =
+        std::max<long>({request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage), Suggested().cbBuffer});
+    ApplySuggestion(request);
     return S_OK;
 }
 

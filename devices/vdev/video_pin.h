@@ -11,7 +11,8 @@ namespace tolvi::devices {
 
 class VideoPin final : public CapturePin {
 public:
-    VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category, std::span<const VideoFormat> formats);
+    VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category, std::span<const VideoFormat> formats,
+             FaultSwitch& faults);
 
 protected:
     bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const override;
