@@ -16,6 +16,9 @@ using Microsoft::WRL::ComPtr;
 const CLSID CLSID_TolviVirtualDevice = {0xbcc10c59, 0xb794, 0x4575, {0xbf, 0x85, 0xa8, 0x95, 0x58, 0xe9, 0x2b, 0x6d}};
 // {91D0D46E-73A6-47BE-B14E-229901500F96}
 const CLSID CLSID_TolviUnboundDevice = {0x91d0d46e, 0x73a6, 0x47be, {0xb1, 0x4e, 0x22, 0x99, 0x01, 0x50, 0x0f, 0x96}};
+// {6F3C2A9E-4B1D-4E57-A0C8-93D5E2B7F104}
+const CLSID CLSID_TolviCameraPropertyPage = {
+    0x6f3c2a9e, 0x4b1d, 0x4e57, {0xa0, 0xc8, 0x93, 0xd5, 0xe2, 0xb7, 0xf1, 0x04}};
 
 namespace {
 
@@ -182,6 +185,21 @@ HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line,
     return HRESULT_FROM_WIN32(status);
 }
 
+std::optional<long> ReadCameraSetting(const std::wstring& instance, const std::wstring& name) {
+    DWORD value = 0;
+    DWORD bytes = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, (DeviceKey(instance) + L"\\Video").c_str(), name.c_str(), RRF_RT_REG_DWORD,
+                     nullptr, &value, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return static_cast<long>(value);
+}
+
+HRESULT WriteCameraSetting(const std::wstring& instance, const std::wstring& name, long value) {
+    const auto stored = static_cast<DWORD>(value);
+    return HRESULT_FROM_WIN32(RegSetKeyValueW(HKEY_CURRENT_USER, (DeviceKey(instance) + L"\\Video").c_str(),
+                                              name.c_str(), REG_DWORD, &stored, sizeof(stored)));
+}
+
 DeviceFault ReadDeviceFault(const std::wstring& instance) {
     wchar_t value[16] = {};
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
@@ -238,6 +256,9 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
     HRESULT hr = UnregisterAllDevices();
     if (FAILED(hr)) return hr;
     hr = filterkit::RegisterInprocServer(CLSID_TolviVirtualDevice, L"Tolvi virtual capture device", dllPath);
+    if (SUCCEEDED(hr))
+        hr = filterkit::RegisterInprocServer(CLSID_TolviCameraPropertyPage, L"Tolvi camera picture controls", dllPath,
+                                             L"Apartment");
     if (FAILED(hr)) return hr;
     for (size_t i = 0; i < set->devices.size(); ++i) {
         hr = RegisterDevice(*set, i);
@@ -273,8 +294,10 @@ HRESULT UnregisterAllDevices() {
     }
     const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, StateKeyPath().c_str());
     if (!IsMissing(HRESULT_FROM_WIN32(status))) failure.Note(HRESULT_FROM_WIN32(status));
-    const HRESULT hr = filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
-    if (!IsMissing(hr)) failure.Note(hr);
+    for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviCameraPropertyPage}) {
+        const HRESULT hr = filterkit::UnregisterInprocServer(*clsid);
+        if (!IsMissing(hr)) failure.Note(hr);
+    }
     return failure.Result();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "fault_switch.h"
 #include "filterkit/filter.h"
@@ -24,6 +25,7 @@ HRESULT CapturePin::QueryExtraInterface(REFIID riid, void** ppv) {
     if (riid == IID_IKsPropertySet) return filterkit::ReturnInterface(static_cast<IKsPropertySet*>(this), ppv);
     if (riid == IID_IAMBufferNegotiation)
         return filterkit::ReturnInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
+    if (riid == IID_IAMStreamControl) return filterkit::ReturnInterface(static_cast<IAMStreamControl*>(this), ppv);
     return OutputPin::QueryExtraInterface(riid, ppv);
 }
 
@@ -154,6 +156,71 @@ void CapturePin::ApplySuggestion(ALLOCATOR_PROPERTIES& request) const {
     if (suggested_.cbPrefix >= 0) request.cbPrefix = suggested_.cbPrefix;
 }
 
+namespace {
+constexpr REFERENCE_TIME kNow = std::numeric_limits<REFERENCE_TIME>::min();
+constexpr REFERENCE_TIME kCancel = std::numeric_limits<REFERENCE_TIME>::max();
+}  // namespace
+
+HRESULT CapturePin::StartAt(const REFERENCE_TIME* start, DWORD cookie) {
+    std::lock_guard lock(mutex_);
+    if (start && *start == kCancel) {  // cancels a start not yet reached
+        control_.dwFlags &= ~AM_STREAM_INFO_START_DEFINED;
+        return S_OK;
+    }
+    control_.tStart = start ? *start : kNow;
+    control_.dwStartCookie = cookie;
+    control_.dwFlags |= AM_STREAM_INFO_START_DEFINED;
+    return S_OK;
+}
+
+HRESULT CapturePin::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) {
+    std::lock_guard lock(mutex_);
+    if (stop && *stop == kCancel) {
+        control_.dwFlags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
+        return S_OK;
+    }
+    control_.tStop = stop ? *stop : kNow;
+    control_.dwStopCookie = cookie;
+    control_.dwFlags |= AM_STREAM_INFO_STOP_DEFINED;
+    if (sendExtra)
+        control_.dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
+    else
+        control_.dwFlags &= ~AM_STREAM_INFO_STOP_SEND_EXTRA;
+    extra_sent_ = false;
+    return S_OK;
+}
+
+HRESULT CapturePin::GetInfo(AM_STREAM_INFO* info) {
+    if (!info) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *info = control_;
+    return S_OK;
+}
+
+bool CapturePin::PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie) {
+    event = 0;
+    const REFERENCE_TIME at = start_ + unitStart;  // the unit's reference time
+    DWORD& flags = control_.dwFlags;
+    if ((flags & AM_STREAM_INFO_START_DEFINED) && at >= control_.tStart) {
+        flags &= ~(AM_STREAM_INFO_START_DEFINED | AM_STREAM_INFO_DISCARDING);
+        event = EC_STREAM_CONTROL_STARTED;
+        cookie = control_.dwStartCookie;
+    }
+    if ((flags & AM_STREAM_INFO_STOP_DEFINED) && at >= control_.tStop) {
+        if ((flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !extra_sent_ && !(flags & AM_STREAM_INFO_DISCARDING)) {
+            extra_sent_ = true;
+            return true;
+        }
+        flags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
+        flags |= AM_STREAM_INFO_DISCARDING;
+        event = EC_STREAM_CONTROL_STOPPED;
+        cookie = control_.dwStopCookie;
+        return false;
+    }
+    if ((flags & AM_STREAM_INFO_START_DEFINED) && at < control_.tStart) flags |= AM_STREAM_INFO_DISCARDING;
+    return !(flags & AM_STREAM_INFO_DISCARDING);
+}
+
 void CapturePin::StartStreaming() {
     if (thread_.joinable() || !IsConnected()) return;
     {
@@ -234,8 +301,12 @@ void CapturePin::StreamLoop() {
             wake_.wait_for(lock, wait);
             continue;
         }
+        long event = 0;
+        DWORD cookie = 0;
+        const bool passes = PassesStreamControlLocked(UnitStart(next, format.get()), event, cookie);
         lock.unlock();
-        const HRESULT hr = DeliverUnit(next, format.get());
+        if (event) Owner().NotifyEvent(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
+        const HRESULT hr = passes ? DeliverUnit(next, format.get()) : S_OK;
         lock.lock();
         if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
             // Stopping: the allocator was decommitted before the thread is told to quit.

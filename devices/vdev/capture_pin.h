@@ -1,6 +1,7 @@
 // An output pin of a virtual device: the formats it offers (IAMStreamConfig, SetFormat
-// honoured), its pin category (IKsPropertySet), buffer suggestions (IAMBufferNegotiation)
-// and its own streaming thread, which delivers one unit (a video frame, a sound buffer) at a
+// honoured), its pin category (IKsPropertySet), buffer suggestions (IAMBufferNegotiation),
+// timed starts and stops of its stream (IAMStreamControl, as ICaptureGraphBuilder2's
+// ControlStream uses) and its own streaming thread, which delivers one unit (a video frame, a sound buffer) at a
 // time with exact time stamps while the filter runs, and stops delivering when the device's
 // fault switch is on. Video and audio pins derive from it and say what a unit is.
 #pragma once
@@ -21,7 +22,8 @@ class FaultSwitch;
 class CapturePin : public filterkit::OutputPin,
                    public IAMStreamConfig,
                    public IKsPropertySet,
-                   public IAMBufferNegotiation {
+                   public IAMBufferNegotiation,
+                   public IAMStreamControl {
 public:
     CapturePin(filterkit::Filter& filter, std::wstring name, const GUID& category,
                std::vector<filterkit::MediaType> formats, FaultSwitch& faults);
@@ -43,6 +45,13 @@ public:
     // IAMBufferNegotiation
     HRESULT STDMETHODCALLTYPE SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) override;
+    // IAMStreamControl: times are reference clock times; units are delivered from the start
+    // time on and up to (not including) the first unit at or past the stop time (with it when
+    // asked to send an extra one), then discarded until a new start. Each takes effect with
+    // EC_STREAM_CONTROL_STARTED / _STOPPED (this pin, the cookie).
+    HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override;
 
     // Called by the filter under its state lock.
     void StartStreaming();                                            // Stopped -> Paused
@@ -79,6 +88,9 @@ private:
     REFERENCE_TIME StreamTimeLocked() const;
     void StreamLoop();
     HRESULT DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format);
+    // Whether the unit starting at stream time unitStart goes downstream (IAMStreamControl);
+    // fills the event to send, if any (0 for none).
+    bool PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie);
 
     GUID category_;
     std::vector<filterkit::MediaType> formats_;
@@ -95,6 +107,10 @@ private:
     filterkit::ComPtr<IReferenceClock> clock_;
     LARGE_INTEGER run_counter_{};   // without a clock: when Run was called
     REFERENCE_TIME paused_at_ = 0;  // without a clock: stream time reached when paused
+
+    // IAMStreamControl, under mutex_
+    AM_STREAM_INFO control_{};  // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
+    bool extra_sent_ = false;
 };
 
 }  // namespace tolvi::devices

@@ -3,13 +3,15 @@
 // DllUnregisterServer removes every device of ours and the class.
 #include <windows.h>
 
+#include "camera_property_page.h"
 #include "device_filter.h"
 #include "filterkit/module.h"
 #include "tolvi_devices/registration.h"
 
 namespace {
 const filterkit::ClassEntry kClasses[] = {
-    {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create}};
+    {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create},
+    {&tolvi::devices::CLSID_TolviCameraPropertyPage, &tolvi::devices::CameraPropertyPage::Create}};
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {

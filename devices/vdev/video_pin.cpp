@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "filterkit/filter.h"
 #include "filterkit/formats.h"
 #include "tolvi_devices/test_picture.h"
 
@@ -29,8 +30,25 @@ const VIDEOINFOHEADER* Header(const AM_MEDIA_TYPE& mt) {
 }  // namespace
 
 VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-                   std::span<const VideoFormat> formats, FaultSwitch& faults)
-    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults) {}
+                   std::span<const VideoFormat> formats, FaultSwitch& faults, const CameraControls& controls)
+    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults), controls_(controls) {}
+
+bool VideoPin::FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) const {
+    if (index < 0 || static_cast<size_t>(index) >= Formats().size()) return false;
+    const VIDEOINFOHEADER* vih = Header(Formats()[static_cast<size_t>(index)].get());
+    if (!vih || vih->bmiHeader.biWidth != dimensions.cx || std::abs(vih->bmiHeader.biHeight) != dimensions.cy)
+        return false;
+    interval = vih->AvgTimePerFrame;
+    return true;
+}
+
+bool VideoPin::ConnectedFrameInterval(LONGLONG& interval) const {
+    std::lock_guard lock(Owner().StateLock());
+    const VIDEOINFOHEADER* vih = IsConnected() ? Header(ConnectedType().get()) : nullptr;
+    if (!vih) return false;
+    interval = vih->AvgTimePerFrame;
+    return true;
+}
 
 bool VideoPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
     if (offered.majortype != MEDIATYPE_Video || offered.subtype != ours.subtype) return false;
@@ -86,6 +104,7 @@ HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
     if (FAILED(hr)) return hr;
     if (sample->GetSize() < bytes) return VFW_E_BUFFER_OVERFLOW;
     DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
+    controls_.Apply(layout, data);
     return sample->SetActualDataLength(bytes);
 }
 

@@ -57,6 +57,7 @@ void SampleSink::Record(IMediaSample* sample) {
     if (major_ == MEDIATYPE_Video) record.frame_number = FrameNumberOf(mt, data, record.length);
     std::lock_guard lock(mutex_);
     if (major_ == MEDIATYPE_Audio) audio_.insert(audio_.end(), data, data + record.length);
+    if (major_ == MEDIATYPE_Video) last_frame_.assign(data, data + record.length);
     samples_.push_back(record);
 }
 
@@ -68,6 +69,11 @@ std::vector<ReceivedSample> SampleSink::Samples() const {
 std::vector<BYTE> SampleSink::AudioBytes() const {
     std::lock_guard lock(mutex_);
     return audio_;
+}
+
+std::vector<BYTE> SampleSink::LastVideoFrame() const {
+    std::lock_guard lock(mutex_);
+    return last_frame_;
 }
 
 filterkit::MediaType SampleSink::Connected() const { return input_->ConnectedType(); }

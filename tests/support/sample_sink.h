@@ -31,6 +31,7 @@ public:
 
     std::vector<ReceivedSample> Samples() const;
     std::vector<BYTE> AudioBytes() const;
+    std::vector<BYTE> LastVideoFrame() const;  // the bytes of the last video sample
     filterkit::MediaType Connected() const;
     bool GotEndOfStream() const;
     void Clear();
@@ -51,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ReceivedSample> samples_;
     std::vector<BYTE> audio_;
+    std::vector<BYTE> last_frame_;
     Input* input_;
     bool probe_upstream_ = false;
     std::optional<bool> upstream_answered_;

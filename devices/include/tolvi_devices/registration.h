@@ -19,6 +19,8 @@ extern const CLSID CLSID_TolviVirtualDevice;
 // The class the device that fails to bind is registered with; no server is ever registered
 // for it, so binding fails with REGDB_E_CLASSNOTREG.
 extern const CLSID CLSID_TolviUnboundDevice;
+// The cameras' property page (their picture controls), served by tolvi-vdev.dll too.
+extern const CLSID CLSID_TolviCameraPropertyPage;
 
 // The property the filter reads from its moniker's property bag: "<set>/<index>".
 constexpr wchar_t kDeviceProperty[] = L"TolviDevice";
@@ -49,6 +51,11 @@ std::optional<DeviceIdentity> ParseIdentity(const std::wstring& text);
 // Line flags kept under HKCU\<StateKeyPath()>\<instance>\Lines.
 std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wstring& line);
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled);
+
+// A camera's settings kept under HKCU\<StateKeyPath()>\<instance>\Video, a DWORD per name:
+// the picture controls ("Brightness", "Contrast", "Saturation") and the flip mode ("Flip").
+std::optional<long> ReadCameraSetting(const std::wstring& instance, const std::wstring& name);
+HRESULT WriteCameraSetting(const std::wstring& instance, const std::wstring& name, long value);
 
 // The fault switch, set from outside the program (the tool, a test): the string value
 // HKCU\<StateKeyPath()>\<instance>\Fault, "lost" or "error"; absent or anything else is none.
