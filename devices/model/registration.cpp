@@ -54,7 +54,7 @@ public:
     ~VariantHolder() { VariantClear(&v_); }
     VariantHolder(const VariantHolder&) = delete;
     VariantHolder& operator=(const VariantHolder&) = delete;
-    VARIANT* get() { return &v_; }
+    VARIANT* Get() { return &v_; }
 
 private:
     VARIANT v_;
@@ -62,17 +62,17 @@ private:
 
 std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name) {
     VariantHolder value;
-    value.get()->vt = VT_BSTR;
-    if (FAILED(bag->Read(name, value.get(), nullptr)) || value.get()->vt != VT_BSTR) return {};
-    return value.get()->bstrVal ? value.get()->bstrVal : L"";
+    value.Get()->vt = VT_BSTR;
+    if (FAILED(bag->Read(name, value.Get(), nullptr)) || value.Get()->vt != VT_BSTR) return {};
+    return value.Get()->bstrVal ? value.Get()->bstrVal : L"";
 }
 
 HRESULT WriteBagString(IPropertyBag* bag, const wchar_t* name, const std::wstring& text) {
     VariantHolder value;
-    value.get()->vt = VT_BSTR;
-    value.get()->bstrVal = SysAllocString(text.c_str());
-    if (!value.get()->bstrVal) return E_OUTOFMEMORY;
-    return bag->Write(name, value.get());
+    value.Get()->vt = VT_BSTR;
+    value.Get()->bstrVal = SysAllocString(text.c_str());
+    if (!value.Get()->bstrVal) return E_OUTOFMEMORY;
+    return bag->Write(name, value.Get());
 }
 
 HRESULT BindMoniker(const std::wstring& displayName, ComPtr<IMoniker>& moniker) {
@@ -177,11 +177,11 @@ std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wst
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled) {
     filterkit::RegistryKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                     key.put(), nullptr);
+                                     key.Put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     const DWORD value = enabled ? 1 : 0;
     status =
-        RegSetValueExW(key.get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        RegSetValueExW(key.Get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     return HRESULT_FROM_WIN32(status);
 }
 
@@ -216,10 +216,10 @@ HRESULT WriteDeviceFault(const std::wstring& instance, DeviceFault fault) {
     }
     filterkit::RegistryKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                     key.put(), nullptr);
+                                     key.Put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     const std::wstring text = DeviceFaultName(fault);
-    status = RegSetValueExW(key.get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    status = RegSetValueExW(key.Get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     return HRESULT_FROM_WIN32(status);
 }
@@ -269,9 +269,9 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
     }
     filterkit::RegistryKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, StateKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                     key.put(), nullptr);
+                                     key.Put(), nullptr);
     if (status == ERROR_SUCCESS)
-        status = RegSetValueExW(key.get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
+        status = RegSetValueExW(key.Get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
                                 static_cast<DWORD>((setName.size() + 1) * sizeof(wchar_t)));
     return HRESULT_FROM_WIN32(status);
 }

@@ -65,7 +65,7 @@ HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
         --index;
     }
     for (const auto& format : Formats()) {
-        if (!chosen.IsEmpty() && SameFormat(format.get(), chosen.get())) continue;
+        if (!chosen.IsEmpty() && SameFormat(format.Get(), chosen.Get())) continue;
         if (index-- == 0) {
             mt = format;
             return S_OK;
@@ -137,7 +137,7 @@ HRESULT AudioPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
 }
 
 HRESULT AudioPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-    const WAVEFORMATEX* wfx = Wave(ConnectedType().get());
+    const WAVEFORMATEX* wfx = Wave(ConnectedType().Get());
     if (!wfx) return E_UNEXPECTED;
     // A tenth of a second, so every buffer starts at a whole 100 ms; or the buffer size the
     // application suggested (its latency), in whole blocks.

@@ -31,7 +31,7 @@ HRESULT CapturePin::QueryExtraInterface(REFIID riid, void** ppv) {
 
 bool CapturePin::FindSettableFormat(const AM_MEDIA_TYPE& mt, MediaType& format) const {
     for (const auto& ours : formats_) {
-        if (SameFormat(mt, ours.get())) {
+        if (SameFormat(mt, ours.Get())) {
             format = ours;
             return true;
         }
@@ -40,7 +40,7 @@ bool CapturePin::FindSettableFormat(const AM_MEDIA_TYPE& mt, MediaType& format) 
 }
 
 HRESULT CapturePin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-    if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.get()) ? S_OK : S_FALSE;
+    if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.Get()) ? S_OK : S_FALSE;
     MediaType format;
     return FindSettableFormat(mt, format) ? S_OK : S_FALSE;
 }
@@ -77,14 +77,14 @@ HRESULT CapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
     }
     // Connected: the peer must take the format, then the graph connects the pins again with
     // it. Both call back into this pin, so neither is called under the filter's lock.
-    if (peer->QueryAccept(&format.get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+    if (peer->QueryAccept(&format.Get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
     {
         std::lock_guard lock(Owner().StateLock());
         chosen_ = format;
     }
     if (!graph) return S_OK;
     filterkit::ComPtr<IFilterGraph2> graph2;
-    if (SUCCEEDED(graph.As(&graph2))) return graph2->ReconnectEx(static_cast<IPin*>(this), &format.get());
+    if (SUCCEEDED(graph.As(&graph2))) return graph2->ReconnectEx(static_cast<IPin*>(this), &format.Get());
     return graph->Reconnect(static_cast<IPin*>(this));
 }
 
@@ -110,7 +110,7 @@ HRESULT CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
     if (static_cast<size_t>(index) >= formats_.size()) return S_FALSE;
     *mt = formats_[index].CreateTaskMemCopy();
     if (!*mt) return E_OUTOFMEMORY;
-    FillCaps(formats_[index].get(), caps);
+    FillCaps(formats_[index].Get(), caps);
     return S_OK;
 }
 
@@ -293,7 +293,7 @@ void CapturePin::StreamLoop() {
             continue;
         }
         // A unit is complete, and delivered, when the stream time reaches its end.
-        const REFERENCE_TIME due = UnitStart(next + 1, format.get());
+        const REFERENCE_TIME due = UnitStart(next + 1, format.Get());
         const REFERENCE_TIME now = StreamTimeLocked();
         if (now < due) {
             const REFERENCE_TIME waitMs = std::min<REFERENCE_TIME>((due - now) / 10000, FaultSwitch::kPollMs);
@@ -303,10 +303,10 @@ void CapturePin::StreamLoop() {
         }
         long event = 0;
         DWORD cookie = 0;
-        const bool passes = PassesStreamControlLocked(UnitStart(next, format.get()), event, cookie);
+        const bool passes = PassesStreamControlLocked(UnitStart(next, format.Get()), event, cookie);
         lock.unlock();
         if (event) Owner().NotifyEvent(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
-        const HRESULT hr = passes ? DeliverUnit(next, format.get()) : S_OK;
+        const HRESULT hr = passes ? DeliverUnit(next, format.Get()) : S_OK;
         lock.lock();
         if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
             // Stopping: the allocator was decommitted before the thread is told to quit.

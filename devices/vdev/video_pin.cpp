@@ -35,7 +35,7 @@ VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& cat
 
 bool VideoPin::FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) const {
     if (index < 0 || static_cast<size_t>(index) >= Formats().size()) return false;
-    const VIDEOINFOHEADER* vih = Header(Formats()[static_cast<size_t>(index)].get());
+    const VIDEOINFOHEADER* vih = Header(Formats()[static_cast<size_t>(index)].Get());
     if (!vih || vih->bmiHeader.biWidth != dimensions.cx || std::abs(vih->bmiHeader.biHeight) != dimensions.cy)
         return false;
     interval = vih->AvgTimePerFrame;
@@ -44,7 +44,7 @@ bool VideoPin::FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) 
 
 bool VideoPin::ConnectedFrameInterval(LONGLONG& interval) const {
     std::lock_guard lock(Owner().StateLock());
-    const VIDEOINFOHEADER* vih = IsConnected() ? Header(ConnectedType().get()) : nullptr;
+    const VIDEOINFOHEADER* vih = IsConnected() ? Header(ConnectedType().Get()) : nullptr;
     if (!vih) return false;
     interval = vih->AvgTimePerFrame;
     return true;
@@ -109,7 +109,7 @@ HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
 }
 
 HRESULT VideoPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-    const VIDEOINFOHEADER* vih = Header(ConnectedType().get());
+    const VIDEOINFOHEADER* vih = Header(ConnectedType().Get());
     if (!vih) return E_UNEXPECTED;
     request.cBuffers = std::max<long>(request.cBuffers, 4);
     // A suggested size smaller than a frame cannot be honoured.

@@ -12,7 +12,7 @@ LONG ImageStride(LONG width, WORD bitCount) { return ((width * bitCount + 31) / 
 
 MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, REFERENCE_TIME frameInterval) {
     MediaType mt;
-    auto& t = mt.get();
+    auto& t = mt.Get();
     t.majortype = MEDIATYPE_Video;
     t.subtype = subtype;
     t.formattype = FORMAT_VideoInfo;
@@ -44,7 +44,7 @@ MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCo
 
 MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) {
     MediaType mt;
-    auto& t = mt.get();
+    auto& t = mt.Get();
     t.majortype = MEDIATYPE_Audio;
     t.subtype = MEDIASUBTYPE_PCM;
     t.formattype = FORMAT_WaveFormatEx;

@@ -122,7 +122,7 @@ std::vector<BYTE> CaptureFrame(IBaseFilter* camera, std::vector<ReceivedSample>*
     auto out = FirstPin(camera, PINDIR_OUTPUT);
     auto config = Query<IAMStreamConfig>(out.Get(), IID_IAMStreamConfig);
     auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
-    if (!config || config->SetFormat(&small.get()) != S_OK) return {};
+    if (!config || config->SetFormat(&small.Get()) != S_OK) return {};
     g.builder->AddFilter(camera, L"Camera");
     g.builder->AddFilter(sink.Get(), L"Sink");
     if (g.builder->ConnectDirect(out.Get(), FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr) != S_OK) return {};

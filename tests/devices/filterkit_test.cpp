@@ -21,10 +21,10 @@ TEST(FilterKit, MediaTypeCopiesOwnTheirFormatBlock) {
     auto original = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 333333);
     filterkit::MediaType copy = original;
     ASSERT_NE(copy->pbFormat, original->pbFormat);
-    EXPECT_TRUE(copy.SameAs(original.get()));
+    EXPECT_TRUE(copy.SameAs(original.Get()));
     copy.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth = 320;
     EXPECT_EQ(original.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
-    EXPECT_FALSE(copy.SameAs(original.get()));
+    EXPECT_FALSE(copy.SameAs(original.Get()));
 
     filterkit::MediaType moved = std::move(copy);
     EXPECT_TRUE(copy.IsEmpty());
@@ -33,9 +33,9 @@ TEST(FilterKit, MediaTypeCopiesOwnTheirFormatBlock) {
 
     AM_MEDIA_TYPE pattern{};
     pattern.majortype = MEDIATYPE_Video;
-    EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.get()));
+    EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.Get()));
     pattern.subtype = MEDIASUBTYPE_YUY2;
-    EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.get()));
+    EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.Get()));
 }
 
 TEST(FilterKit, Rgb565IsDescribedByItsColourMasks) {

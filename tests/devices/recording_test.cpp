@@ -83,8 +83,8 @@ TEST(Recording, CameraAndMicrophoneIntoTheAviMultiplexerGiveACompleteFile) {
                                                         c.video.bit_count, 10000000 / 30);
             const auto audio =
                 filterkit::MakePcmAudioType(c.audio.samples_per_sec, c.audio.bits_per_sample, c.audio.channels);
-            ASSERT_EQ(SetFirstOutputFormat(camera.Get(), video.get()), S_OK);
-            ASSERT_EQ(SetFirstOutputFormat(mic.Get(), audio.get()), S_OK);
+            ASSERT_EQ(SetFirstOutputFormat(camera.Get(), video.Get()), S_OK);
+            ASSERT_EQ(SetFirstOutputFormat(mic.Get(), audio.Get()), S_OK);
 
             // What SetOutputFileName builds on Windows: multiplexer -> file writer.
             auto mux = Create<IBaseFilter>(CLSID_AviDest, IID_IBaseFilter);

@@ -122,7 +122,7 @@ TEST(Streaming, SetFormatOnAConnectedPinReconnectsWithThatFormat) {
     // The peer asks the camera from another thread while it decides, as a graph reconnecting on
     // its own thread does: the camera must not hold its lock meanwhile.
     g.sink->ProbeUpstreamOnQueryAccept();
-    ASSERT_EQ(config->SetFormat(&small.get()), S_OK);
+    ASSERT_EQ(config->SetFormat(&small.Get()), S_OK);
     EXPECT_EQ(g.sink->UpstreamAnsweredInTime(), std::optional<bool>(true));
     AM_MEDIA_TYPE* reported = nullptr;
     ASSERT_EQ(config->GetFormat(&reported), S_OK);
@@ -145,9 +145,9 @@ TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
     ASSERT_TRUE(camera);
     auto config = Query<IAMStreamConfig>(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(), IID_IAMStreamConfig);
     auto odd = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 800, 600, 24, 10000000 / 30);
-    EXPECT_EQ(config->SetFormat(&odd.get()), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(config->SetFormat(&odd.Get()), VFW_E_INVALIDMEDIATYPE);
     auto otherRate = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 10000000 / 15);
-    EXPECT_EQ(config->SetFormat(&otherRate.get()), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(config->SetFormat(&otherRate.Get()), VFW_E_INVALIDMEDIATYPE);
 }
 
 // Buffers hold a tenth of a second in whole samples (1102 at 11025 Hz); buffer n starts at
@@ -180,7 +180,7 @@ TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
         auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
         auto wanted =
             filterkit::MakePcmAudioType(formats[i].samples_per_sec, formats[i].bits_per_sample, formats[i].channels);
-        ASSERT_EQ(config->SetFormat(&wanted.get()), S_OK);
+        ASSERT_EQ(config->SetFormat(&wanted.Get()), S_OK);
         ASSERT_EQ(g.Connect(), S_OK);
         const auto connected = g.sink->Connected();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
@@ -239,24 +239,24 @@ TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
         auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
         auto wanted =
             filterkit::MakePcmAudioType(c.format.samples_per_sec, c.format.bits_per_sample, c.format.channels);
-        EXPECT_EQ(g.output->QueryAccept(&wanted.get()), c.accepted ? S_OK : S_FALSE);
-        EXPECT_EQ(config->SetFormat(&wanted.get()), c.accepted ? S_OK : VFW_E_INVALIDMEDIATYPE);
+        EXPECT_EQ(g.output->QueryAccept(&wanted.Get()), c.accepted ? S_OK : S_FALSE);
+        EXPECT_EQ(config->SetFormat(&wanted.Get()), c.accepted ? S_OK : VFW_E_INVALIDMEDIATYPE);
         if (!c.accepted) continue;
 
         const auto offered = OfferedTypes(g.output.Get());
         ASSERT_FALSE(offered.empty());
-        EXPECT_TRUE(offered[0].SameAs(wanted.get())) << "the chosen format comes first";
+        EXPECT_TRUE(offered[0].SameAs(wanted.Get())) << "the chosen format comes first";
         for (const auto& format : listed) {
             const auto type =
                 filterkit::MakePcmAudioType(format.samples_per_sec, format.bits_per_sample, format.channels);
             EXPECT_EQ(
-                std::count_if(offered.begin(), offered.end(), [&](const auto& t) { return t.SameAs(type.get()); }), 1)
+                std::count_if(offered.begin(), offered.end(), [&](const auto& t) { return t.SameAs(type.Get()); }), 1)
                 << format.samples_per_sec << " Hz is offered once";
         }
 
         ASSERT_EQ(g.Connect(), S_OK);
         const auto connected = g.sink->Connected();
-        ASSERT_TRUE(connected.SameAs(wanted.get()));
+        ASSERT_TRUE(connected.SameAs(wanted.Get()));
         g.RunFor(500);
         g.graph.control->Stop();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();

@@ -53,7 +53,7 @@ void SampleSink::Record(IMediaSample* sample) {
                               qualifier == APTTYPEQUALIFIER_NONE;
     BYTE* data = nullptr;
     sample->GetPointer(&data);
-    const auto& mt = input_->ConnectedType().get();
+    const auto& mt = input_->ConnectedType().Get();
     if (major_ == MEDIATYPE_Video) record.frame_number = FrameNumberOf(mt, data, record.length);
     std::lock_guard lock(mutex_);
     if (major_ == MEDIATYPE_Audio) audio_.insert(audio_.end(), data, data + record.length);
