@@ -43,13 +43,8 @@ HRESULT SetServer(REFCLSID clsid, const std::wstring& path) {
 
 }  // namespace
 
-bool RunningUnderWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 HRESULT RegisterStandIns() {
-    if (!RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    if (!filterkit::RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     const std::wstring path = filterkit::ThisModulePath();
     for (const CLSID* clsid : kClasses) {
         const HRESULT hr = SetServer(*clsid, path);
@@ -59,7 +54,7 @@ HRESULT RegisterStandIns() {
 }
 
 HRESULT UnregisterStandIns() {
-    if (!RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    if (!filterkit::RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     const std::wstring path = WineServerPath();
     for (const CLSID* clsid : kClasses) {
         const HRESULT hr = SetServer(*clsid, path);

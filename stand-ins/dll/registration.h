@@ -5,7 +5,6 @@
 
 namespace tolvi::standins {
 
-bool RunningUnderWine();
 HRESULT RegisterStandIns();
 HRESULT UnregisterStandIns();
 

@@ -166,7 +166,7 @@ HRESULT AviMux::Start() {
               [](const AviMuxInput* a, const AviMuxInput* b) { return a->ConnectedAs() < b->ConnectedAs(); });
     std::vector<avi::RecordingStream> streams;
     for (auto* input : inputs) {
-        auto stream = StreamFromMediaType(input->ConnectedType().get());
+        auto stream = StreamFromMediaType(input->ConnectedType().Get());
         if (!stream) return S_OK;  // cannot happen: the type was checked at connection
         input->SetStream(streams.size());
         streams.push_back(std::move(*stream));

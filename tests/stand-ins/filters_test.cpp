@@ -62,7 +62,7 @@ TEST(StandInFilters, MultiplexerKeepsOneFreeInputAndAnswersItsSettings) {
     ComPtr<IPin> free = FindPin(g.mux.Get(), L"Input 03");
     filterkit::MediaType text;
     text->majortype = MEDIATYPE_Text;
-    EXPECT_NE(free->QueryAccept(&text.get()), S_OK);
+    EXPECT_NE(free->QueryAccept(&text.Get()), S_OK);
 
     ComPtr<IConfigInterleaving> interleaving;
     ASSERT_EQ(g.mux.As(&interleaving), S_OK);
@@ -116,7 +116,7 @@ TEST(StandInFilters, FileWriterOffersStreamAndSamplesOnOnePin) {
     EXPECT_EQ(mode, DWORD(AM_FILE_OVERWRITE));
 
     filterkit::MediaType video = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30);
-    EXPECT_NE(pin->QueryAccept(&video.get()), S_OK);
+    EXPECT_NE(pin->QueryAccept(&video.Get()), S_OK);
 }
 
 // The pin's IStream works on the open file: writes at the position, seeks from every

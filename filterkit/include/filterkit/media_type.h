@@ -33,9 +33,6 @@ public:
 
     const AM_MEDIA_TYPE& Get() const { return mt_; }
     AM_MEDIA_TYPE& Get() { return mt_; }
-    // The names before Get; kept for callers written against them.
-    const AM_MEDIA_TYPE& get() const { return mt_; }
-    AM_MEDIA_TYPE& get() { return mt_; }
     const AM_MEDIA_TYPE* operator->() const { return &mt_; }
     AM_MEDIA_TYPE* operator->() { return &mt_; }
     // Empties the type and hands out its address for a callee that fills an AM_MEDIA_TYPE
