@@ -6,9 +6,11 @@
 //   main_form_window.cpp     creation, destruction, "关闭" (close), a second copy's request
 //   main_form_capture.cpp    Start, Stop and the device, format and input-line menus
 //   main_form_recording.cpp  Start/Stop Capture Avi and the status line
-//   main_form_overlay.cpp    tray icon, hide/show, transparency, window level, compact view
+//   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
+//   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
 //   main_form_links.cpp      the About menu's web links
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -71,6 +73,16 @@ public:
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
 
+    // Message handlers: the notification-area icon's callback message and WM_SYSCOMMAND.
+    LRESULT TrayIconMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT SysCommandMessage(WPARAM wParam, LPARAM lParam);
+
+    // The notification-area icon's record: filled when the icon is added at creation, and used
+    // again to remove it (and to add it again when the shell's notification area is recreated).
+    NOTIFYICONDATAW TrayIconData{};
+    static constexpr UINT kTrayIconId = 100;
+    static constexpr UINT kTrayIconMessage = WM_USER + 1;
+
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
     void ActivateRequest();
@@ -79,8 +91,14 @@ public:
 protected:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+private:
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    // The tray icon's callback, system commands and the shell's "TaskbarCreated" message.
+    bool HandleOverlayMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     UINT activateMessage_ = 0;
+    UINT taskbarCreatedMessage_ = 0;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

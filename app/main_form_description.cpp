@@ -127,6 +127,7 @@ TMainForm::TMainForm()
     Timer.OnTimer = [this] { TimerTimer(); };
 
     activateMessage_ = RegisterWindowMessageW(L"UM_ACTIVEATE");
+    taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
     Loaded();

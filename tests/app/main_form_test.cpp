@@ -5,33 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../forms/error_recorder.h"
-#include "forms/application.h"
-#include "main_form.h"
+#include "main_form_fixture.h"
+#include "web_links.h"
 
 namespace {
-
-class MainFormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = std::make_unique<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        DrainQuit();
-    }
-    // Closing the main window posts the end of the message loop; take it back.
-    static bool DrainQuit() {
-        MSG message;
-        bool quit = false;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) quit |= message.message == WM_QUIT;
-        return quit;
-    }
-
-    ErrorRecorder recorder;
-    std::unique_ptr<TMainForm> form;
-};
 
 struct ExpectedItem {
     const wchar_t* name;
@@ -82,12 +59,10 @@ TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
         {L"AudioFormats1", nullptr, L"Audio Formats", true, false, 0, false},
         {L"AudioInputLines1", nullptr, L"Audio InputLines", true, false, 0, false},
         {L"About1", nullptr, L"About", true, false, 0, false},
-        {L"LinkItem1", L"About1", form->LinkItem1->Caption().c_str(), true, false, 0, true},
-        {L"LinkItem2", L"About1", form->LinkItem2->Caption().c_str(), true, false, 0, true},
-        {L"LinkItem3", L"About1", form->LinkItem3->Caption().c_str(), true, false, 0, true},
+        {L"LinkItem1", L"About1", kLinkItem1Address, true, false, 0, true},
+        {L"LinkItem2", L"About1", kLinkItem2Address, true, false, 0, true},
+        {L"LinkItem3", L"About1", kLinkItem3Address, true, false, 0, true},
     });
-    for (auto* link : {form->LinkItem1, form->LinkItem2, form->LinkItem3})
-        EXPECT_EQ(link->Caption().rfind(L"http", 0), 0u) << "a link's caption is its web address";
 }
 
 TEST_F(MainFormTest, ContextMenuMatchesTheFormDescription) {
