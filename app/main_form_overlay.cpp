@@ -100,9 +100,12 @@ void TMainForm::N15Click(forms::MenuItem&) {
     N5->SetTag(toCompact ? 1 : 0);
 }
 
-// A press on the picture moves the window as a drag of its caption does, with or without
-// caption.
-void TMainForm::VideoWindowMouseDown(forms::MouseButton, int, int) {
+// A press of the left button on the picture moves the window as a drag of its caption does,
+// with or without caption. The other buttons start no move: the system's move loop ends only
+// when the left button is released, so it would swallow the right button's release, and with
+// it the context menu that the right click opens.
+void TMainForm::VideoWindowMouseDown(forms::MouseButton button, int, int) {
+    if (button != forms::MouseButton::Left) return;
     ReleaseCapture();
     SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }

@@ -177,4 +177,31 @@ TEST_F(MainFormTest, CompactViewTwiceGivesBackCaptionMenuStatusBarAndTop) {
     EXPECT_TRUE(recorder.errors.empty());
 }
 
+// Notes whether the system's move loop runs, from a timer that the loop dispatches, and ends it
+// as Escape does (after two and a half seconds at the latest).
+bool g_sawMoveLoop;
+int g_moveTicks;
+void CALLBACK NoteAndEndTheMoveLoop(HWND, UINT, UINT_PTR, DWORD) {
+    GUITHREADINFO thread{sizeof(thread)};
+    GetGUIThreadInfo(GetCurrentThreadId(), &thread);
+    if (thread.flags & GUI_INMOVESIZE) g_sawMoveLoop = true;
+    if (g_sawMoveLoop || ++g_moveTicks > 50) PostMessageW(thread.hwndCapture, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(MainFormTest, LeftPressOnThePictureMovesTheWindowRightPressLeavesTheContextMenuItsClick) {
+    const struct {
+        UINT press;
+        bool moves;
+    } presses[] = {{WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, false}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.press);
+        g_sawMoveLoop = false;
+        g_moveTicks = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &NoteAndEndTheMoveLoop);
+        SendMessageW(form->VideoWindow.Handle(), press.press, 0, MAKELPARAM(20, 20));
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(g_sawMoveLoop, press.moves);
+    }
+}
+
 }  // namespace
