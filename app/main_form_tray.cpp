@@ -1,7 +1,5 @@
 // The notification-area icon and showing and hiding the window: the icon's callback message,
 // the minimise command, "隐藏/显示" (hide/show) and "还原大小" (restore size).
-#include <cwchar>
-
 #include "main_form.h"
 
 void TMainForm::AddTrayIcon() {
@@ -13,7 +11,7 @@ void TMainForm::AddTrayIcon() {
     TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     TrayIconData.uCallbackMessage = kTrayIconMessage;
     TrayIconData.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(Handle(), GCLP_HICON));
-    wcsncpy(TrayIconData.szTip, L"Tolvi1.0", 63);
+    lstrcpynW(TrayIconData.szTip, L"Tolvi1.0", 64);  // the first version's 64 characters
     Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 

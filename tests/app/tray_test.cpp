@@ -85,14 +85,17 @@ TEST_F(MainFormTest, IconMessagesDoubleClickShowsRightButtonUpOpensTheMenuAtTheC
 
 TEST_F(MainFormTest, MinimiseHidesWithoutMinimisingOtherSystemCommandsPassOn) {
     const HWND window = form->Handle();
-    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_FALSE(IsWindowVisible(window));
-    EXPECT_FALSE(IsIconic(window));
-    EXPECT_EQ(form->N3->Tag(), 0);
+    // The low four bits of a system command are the system's own.
+    for (WPARAM minimise : {WPARAM{SC_MINIMIZE}, WPARAM{SC_MINIMIZE | 2}}) {
+        SendMessageW(window, WM_SYSCOMMAND, minimise, 0);
+        EXPECT_FALSE(IsWindowVisible(window)) << minimise;
+        EXPECT_FALSE(IsIconic(window));
+        EXPECT_EQ(form->N3->Tag(), 0);
 
-    SendTrayMessage(window, WM_LBUTTONDBLCLK);
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_FALSE(IsIconic(window));
+        SendTrayMessage(window, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_FALSE(IsIconic(window));
+    }
 
     SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     EXPECT_TRUE(IsZoomed(window)) << "the system's own handling";
