@@ -25,8 +25,18 @@
 
 class TMainForm : public forms::Form {
 public:
+    // Made with forms::CreateMainForm, which runs FormCreate and FormDestroy.
     TMainForm();
     ~TMainForm() override;
+
+    // A menu item's click bound to one of the handlers below (the form description's binding,
+    // which the item's OnClick holds and tests read back).
+    using ClickHandler = void (TMainForm::*)(forms::MenuItem& sender);
+    struct BoundClick {
+        TMainForm* Target;
+        ClickHandler Method;
+        void operator()(forms::MenuItem& sender) const { (Target->*Method)(sender); }
+    };
 
     // Components, as the form description names them.
     forms::MenuPainter XPMenu1;
@@ -73,9 +83,10 @@ public:
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
 
-    // Message handlers: the notification-area icon's callback message and WM_SYSCOMMAND.
-    LRESULT TrayIconMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT SysCommandMessage(WPARAM wParam, LPARAM lParam);
+    // Message handlers: the notification-area icon's callback message and WM_SYSCOMMAND. An
+    // empty result passes the message on to the default handling.
+    forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
+    forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
 
     // The notification-area icon's record: filled when the icon is added at creation, and used
     // again to remove it (and to add it again when the shell's notification area is recreated).
@@ -86,19 +97,16 @@ public:
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
     void ActivateRequest();
-    UINT ActivateMessage() const { return activateMessage_; }
-
-protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
+    // window exists); 0 when the system refused it.
+    static UINT ActivateMessage();
 
 private:
+    // The notification-area icon (main_form_tray.cpp).
     void AddTrayIcon();
     void RemoveTrayIcon();
-    // The tray icon's callback, system commands and the shell's "TaskbarCreated" message.
-    bool HandleOverlayMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-
-    UINT activateMessage_ = 0;
-    UINT taskbarCreatedMessage_ = 0;
+    // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
+    void WireTrayMessages();
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -11,16 +11,16 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 enum class State { Plain, Disabled, Checked };
-using ClickHandler = void (TMainForm::*)(forms::MenuItem&);
+using ClickHandler = TMainForm::ClickHandler;
 
 struct MenuRow {
-    const wchar_t* name;
-    const wchar_t* parent;  // null: an item of the menu itself
-    const wchar_t* caption;
-    State state;
-    int tag;
-    forms::MenuItem* TMainForm::*field;
-    ClickHandler onClick;
+    const wchar_t* Name;
+    const wchar_t* Parent;  // null: an item of the menu itself
+    const wchar_t* Caption;
+    State InitialState;
+    int Tag;
+    forms::MenuItem* TMainForm::*Field;
+    ClickHandler OnClick;
 };
 
 constexpr State Plain = State::Plain, Disabled = State::Disabled, Checked = State::Checked;
@@ -78,22 +78,32 @@ const MenuRow kPopupMenu1[] = {
 template <size_t Rows>
 void BuildMenu(TMainForm& form, forms::Menu& menu, const MenuRow (&rows)[Rows]) {
     for (const MenuRow& row : rows) {
-        forms::MenuItem* parent = row.parent ? menu.Items().Find(row.parent) : &menu.Items();
-        auto item = std::make_unique<forms::MenuItem>(row.name, row.caption);
-        item->SetEnabled(row.state != State::Disabled);
-        item->SetChecked(row.state == State::Checked);
-        item->SetTag(row.tag);
-        if (row.onClick)
-            item->OnClick = [&form, handler = row.onClick](forms::MenuItem& sender) { (form.*handler)(sender); };
-        form.*(row.field) = &parent->Add(std::move(item));
+        forms::MenuItem* parent = row.Parent ? menu.Items().Find(row.Parent) : &menu.Items();
+        auto item = std::make_unique<forms::MenuItem>(row.Name, row.Caption);
+        item->SetEnabled(row.InitialState != State::Disabled);
+        item->SetChecked(row.InitialState == State::Checked);
+        item->SetTag(row.Tag);
+        if (row.OnClick) item->OnClick = TMainForm::BoundClick{&form, row.OnClick};
+        form.*(row.Field) = &parent->Add(std::move(item));
     }
 }
 
+// XPMenu1's settings: flat owner-drawn menus in the system's colours, SimSun for the Chinese
+// captions.
 forms::MenuLook MenuLookOfTheForm() {
-    forms::MenuLook look;  // its defaults are the form's settings: see menu_painter.h
-    look.iconWidth = 24;
-    look.fontFace = L"SimSun";  // "宋体"; Windows knows both names, Wine's font replacement the English one
-    look.fontHeight = -12;
+    forms::MenuLook look;
+    look.IconWidth = 24;
+    look.FontFace = L"SimSun";  // "宋体"; Windows knows both names, Wine's font replacement the English one
+    look.FontHeight = -12;
+    look.FontColor = COLOR_MENUTEXT;
+    look.Color = COLOR_BTNFACE;
+    look.IconBackColor = COLOR_BTNFACE;
+    look.SeparatorColor = COLOR_BTNFACE;
+    look.SelectColor = COLOR_HIGHLIGHT;
+    look.SelectBorderColor = COLOR_HIGHLIGHT;
+    look.CheckedColor = COLOR_HIGHLIGHT;
+    look.SelectFontColor = COLOR_MENUTEXT;
+    look.DisabledColor = COLOR_INACTIVECAPTION;
     return look;
 }
 
@@ -106,13 +116,13 @@ TMainForm::TMainForm()
       PopupMenu1(L"PopupMenu1", forms::Menu::Kind::Popup, Names()),
       VideoWindow(*this, L"VideoWindow"),
       StatusBar(*this, L"StatusBar") {
-    MainForm = this;
+    MainForm = this;  // before the creation handler, which CreateMainForm runs once this returns
     BuildMenu(*this, MainMenu1, kMainMenu1);
     BuildMenu(*this, PopupMenu1, kPopupMenu1);
     SetMenuPainter(&XPMenu1);
     MainMenu1.SetOwnerDraw(true);
     PopupMenu1.SetOwnerDraw(true);
-    PopupMenu1.SetWindow(Handle());
+    AttachMenu(PopupMenu1);
     SetMainMenu(MainMenu1);
     SetCenterOnFirstShow(true);
 
@@ -126,14 +136,15 @@ TMainForm::TMainForm()
     Timer.SetEnabled(false);
     Timer.OnTimer = [this] { TimerTimer(); };
 
-    activateMessage_ = RegisterWindowMessageW(L"UM_ACTIVEATE");
-    taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
+    SetMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
+        ActivateRequest();
+        return 0;
+    });
+    WireTrayMessages();
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
-    Loaded();
 }
 
 TMainForm::~TMainForm() {
-    DestroyHandle();
     if (MainForm == this) MainForm = nullptr;
 }

@@ -92,8 +92,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
     const bool toCompact = N5->Tag() == 0;
     const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
     SetWindowLongW(Handle(), GWL_STYLE, toCompact ? (style & ~WS_CAPTION) : (style | WS_CAPTION));
-    // The menu bar goes and comes back with the window's outer size kept.
-    SetMenu(Handle(), toCompact ? nullptr : MainMenu1.Handle());
+    SetMenuBarVisible(!toCompact);  // the window's outer size is kept
     StatusBar.SetVisible(!toCompact);
     SetClientHeight(ClientHeight() + (toCompact ? -40 : 40));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? 40 : -40));

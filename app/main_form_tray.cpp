@@ -17,7 +17,7 @@ void TMainForm::AddTrayIcon() {
 
 void TMainForm::RemoveTrayIcon() { Shell_NotifyIconW(NIM_DELETE, &TrayIconData); }
 
-LRESULT TMainForm::TrayIconMessage(WPARAM wParam, LPARAM lParam) {
+forms::MessageResult TMainForm::TrayIconMessage(WPARAM, LPARAM lParam) {
     POINT cursor{};
     GetCursorPos(&cursor);
     switch (lParam) {
@@ -26,21 +26,21 @@ LRESULT TMainForm::TrayIconMessage(WPARAM wParam, LPARAM lParam) {
             Show();
             return 0;
         case WM_RBUTTONUP:
-            SetForegroundWindow(Handle());
-            PopupMenu1.Popup(cursor.x, cursor.y);
+            // Brought to the foreground first, so the menu closes on a click elsewhere.
+            PopupMenu1.Popup(cursor.x, cursor.y, forms::PopupOrigin::NotificationArea);
             return 0;
         default:
-            return DefaultHandling(kTrayIconMessage, wParam, lParam);
+            return std::nullopt;
     }
 }
 
-LRESULT TMainForm::SysCommandMessage(WPARAM wParam, LPARAM lParam) {
+forms::MessageResult TMainForm::SysCommandMessage(WPARAM wParam, LPARAM) {
     // The low four bits of a system command are the system's own; the command is the rest.
     if ((wParam & 0xFFF0) == SC_MINIMIZE) {
         Hide();  // never minimised: the icon is the way back
         return 0;
     }
-    return DefaultHandling(WM_SYSCOMMAND, wParam, lParam);
+    return std::nullopt;  // everything else, the move of a drag included, as usual
 }
 
 void TMainForm::N3Click(forms::MenuItem&) {
@@ -59,21 +59,18 @@ void TMainForm::N4Click(forms::MenuItem&) {
     SetClientWidth(640);
 }
 
-bool TMainForm::HandleOverlayMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == kTrayIconMessage) {
-        result = TrayIconMessage(wParam, lParam);
-        return true;
-    }
-    if (message == WM_SYSCOMMAND) {
-        result = SysCommandMessage(wParam, lParam);
-        return true;
-    }
+void TMainForm::WireTrayMessages() {
+    SetMessageHandler(kTrayIconMessage, [this](const forms::Message& message) {
+        return TrayIconMessage(message.wParam, message.lParam);
+    });
+    SetMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
+        return SysCommandMessage(message.wParam, message.lParam);
+    });
     // The shell's notification area was made anew (Explorer restarted): the icon is the only
     // way back to a hidden window, so it is added again, when it was there before.
-    if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
-        if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-        result = 0;
-        return true;
-    }
-    return false;
+    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"),
+                      [this](const forms::Message&) -> forms::MessageResult {
+                          if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+                          return 0;
+                      });
 }

@@ -21,17 +21,14 @@ void TMainForm::FormDestroy() { RemoveTrayIcon(); }
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).
 void TMainForm::N6Click(forms::MenuItem&) { Close(); }
 
-void TMainForm::ActivateRequest() {
-    SetForegroundWindow(Handle());
-    Show();
+UINT TMainForm::ActivateMessage() {
+    static const UINT message = RegisterWindowMessageW(L"UM_ACTIVEATE");
+    return message;
 }
 
-bool TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (HandleOverlayMessage(message, wParam, lParam, result)) return true;
-    if (activateMessage_ != 0 && message == activateMessage_) {
-        ActivateRequest();
-        result = 0;
-        return true;
-    }
-    return false;
+// The second copy has passed on its right to the foreground (AllowSetForegroundWindow), so the
+// window can be activated even though this copy is in the background.
+void TMainForm::ActivateRequest() {
+    Show();
+    SetForegroundWindow(Handle());
 }

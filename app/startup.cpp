@@ -2,24 +2,36 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "forms/application.h"
+#include "forms/form.h"
 #include "main_form.h"
 
 namespace {
 constexpr wchar_t kInstanceName[] = L"Tolvi1.0";  // the mutex, and the windows' title
-constexpr wchar_t kActivateMessageName[] = L"UM_ACTIVEATE";
+// How long a second copy waits for the running one to answer before it ends all the same.
+constexpr UINT kActivateTimeoutMs = 5000;
 
-// Another copy runs: ask it to show its window, and end.
-void AskRunningCopyToShowItself() {
-    const UINT activate = RegisterWindowMessageW(kActivateMessageName);
+// Another copy runs: ask its main window to show itself, and end. The window is looked up on
+// the program's own window class, so that another window with the title (the running copy's
+// error box, for one) is passed over; a running copy that hangs does not hang this one.
+void AskRunningCopyToShowItself(UINT activate) {
     if (activate == 0) return;
-    if (HWND running = FindWindowW(nullptr, kInstanceName)) SendMessageW(running, activate, 0, 0);
+    HWND running = FindWindowW(forms::Form::WindowClassName(), kInstanceName);
+    if (!running) return;
+    // This copy was just started by the user and may take the foreground; the running copy, in
+    // the background, may not unless it is given the right.
+    DWORD runningProcess = 0;
+    GetWindowThreadProcessId(running, &runningProcess);
+    AllowSetForegroundWindow(runningProcess);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(running, activate, 0, 0, SMTO_ABORTIFHUNG, kActivateTimeoutMs, &ignored);
 }
 }  // namespace
 
 int RunTolvi() {
+    // Registered before any window exists: every window that handles it knows its number.
+    const UINT activate = TMainForm::ActivateMessage();
+
     // The application object, with its hidden application window.
     forms::Application& application = forms::Application::Instance();
     // No taskbar button at any time: the notification-area icon takes that role.
@@ -34,15 +46,16 @@ int RunTolvi() {
     (void)instanceMutex;
 
     if (mutexError == ERROR_ALREADY_EXISTS) {
-        AskRunningCopyToShowItself();
+        AskRunningCopyToShowItself(activate);
     } else {
         application.SetTitle(kInstanceName);
-        auto mainForm = std::make_unique<TMainForm>();
-        application.SetMainForm(mainForm.get());
-        const UINT activate = mainForm->ActivateMessage();
-        if (activate != 0) application.SetMessageHandler(activate, [] { if (MainForm) MainForm->ActivateRequest(); });
+        // The application window bears the title too: a request sent to it reaches the form.
+        application.SetMessageHandler(activate, [](const forms::Message&) -> forms::MessageResult {
+            if (MainForm) MainForm->ActivateRequest();
+            return 0;
+        });
+        auto mainForm = forms::CreateMainForm<TMainForm>();
         application.Run();
-        application.SetMainForm(nullptr);
         mainForm.reset();
     }
     application.Finalize();

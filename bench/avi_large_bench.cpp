@@ -1,6 +1,6 @@
 // Writes an AVI past the first RIFF's 1 GB (picture and sound, 30 frames a second) through
-// the stand-ins' recording core straight to a file and prints how fast it went; the files
-// and the expectations it leaves are then read whole by ffprobe (run_avi_large.sh).
+// the stand-ins' recording core straight to a file and prints how fast it went, and what
+// the AVI checker is to find in it (run_avi_large.sh then reads it whole).
 //
 // Usage: standins_avi_bench.exe <folder> [megabytes]   (default 1200)
 #include "avi/recording.h"
@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,7 @@ avi::RecordingStream video() {
     s.info.rate = 10'000'000;
     s.info.width = kWidth;
     s.info.height = kHeight;
-    s.frameDuration = kFrame;
+    s.frame_duration = kFrame;
     return s;
 }
 
@@ -57,8 +56,8 @@ avi::RecordingStream sound() {
     s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx + 1));
     s.info.scale = 4;
     s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sampleSize = 4;
-    s.bytesPerSecond = wfx.nAvgBytesPerSec;
+    s.info.sample_size = 4;
+    s.bytes_per_second = wfx.nAvgBytesPerSec;
     return s;
 }
 
@@ -77,7 +76,7 @@ int wmain(int argc, wchar_t** argv) {
 
     standins::File file;
     const std::wstring path = folder + L"\\large.avi";
-    if (FAILED(file.open(path, standins::File::Mode::Replace))) {
+    if (FAILED(file.Open(path, standins::File::Mode::Replace))) {
         std::fprintf(stderr, "cannot create the file\n");
         return 1;
     }
@@ -91,26 +90,23 @@ int wmain(int argc, wchar_t** argv) {
     avi::Recording recording(sink, {video(), sound()});
     for (int n = 0; n < frames; ++n) {
         std::fill(frame.begin(), frame.end(), std::uint8_t(16 + n % 200));
-        recording.receive(0, n * kFrame, frame, true);
-        recording.receive(1, std::nullopt, buffer, true);
+        recording.Receive(0, n * kFrame, frame, true);
+        recording.Receive(1, std::nullopt, buffer, true);
     }
-    recording.finish();
-    file.close();
+    recording.Finish();
+    file.Close();
     QueryPerformanceCounter(&end);
 
     const double seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-    const double size = double(recording.writer().fileSize());
+    const double size = double(recording.Writer().FileSize());
     std::printf("frames written:      %d (%.1f s of picture)\n", frames, frames / 30.0);
-    std::printf("file size:           %.1f MB in %zu RIFF segments\n", size / 1e6, recording.writer().riffCount());
+    std::printf("file size:           %.1f MB in %zu RIFF segments\n", size / 1e6, recording.Writer().RiffCount());
     std::printf("time:                %.2f s\n", seconds);
     std::printf("throughput:          %.1f MB/s (%.0f frames/s, %.1fx real time)\n", size / 1e6 / seconds,
                 frames / seconds, frames / 30.0 / seconds);
 
-    std::ofstream expect((folder + L"\\large.json").c_str());
-    expect << "{\"file\": \"large.avi\", \"streams\": ["
-           << "{\"type\": \"video\", \"width\": " << kWidth << ", \"height\": " << kHeight
-           << ", \"pixfmt\": \"bgr24\", \"rate\": 30, \"frames\": " << frames << ", \"numbers\": \"0-" << frames - 1
-           << "\"}, {\"type\": \"audio\", \"codec\": \"pcm_s16le\", \"sample_rate\": " << kSoundRate
-           << ", \"channels\": 2, \"samples\": " << std::uint64_t(frames) * soundPerFrame / 4 << "}]}\n";
+    // What the AVI checker is to find, for the script that reads the file.
+    std::printf("check: --byte-numbers 0-%d --audio-samples %llu\n", frames - 1,
+                static_cast<unsigned long long>(std::uint64_t(frames) * soundPerFrame / 4));
     return 0;
 }

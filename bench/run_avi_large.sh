@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The long check of the stand-ins' AVI writing: an AVI past 1 GB (OpenDML "AVIX" segments)
-# written under Wine, its figures printed, then read whole by ffprobe/ffmpeg. Not run by CTest.
+# written under Wine, its figures printed, then read whole by the AVI checker. Not run by CTest.
 # Usage: bench/run_avi_large.sh [megabytes]   (after a 64-bit build; TOLVI_BUILD as for the scripts)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +9,9 @@ program=$TOLVI_BUILD/win64/bin/standins_avi_bench.exe
 [ -f "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/tolvi-avi-large.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-"$root/scripts/wine-exec.sh" "$program" "Z:${out//\//\\}" "${1:-1200}"
+"$root/scripts/wine-exec.sh" "$program" "Z:${out//\//\\}" "${1:-1200}" | tee "$out/figures.txt"
 start=$(date +%s)
-python3 "$root/tests/stand-ins/check_avi.py" "$out"
+# shellcheck disable=SC2046 # the options the bench printed, split as words
+python3 "$root/tests/support/avi_check.py" "$out/large.avi" --video 640x480 --fps 30 --audio-rate 44100 \
+  --audio-channels 2 $(sed -n 's/^check: //p' "$out/figures.txt" | tr -d '\r')
 echo "read back in $(( $(date +%s) - start )) s"

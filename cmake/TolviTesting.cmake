@@ -18,12 +18,13 @@ if(NOT TARGET gtest)
 endif()
 
 # tolvi_add_test_program(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <l...>])
-# Builds a console test program and registers it with CTest as one test of that name.
+# Builds a console test program and registers it with CTest as one test of that name. It carries
+# the program's manifest, so it runs the same common controls as Tolvi.exe.
 # Every test takes the lock "wineprefix": tests share one Wine prefix and one display, and
 # some change the registered devices, so they never run side by side.
 function(tolvi_add_test_program name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/app/resources/manifest.rc)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

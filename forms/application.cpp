@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+
 #include "guard.h"
 
 namespace forms {
@@ -10,7 +12,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TolviApplication";
 // Set as construction begins: the window procedure runs while the window is being created,
 // before Instance() has returned.
-Application* constructedApplication = nullptr;
+Application* ConstructedApplication = nullptr;
 
 std::wstring ModuleBaseName() {
     wchar_t path[MAX_PATH] = {};
@@ -30,7 +32,7 @@ Application& Application::Instance() {
 }
 
 Application::Application() {
-    constructedApplication = this;
+    ConstructedApplication = this;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{sizeof(windowClass)};
     windowClass.lpfnWndProc = &Application::WindowProc;
@@ -42,7 +44,7 @@ Application::Application() {
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
-        setLayered_ = reinterpret_cast<SetLayeredWindowAttributesProc>(
+        setLayeredWindowAttributes_ = reinterpret_cast<SetLayeredWindowAttributesProc>(
             reinterpret_cast<void*>(GetProcAddress(user32, "SetLayeredWindowAttributes")));
 }
 
@@ -83,27 +85,58 @@ std::wstring Application::WithFullStop(const std::wstring& text) {
 }
 
 void Application::ShowError(const std::wstring& text) {
-    const std::wstring shown = WithFullStop(text);
+    std::wstring shown = WithFullStop(text);
+    if (errorBoxOpen_) {
+        if (shown != openError_ && std::find(waitingErrors_.begin(), waitingErrors_.end(), shown) == waitingErrors_.end())
+            waitingErrors_.push_back(std::move(shown));
+        return;
+    }
+    struct OpenBox {
+        Application& application;
+        explicit OpenBox(Application& owner) : application(owner) { application.errorBoxOpen_ = true; }
+        ~OpenBox() {
+            application.errorBoxOpen_ = false;
+            application.openError_.clear();
+        }
+    } open(*this);
+    for (;;) {
+        openError_ = shown;
+        ShowErrorBox(shown);
+        if (waitingErrors_.empty()) break;
+        shown = std::move(waitingErrors_.front());
+        waitingErrors_.pop_front();
+    }
+}
+
+void Application::ShowErrorBox(const std::wstring& text) {
     if (errorSink_) {
-        errorSink_(Title(), shown);
+        errorSink_(Title(), text);
         return;
     }
     HWND owner = GetLastActivePopup(window_);
     if (!owner || !IsWindowVisible(owner)) owner = GetActiveWindow();
-    MessageBoxW(owner, shown.c_str(), Title().c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxW(owner, text.c_str(), Title().c_str(), MB_ICONERROR | MB_OK);
 }
 
 void Application::SetMessageHandler(UINT message, MessageHandler handler) {
+    if (message == 0) return;
     messageHandlers_[message] = std::move(handler);
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Application* application = constructedApplication;
+    Application* application = ConstructedApplication;
     if (application && window == application->window_) {
         if (auto handler = application->messageHandlers_.find(message);
-            handler != application->messageHandlers_.end()) {
-            Guarded(handler->second);
-            return 0;
+            handler != application->messageHandlers_.end() && handler->second) {
+            LRESULT result = 0;  // an error ends the message's handling with 0
+            bool handled = true;
+            const MessageHandler run = handler->second;
+            Guarded([&] {
+                const MessageResult own = run(Message{message, wParam, lParam});
+                handled = own.has_value();
+                if (own) result = *own;
+            });
+            if (handled) return result;
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);

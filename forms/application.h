@@ -4,13 +4,17 @@
 // error no handler dealt with.
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "message.h"
+
 namespace forms {
 
 class Form;
+struct FormFactory;
 
 using SetLayeredWindowAttributesProc = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 
@@ -18,7 +22,6 @@ class Application {
 public:
     // Receives what the error box would show; tests record it instead of showing a box.
     using ErrorSink = std::function<void(const std::wstring& caption, const std::wstring& text)>;
-    using MessageHandler = std::function<void()>;
 
     // The one application object, with its hidden window, made on first use.
     static Application& Instance();
@@ -40,33 +43,42 @@ public:
     void Terminate();
 
     // The error box: the text with a full stop appended when it lacks one, the application's
-    // title as caption, the error icon and an OK button.
+    // title as caption, the error icon and an OK button. The box runs a message loop; an error
+    // raised meanwhile (a timer's handler failing at every tick) opens no second box over it:
+    // one with the same text as the open or a waiting box is dropped, others are shown in turn
+    // once the open box is closed.
     void ShowError(const std::wstring& text);
     void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
     static std::wstring WithFullStop(const std::wstring& text);
 
-    // The form whose closing ends the program.
+    // The form whose closing ends the program: the one made by CreateMainForm (form.h).
     Form* MainForm() const { return mainForm_; }
-    void SetMainForm(Form* form) { mainForm_ = form; }
 
-    // A handler for a message arriving at the application window (registered messages).
+    // The handler for one message arriving at the application window (a registered message);
+    // a message number of 0 registers nothing.
     void SetMessageHandler(UINT message, MessageHandler handler);
 
     // SetLayeredWindowAttributes, looked up by name in user32 at start; null where user32
     // lacks it.
-    SetLayeredWindowAttributesProc LayeredWindowAttributes() const { return setLayered_; }
+    SetLayeredWindowAttributesProc LayeredWindowAttributes() const { return setLayeredWindowAttributes_; }
 
 private:
+    friend struct FormFactory;
     Application();
     ~Application();
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    void SetMainForm(Form* form) { mainForm_ = form; }
+    void ShowErrorBox(const std::wstring& text);
 
     HWND window_ = nullptr;
     Form* mainForm_ = nullptr;
     bool comInitialized_ = false;
     ErrorSink errorSink_;
+    bool errorBoxOpen_ = false;
+    std::wstring openError_;
+    std::deque<std::wstring> waitingErrors_;
     std::map<UINT, MessageHandler> messageHandlers_;
-    SetLayeredWindowAttributesProc setLayered_ = nullptr;
+    SetLayeredWindowAttributesProc setLayeredWindowAttributes_ = nullptr;
 };
 
 }  // namespace forms

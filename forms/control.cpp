@@ -63,6 +63,10 @@ void Control::SetVisible(bool visible) {
     form_.Realign();
 }
 
+bool Control::Visible() const {
+    return window_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 void Control::SetBounds(int left, int top, int width, int height) {
     MoveWindow(window_, left, top, width, height, TRUE);
 }
@@ -103,10 +107,13 @@ bool Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             OnMouseDown(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         }
         return false;
+    case WM_SIZE:
+        if (OnResize) OnResize(LOWORD(lParam), HIWORD(lParam));
+        return false;
     case WM_CONTEXTMENU:
         if (PopupMenu) {
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (lParam == -1) {  // from the keyboard: at the control's corner
+            if (at.x == -1 && at.y == -1) {  // from the keyboard: at the control's corner
                 at = {0, 0};
                 ClientToScreen(window_, &at);
             }

@@ -1,6 +1,6 @@
 #pragma once
 // A child window placed on a form: aligned to the client area or its bottom edge, with an
-// optional background colour, context menu and mouse-press handler.
+// optional background colour, context menu, mouse-press handler and resize notification.
 #include <windows.h>
 
 #include <functional>
@@ -17,6 +17,7 @@ enum class MouseButton { Left, Right, Middle };
 class Control {
 public:
     using MouseDownHandler = std::function<void(MouseButton button, int x, int y)>;
+    using ResizeHandler = std::function<void(int clientWidth, int clientHeight)>;
 
     // windowClass null: the framework's own plain control class.
     Control(Form& form, std::wstring name, const wchar_t* windowClass = nullptr, DWORD style = 0);
@@ -30,7 +31,8 @@ public:
 
     Align GetAlign() const { return align_; }
     void SetAlign(Align align);
-    bool Visible() const { return IsWindowVisible(window_) != FALSE; }
+    // The control's own visibility (WS_VISIBLE), whether or not its form is shown.
+    bool Visible() const;
     void SetVisible(bool visible);
     void SetBounds(int left, int top, int width, int height);
     // The height the control wants when aligned to an edge.
@@ -40,9 +42,12 @@ public:
     void SetColor(COLORREF color);
     COLORREF Color() const { return color_; }
 
-    // Opened at the pointer on a right click.
+    // Opened at the pointer on a right click, at the control's top left corner from the keyboard.
     Menu* PopupMenu = nullptr;
     MouseDownHandler OnMouseDown;
+    // After every change of the control's size, with its new client size (a window that follows
+    // the control, such as a video renderer's, is moved here).
+    ResizeHandler OnResize;
 
 protected:
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "format.h"
+
 namespace forms {
 
 class Error : public std::exception {
@@ -18,8 +20,5 @@ private:
 
 // Converts UTF-8 text (such as std::exception::what()) to UTF-16.
 std::wstring WidenUtf8(const char* text);
-
-// Formats like swprintf into a std::wstring.
-std::wstring Format(const wchar_t* format, ...);
 
 }  // namespace forms

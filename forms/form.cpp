@@ -15,6 +15,8 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TolviForm";
 }  // namespace
 
+const wchar_t* Form::WindowClassName() { return kFormClass; }
+
 void Form::RegisterWindowClass() {
     static bool registered = false;
     if (registered) return;
@@ -48,9 +50,16 @@ Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
     SetClientSize(clientWidth, clientHeight);
 }
 
-Form::~Form() { DestroyHandle(); }
+Form::~Form() {
+    // Made without the factory: the derived form and its menus are gone, so neither OnDestroy
+    // nor the menus can be reached any more.
+    destroyed_ = true;
+    menus_.clear();
+    mainMenu_ = nullptr;
+    DestroyHandle();
+}
 
-void Form::Loaded() {
+void Form::RunCreationHandler() {
     if (OnCreate) Guarded(OnCreate);
 }
 
@@ -59,12 +68,32 @@ void Form::DestroyHandle() {
     ShowWindow(window_, SW_HIDE);
     if (!destroyed_ && OnDestroy) Guarded(OnDestroy);
     destroyed_ = true;
-    // The menu bar belongs to its Menu, not to the window.
-    if (mainMenu_) SetMenu(window_, nullptr);
+    // The menus belong to their Menu objects, not to the window; they forget it.
+    for (Menu* menu : menus_) menu->SetWindow(nullptr);
+    if (mainMenu_) mainMenu_->SetWindow(nullptr);
     HWND window = window_;
     window_ = nullptr;
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
+}
+
+void FormDeleter::operator()(Form* form) const noexcept { FormFactory::Destroy(form); }
+
+void FormFactory::Created(Form& form, bool mainForm) {
+    if (mainForm) Application::Instance().SetMainForm(&form);
+    form.RunCreationHandler();
+}
+
+void FormFactory::Destroy(Form* form) noexcept {
+    if (!form) return;
+    form->DestroyHandle();
+    if (Application::Instance().MainForm() == form) Application::Instance().SetMainForm(nullptr);
+    std::default_delete<Form>()(form);
+}
+
+void Form::SetMessageHandler(UINT message, MessageHandler handler) {
+    if (message == 0) return;
+    messageHandlers_[message] = std::move(handler);
 }
 
 void Form::SetMainMenu(Menu& menu) {
@@ -74,6 +103,19 @@ void Form::SetMainMenu(Menu& menu) {
     menu.SetWindow(window_);
     SetClientSize(client.right, client.bottom);
 }
+
+void Form::AttachMenu(Menu& menu) {
+    if (std::find(menus_.begin(), menus_.end(), &menu) == menus_.end()) menus_.push_back(&menu);
+    menu.SetWindow(window_);
+}
+
+void Form::SetMenuBarVisible(bool visible) {
+    if (!mainMenu_ || !window_ || visible == MenuBarVisible()) return;
+    SetMenu(window_, visible ? mainMenu_->Handle() : nullptr);
+    DrawMenuBar(window_);
+}
+
+bool Form::MenuBarVisible() const { return window_ && GetMenu(window_) != nullptr; }
 
 void Form::Show() {
     if (!shownBefore_ && centerOnFirstShow_) CenterOnDesktop();
@@ -87,12 +129,8 @@ void Form::Hide() { ShowWindow(window_, SW_HIDE); }
 void Form::BringToFront() { SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 void Form::Close() {
-    if (Application::Instance().MainForm() == this) {
-        Hide();
-        Application::Instance().Terminate();
-    } else {
-        Hide();
-    }
+    Hide();
+    if (Application::Instance().MainForm() == this) Application::Instance().Terminate();
 }
 
 int Form::ClientWidth() const {
@@ -143,6 +181,8 @@ void Form::RemoveControl(Control& control) {
 
 void Form::Realign() {
     if (!window_) return;
+    // A control's own visibility, not IsWindowVisible: the controls of a hidden form are laid
+    // out too, so that they are in place when it is shown.
     RECT free{};
     GetClientRect(window_, &free);
     for (Control* control : controls_) {
@@ -157,27 +197,37 @@ void Form::Realign() {
     }
 }
 
-bool Form::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-
 LRESULT Form::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
 LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    // An error raised anywhere in the form's handling ends that message's handling with 0.
     LRESULT result = 0;
-    bool handled = false;
-    Guarded([&] { handled = HandleMessage(message, wParam, lParam, result); });
-    if (handled) return result;
+    bool handled = true;
+    Guarded([&] {
+        const MessageResult own = HandleOwnMessage(message, wParam, lParam);
+        handled = own.has_value();
+        if (own) result = *own;
+    });
+    return handled ? result : DefWindowProcW(window_, message, wParam, lParam);
+}
 
+MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto handler = messageHandlers_.find(message); handler != messageHandlers_.end() && handler->second) {
+        // A copy: the handler may replace itself.
+        const MessageHandler run = handler->second;
+        if (MessageResult result = run(Message{message, wParam, lParam})) return result;
+    }
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && lParam == 0) {
-            if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) Guarded([item] { item->Click(); });
+            if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
             return 0;
         }
         break;
     case WM_INITMENUPOPUP:
-        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateNativeSubmenu();
+        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateSubmenu();
         return 0;
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -198,13 +248,16 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Realign();
         return 0;
+    case WM_SHOWWINDOW:
+        if (wParam) Realign();
+        break;
     case WM_CLOSE:
-        Guarded([this] { Close(); });
+        Close();
         return 0;
     default:
         break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return std::nullopt;
 }
 
 }  // namespace forms

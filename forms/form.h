@@ -1,42 +1,76 @@
 #pragma once
 // A top-level window owned by the application window, with a menu bar, aligned child controls,
-// owner-drawn menus, and creation and destruction handlers. Every message it hands to the
-// program passes the guard (guard.h).
+// owner-drawn menus, creation and destruction handlers, and a handler per message. Every
+// message it handles passes the guard (guard.h) as a whole: its own layout and menu painting
+// as well as the program's handlers.
+//
+// What a concern of the program attaches to a form, each from its own source file:
+// - SetMessageHandler(message, handler): one handler per message (a notification-area
+//   callback, WM_SYSCOMMAND, a registered message such as "TaskbarCreated", a graph's event
+//   message, WM_ENDSESSION...). The handler runs before the form's own handling; returning
+//   nothing passes the message on (to the form, then to DefWindowProc), so a WM_SYSCOMMAND
+//   handler can take SC_MINIMIZE and pass the rest on. A message number of 0 (a failed
+//   RegisterWindowMessage) registers nothing.
+// - Menu::Popup(x, y, PopupOrigin::NotificationArea) (menu.h): a context menu opened from the
+//   notification area, which closes when the user clicks elsewhere.
+// - SetMenuBarVisible(false / true): takes the menu bar away and gives it back; the outer size
+//   stays, so the client area grows or shrinks by the bar's height.
+// - Control::OnResize (control.h): told the control's new client size, for a window that
+//   follows a control (a video renderer's window inside the picture control).
+// Forms are made by CreateForm / CreateMainForm (below), which run OnCreate once the form and
+// its components exist, and OnDestroy before they are destroyed.
 #include <windows.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "component_names.h"
+#include "message.h"
 
 namespace forms {
 
 class Control;
 class Menu;
 class MenuPainter;
+struct FormFactory;
 
 class Form {
 public:
     using Handler = std::function<void()>;
 
     Form(const std::wstring& caption, int clientWidth, int clientHeight);
+    // Destroys the window when the factory's deleter has not (without OnDestroy: the derived
+    // form's components are gone by then).
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
+    // The window class of every form, by which another process can find a form.
+    static const wchar_t* WindowClassName();
+
     HWND Handle() const { return window_; }
     ComponentNames& Names() { return names_; }
 
+    // Run by the factory: OnCreate once the form is made, OnDestroy before the window and the
+    // components are destroyed. An error in either is shown and the rest goes on.
     Handler OnCreate;
     Handler OnDestroy;
-    // Runs OnCreate; a derived form calls it once its components exist.
-    void Loaded();
-    // Runs OnDestroy and destroys the window; a derived form calls it first in its destructor,
-    // while its components still exist.
-    void DestroyHandle();
 
+    // The handler for one message; a later one for the same message replaces it.
+    void SetMessageHandler(UINT message, MessageHandler handler);
+
+    // The menu bar, shown at once; the client size stays as it was.
     void SetMainMenu(Menu& menu);
+    // A context menu whose commands come to this form. The form forgets its menus' window when
+    // its window is destroyed; each menu must live until then (a member of the derived form).
+    void AttachMenu(Menu& menu);
+    void SetMenuBarVisible(bool visible);
+    bool MenuBarVisible() const;
     void SetMenuPainter(const MenuPainter* painter) { painter_ = painter; }
     // On the first showing the window is centred on the desktop.
     void SetCenterOnFirstShow(bool center) { centerOnFirstShow_ = center; }
@@ -54,31 +88,67 @@ public:
     void SetClientWidth(int width);
     void SetClientHeight(int height);
 
-    // Lays the aligned controls out in the client area again.
+    // Lays the aligned controls out in the client area again; also done at every resize and
+    // whenever the form is shown.
     void Realign();
     void AddControl(Control& control);
     void RemoveControl(Control& control);
 
 protected:
-    // A derived form's handling of a message; true when handled, with its result.
-    virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    friend struct FormFactory;
     static void RegisterWindowClass();
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    MessageResult HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void RunCreationHandler();
+    void DestroyHandle();
     void SetClientSize(int width, int height);
     void CenterOnDesktop();
 
     HWND window_ = nullptr;
     ComponentNames names_;
     std::vector<Control*> controls_;
+    std::vector<Menu*> menus_;
+    std::map<UINT, MessageHandler> messageHandlers_;
     const MenuPainter* painter_ = nullptr;
     Menu* mainMenu_ = nullptr;
     bool centerOnFirstShow_ = false;
     bool shownBefore_ = false;
     bool destroyed_ = false;
 };
+
+// Runs OnDestroy and destroys the window while the derived form still exists, then the form.
+struct FormDeleter {
+    void operator()(Form* form) const noexcept;
+};
+template <class T>
+using FormPtr = std::unique_ptr<T, FormDeleter>;
+
+struct FormFactory {
+    static void Created(Form& form, bool mainForm);
+    static void Destroy(Form* form) noexcept;
+};
+
+// Makes a form and runs its creation handler.
+template <class T, class... Args>
+FormPtr<T> CreateForm(Args&&... args) {
+    static_assert(std::is_base_of_v<Form, T>);
+    FormPtr<T> form(std::make_unique<T>(std::forward<Args>(args)...).release());
+    FormFactory::Created(*form, false);
+    return form;
+}
+
+// Makes the application's main form: known as such before its creation handler runs, so that
+// closing it at any time, from within that handler too, ends the program.
+template <class T, class... Args>
+FormPtr<T> CreateMainForm(Args&&... args) {
+    static_assert(std::is_base_of_v<Form, T>);
+    FormPtr<T> form(std::make_unique<T>(std::forward<Args>(args)...).release());
+    FormFactory::Created(*form, true);
+    return form;
+}
 
 }  // namespace forms

@@ -19,28 +19,34 @@ Menu::~Menu() {
 }
 
 HMENU Menu::Handle() {
-    root_.UpdateNativeSubmenu();
+    root_.UpdateSubmenu();
     return root_.SubmenuHandle();
 }
 
 void Menu::SetWindow(HWND window) {
+    if (kind_ == Kind::Bar && window_ && window_ != window && IsWindow(window_) && GetMenu(window_) == root_.SubmenuHandle())
+        SetMenu(window_, nullptr);
     window_ = window;
     if (kind_ == Kind::Bar && window_) SetMenu(window_, Handle());
 }
 
-void Menu::Popup(int x, int y) {
+void Menu::Popup(int x, int y, PopupOrigin origin) {
+    if (!window_) return;
+    const bool fromNotificationArea = origin == PopupOrigin::NotificationArea;
+    if (fromNotificationArea) SetForegroundWindow(window_);
     TrackPopupMenu(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, window_, nullptr);
+    if (fromNotificationArea) PostMessageW(window_, WM_NULL, 0, 0);
 }
 
 void Menu::ItemAdded(MenuItem& item) { names_.Add(item.Name(), &item); }
 
 void Menu::ItemRemoved(MenuItem& item) { names_.Remove(item.Name(), &item); }
 
-void Menu::ContentChanged(MenuItem& item) {
+void Menu::SubmenuMarkedOutOfDate(MenuItem& item) {
     // Popup menus are brought up to date when Windows is about to show them; a menu bar is
     // always in view, so it is redrawn at once.
     if (kind_ == Kind::Bar && &item == &root_ && window_ && root_.HasSubmenuHandle()) {
-        root_.UpdateNativeSubmenu();
+        root_.UpdateSubmenu();
         DrawMenuBar(window_);
     }
 }

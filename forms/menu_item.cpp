@@ -39,7 +39,7 @@ MenuItem::MenuItem(std::wstring name, std::wstring caption, ClickHandler onClick
 }
 
 MenuItem::~MenuItem() {
-    RemoveNativeEntries();
+    RemoveSubmenuEntries();
     children_.clear();
     if (submenu_) {
         ItemsBySubmenu().erase(submenu_);
@@ -50,19 +50,19 @@ MenuItem::~MenuItem() {
 
 void MenuItem::SetCaption(std::wstring caption) {
     caption_ = std::move(caption);
-    ChangedInParent();
+    MarkParentSubmenuOutOfDate();
 }
 
 void MenuItem::SetChecked(bool checked) {
     if (checked_ == checked) return;
     checked_ = checked;
-    ChangedInParent();
+    MarkParentSubmenuOutOfDate();
 }
 
 void MenuItem::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    ChangedInParent();
+    MarkParentSubmenuOutOfDate();
 }
 
 void MenuItem::Click() {
@@ -89,19 +89,19 @@ MenuItem& MenuItem::Add(std::unique_ptr<MenuItem> child) {
         ForSubtree(added, [owner](MenuItem& item) { owner->ItemAdded(item); });  // may raise
     added.parent_ = this;
     children_.push_back(std::move(child));
-    MarkOutOfDate();
-    if (children_.size() == 1) ChangedInParent();  // now a submenu rather than a command
+    MarkSubmenuOutOfDate();
+    if (children_.size() == 1) MarkParentSubmenuOutOfDate();  // now a submenu rather than a command
     return added;
 }
 
 void MenuItem::Clear() {
     if (children_.empty()) return;
-    RemoveNativeEntries();
+    RemoveSubmenuEntries();
     if (MenuTreeOwner* owner = TreeOwner())
         for (auto& child : children_) ForSubtree(*child, [owner](MenuItem& item) { owner->ItemRemoved(item); });
     children_.clear();
-    MarkOutOfDate();
-    ChangedInParent();  // now a command rather than a submenu
+    MarkSubmenuOutOfDate();
+    MarkParentSubmenuOutOfDate();  // now a command rather than a submenu
 }
 
 MenuItem* MenuItem::Find(const std::wstring& name) {
@@ -117,36 +117,36 @@ MenuTreeOwner* MenuItem::TreeOwner() const {
     return item->treeOwner_;
 }
 
-void MenuItem::ChangedInParent() {
-    if (parent_) parent_->MarkOutOfDate();
+void MenuItem::MarkParentSubmenuOutOfDate() {
+    if (parent_) parent_->MarkSubmenuOutOfDate();
 }
 
-void MenuItem::MarkOutOfDate() {
-    outOfDate_ = true;
-    if (MenuTreeOwner* owner = TreeOwner()) owner->ContentChanged(*this);
+void MenuItem::MarkSubmenuOutOfDate() {
+    submenuOutOfDate_ = true;
+    if (MenuTreeOwner* owner = TreeOwner()) owner->SubmenuMarkedOutOfDate(*this);
 }
 
 HMENU MenuItem::SubmenuHandle() {
     if (!submenu_) {
         submenu_ = menuBar_ ? CreateMenu() : CreatePopupMenu();
         ItemsBySubmenu()[submenu_] = this;
-        outOfDate_ = true;
+        submenuOutOfDate_ = true;
     }
     return submenu_;
 }
 
-void MenuItem::RemoveNativeEntries() {
+void MenuItem::RemoveSubmenuEntries() {
     // RemoveMenu, not DeleteMenu: the children's submenus belong to the children.
     if (submenu_)
         while (GetMenuItemCount(submenu_) > 0) RemoveMenu(submenu_, 0, MF_BYPOSITION);
 }
 
-void MenuItem::UpdateNativeSubmenu() {
+void MenuItem::UpdateSubmenu() {
     HMENU menu = SubmenuHandle();
-    if (!outOfDate_) return;
+    if (!submenuOutOfDate_) return;
     const MenuTreeOwner* owner = TreeOwner();
     const bool ownerDraw = owner && owner->OwnerDrawn() && !menuBar_;
-    RemoveNativeEntries();
+    RemoveSubmenuEntries();
     for (auto& child : children_) {
         MENUITEMINFOW info{sizeof(info)};
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
@@ -164,7 +164,7 @@ void MenuItem::UpdateNativeSubmenu() {
         info.hSubMenu = child->children_.empty() ? nullptr : child->SubmenuHandle();
         InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
     }
-    outOfDate_ = false;
+    submenuOutOfDate_ = false;
 }
 
 MenuItem* MenuItem::FromCommand(UINT commandId) {

@@ -1,8 +1,9 @@
 #pragma once
 // Menu items: the tree a form describes (name, caption, tag, check mark, enabled flag, click
-// handler, children) and the native Windows menus that show it. Every change marks the native
-// menu that shows the item as out of date; the form brings it up to date just before Windows
-// shows it (WM_INITMENUPOPUP), and at once for a menu bar.
+// handler, children) and the native Windows menus that show it. An item's submenu is the native
+// menu that shows its children; every change marks the submenu that shows the item as out of
+// date, and the form brings it up to date just before Windows shows it (WM_INITMENUPOPUP), at
+// once for a menu bar.
 #include <windows.h>
 
 #include <functional>
@@ -20,7 +21,7 @@ class MenuTreeOwner {
 public:
     virtual void ItemAdded(MenuItem& item) = 0;      // for each item of an added subtree
     virtual void ItemRemoved(MenuItem& item) = 0;    // for each item of a removed subtree
-    virtual void ContentChanged(MenuItem& item) = 0; // the native submenu of item is out of date
+    virtual void SubmenuMarkedOutOfDate(MenuItem& item) = 0;  // item's submenu no longer shows its children
     virtual bool OwnerDrawn() const = 0;              // items drawn by the form (menu_painter.h)
 protected:
     ~MenuTreeOwner() = default;
@@ -66,23 +67,23 @@ public:
     // Makes this root item's native menu a menu bar rather than a popup menu.
     void MakeMenuBarRoot() { menuBar_ = true; }
 
-    // Native side.
+    // The command identifier that the item's pick sends to the menu's window.
     UINT CommandId() const { return commandId_; }
     HMENU SubmenuHandle();  // made on first use
     bool HasSubmenuHandle() const { return submenu_ != nullptr; }
-    // Refills the native submenu from the children when it is out of date. The items of a menu
+    // Refills the submenu from the children when it is out of date. The items of a menu
     // bar are drawn by the system; those of popup menus by the form when the menu says so.
-    void UpdateNativeSubmenu();
-    bool NativeSubmenuOutOfDate() const { return outOfDate_; }
+    void UpdateSubmenu();
+    bool SubmenuOutOfDate() const { return submenuOutOfDate_; }
 
     static MenuItem* FromCommand(UINT commandId);
     static MenuItem* FromSubmenu(HMENU submenu);
 
 private:
     MenuTreeOwner* TreeOwner() const;
-    void ChangedInParent();
-    void MarkOutOfDate();
-    void RemoveNativeEntries();
+    void MarkParentSubmenuOutOfDate();
+    void MarkSubmenuOutOfDate();
+    void RemoveSubmenuEntries();
     template <class Visit> static void ForSubtree(MenuItem& item, Visit visit);
 
     std::wstring name_;
@@ -95,7 +96,7 @@ private:
     MenuTreeOwner* treeOwner_ = nullptr;
     UINT commandId_ = 0;
     HMENU submenu_ = nullptr;
-    bool outOfDate_ = true;
+    bool submenuOutOfDate_ = true;
     bool menuBar_ = false;
 };
 

@@ -46,22 +46,37 @@ void FrameWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
     FrameRect(dc, &rect, GetSysColorBrush(colorIndex));
 }
 
+// Owns a GDI object; declared before the SelectedObject that selects it, so it is deleted
+// only after it has been deselected.
+class OwnedObject {
+public:
+    explicit OwnedObject(HGDIOBJ object) : object_(object) {}
+    ~OwnedObject() {
+        if (object_) DeleteObject(object_);
+    }
+    OwnedObject(const OwnedObject&) = delete;
+    OwnedObject& operator=(const OwnedObject&) = delete;
+    HGDIOBJ Get() const { return object_; }
+
+private:
+    HGDIOBJ object_;
+};
+
 void DrawCheckMark(HDC dc, const RECT& box, COLORREF color) {
-    HPEN pen = CreatePen(PS_SOLID, 2, color);
-    SelectedObject selected(dc, pen);
+    const OwnedObject pen(CreatePen(PS_SOLID, 2, color));
+    const SelectedObject selected(dc, pen.Get());
     const int cx = (box.left + box.right) / 2;
     const int cy = (box.top + box.bottom) / 2;
     POINT mark[] = {{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}};
     Polyline(dc, mark, 3);
-    DeleteObject(pen);
 }
 }  // namespace
 
 MenuPainter::MenuPainter(MenuLook look) : look_(std::move(look)) {
-    if (FontFamilyInstalled(look_.fontFace)) {
-        font_ = CreateFontW(look_.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    if (!look_.FontFace.empty() && FontFamilyInstalled(look_.FontFace)) {
+        font_ = CreateFontW(look_.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, look_.fontFace.c_str());
+                            DEFAULT_PITCH | FF_DONTCARE, look_.FontFace.c_str());
     }
     if (!font_) {
         NONCLIENTMETRICSW metrics{sizeof(metrics)};
@@ -74,17 +89,11 @@ MenuPainter::~MenuPainter() {
     if (font_) DeleteObject(font_);
 }
 
-std::wstring MenuPainter::FontFace() const {
-    LOGFONTW font{};
-    GetObjectW(font_, sizeof(font), &font);
-    return font.lfFaceName;
-}
-
 void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
     const auto* item = reinterpret_cast<const MenuItem*>(measure.itemData);
     if (!item) return;
     if (item->IsSeparator()) {
-        measure.itemWidth = static_cast<UINT>(look_.iconWidth);
+        measure.itemWidth = static_cast<UINT>(look_.IconWidth);
         measure.itemHeight = kSeparatorHeight;
         return;
     }
@@ -96,7 +105,7 @@ void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
         GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
     }
     ReleaseDC(nullptr, screen);
-    measure.itemWidth = static_cast<UINT>(look_.iconWidth + kTextGap + text.cx + kRightSpace);
+    measure.itemWidth = static_cast<UINT>(look_.IconWidth + kTextGap + text.cx + kRightSpace);
     measure.itemHeight = static_cast<UINT>(std::max<int>(kMinItemHeight, text.cy + 8));
 }
 
@@ -106,17 +115,17 @@ void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
     HDC dc = draw.hDC;
     const RECT& area = draw.rcItem;
     RECT column = area;
-    column.right = area.left + look_.iconWidth;
+    column.right = area.left + look_.IconWidth;
     RECT body = area;
     body.left = column.right;
-    FillWithSystemColor(dc, column, look_.iconBackColor);
-    FillWithSystemColor(dc, body, look_.color);
+    FillWithSystemColor(dc, column, look_.IconBackColor);
+    FillWithSystemColor(dc, body, look_.Color);
 
     if (item->IsSeparator()) {
         // The separator colour is the menu's own; its line is drawn a shade darker to show.
         const int y = (area.top + area.bottom) / 2;
         RECT line{body.left + kTextGap, y, area.right, y + 1};
-        FillWithSystemColor(dc, line, look_.separatorColor == COLOR_BTNFACE ? COLOR_BTNSHADOW : look_.separatorColor);
+        FillWithSystemColor(dc, line, look_.SeparatorColor == look_.Color ? COLOR_BTNSHADOW : look_.SeparatorColor);
         return;
     }
 
@@ -124,24 +133,24 @@ void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
     const bool disabled = (draw.itemState & (ODS_DISABLED | ODS_GRAYED)) != 0 || !item->Enabled();
     if (selected) {
         RECT selection = area;
-        FillWithSystemColor(dc, selection, look_.selectColor);
-        FrameWithSystemColor(dc, selection, look_.selectBorderColor);
+        FillWithSystemColor(dc, selection, look_.SelectColor);
+        FrameWithSystemColor(dc, selection, look_.SelectBorderColor);
     }
     if (item->Checked()) {
         RECT box{column.left + 2, area.top + 1, column.right - 2, area.bottom - 1};
         const int side = std::min(box.right - box.left, box.bottom - box.top);
         box.top = (area.top + area.bottom - side) / 2;
         box.bottom = box.top + side;
-        if (!selected) FillWithSystemColor(dc, box, look_.color);
-        FrameWithSystemColor(dc, box, look_.checkedColor);
-        DrawCheckMark(dc, box, GetSysColor(disabled ? look_.disabledColor : look_.fontColor));
+        if (!selected) FillWithSystemColor(dc, box, look_.Color);
+        FrameWithSystemColor(dc, box, look_.CheckedColor);
+        DrawCheckMark(dc, box, GetSysColor(disabled ? look_.DisabledColor : look_.FontColor));
     }
 
     RECT text = body;
     text.left += kTextGap;
     SelectedObject font(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(disabled ? look_.disabledColor : selected ? look_.selectFontColor : look_.fontColor));
+    SetTextColor(dc, GetSysColor(disabled ? look_.DisabledColor : selected ? look_.SelectFontColor : look_.FontColor));
     DrawTextW(dc, item->Caption().c_str(), static_cast<int>(item->Caption().size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
 }

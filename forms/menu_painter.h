@@ -10,19 +10,20 @@
 
 namespace forms {
 
+// The look's settings; the defaults are the system's own menu colours and font.
 struct MenuLook {
-    int iconWidth = 24;
-    std::wstring fontFace = L"SimSun";
-    int fontHeight = -12;
-    int color = COLOR_BTNFACE;
-    int iconBackColor = COLOR_BTNFACE;
-    int separatorColor = COLOR_BTNFACE;
-    int selectColor = COLOR_HIGHLIGHT;
-    int selectBorderColor = COLOR_HIGHLIGHT;
-    int checkedColor = COLOR_HIGHLIGHT;
-    int fontColor = COLOR_MENUTEXT;
-    int selectFontColor = COLOR_MENUTEXT;
-    int disabledColor = COLOR_INACTIVECAPTION;
+    int IconWidth = 20;       // the column for check marks
+    std::wstring FontFace;    // empty: the system's menu font
+    int FontHeight = 0;       // as LOGFONT's lfHeight
+    int Color = COLOR_MENU;
+    int IconBackColor = COLOR_MENU;
+    int SeparatorColor = COLOR_MENU;  // drawn a shade darker when it is the menu's own colour
+    int SelectColor = COLOR_HIGHLIGHT;
+    int SelectBorderColor = COLOR_HIGHLIGHT;
+    int CheckedColor = COLOR_HIGHLIGHT;
+    int FontColor = COLOR_MENUTEXT;
+    int SelectFontColor = COLOR_HIGHLIGHTTEXT;
+    int DisabledColor = COLOR_GRAYTEXT;
 };
 
 class MenuPainter {
@@ -33,9 +34,9 @@ public:
     MenuPainter& operator=(const MenuPainter&) = delete;
 
     const MenuLook& Look() const { return look_; }
-    // The face of the font the items are drawn in: the look's font, or the system's menu font
-    // where the system lacks it.
-    std::wstring FontFace() const;
+    // The font the items are drawn in: the look's font, or the system's menu font where the
+    // system lacks the look's.
+    HFONT Font() const { return font_; }
 
     // WM_MEASUREITEM and WM_DRAWITEM for menu items (CtlType ODT_MENU).
     void Measure(MEASUREITEMSTRUCT& measure) const;

@@ -3,274 +3,359 @@
 #include "byte_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace tolvi::avi {
 namespace {
 
-constexpr std::uint32_t kHasIndex = 0x10;        // AVIF_HASINDEX
-constexpr std::uint32_t kIsInterleaved = 0x100;  // AVIF_ISINTERLEAVED
-constexpr std::uint32_t kTrustChunkType = 0x800; // AVIF_TRUSTCKTYPE
-constexpr std::uint32_t kKeyframeFlag = 0x10;    // AVIIF_KEYFRAME
+constexpr std::uint32_t kHasIndex = 0x10;         // AVIF_HASINDEX
+constexpr std::uint32_t kIsInterleaved = 0x100;   // AVIF_ISINTERLEAVED
+constexpr std::uint32_t kTrustChunkType = 0x800;  // AVIF_TRUSTCKTYPE
+constexpr std::uint32_t kKeyframeFlag = 0x10;     // AVIIF_KEYFRAME
 constexpr std::uint32_t kDeltaFrameBit = 0x80000000u;
 constexpr std::uint8_t kIndexOfIndexes = 0x00;
 constexpr std::uint8_t kIndexOfChunks = 0x01;
 constexpr std::uint32_t kStandardIndexHeader = 32;  // ix## header including fourcc and size
+constexpr std::uint32_t kStandardIndexEntry = 8;
+constexpr std::uint32_t kLegacyIndexEntry = 16;
 constexpr std::uint32_t kSuperIndexEntrySize = 16;
 constexpr std::uint32_t kDmlhSize = 248;
 
-std::uint32_t streamFourcc(std::size_t number, char a, char b) {
+std::uint32_t StreamFourCC(std::size_t number, char a, char b) {
     const char text[5] = {char('0' + number / 10), char('0' + number % 10), a, b, 0};
-    return fourcc(text);
+    return FourCC(text);
 }
 
-std::uint32_t padded(std::size_t size) { return std::uint32_t(size + (size & 1)); }
+std::uint32_t Padded(std::size_t size) { return std::uint32_t(size + (size & 1)); }
+
+std::uint64_t StandardIndexSize(std::size_t entries) {
+    return entries == 0 ? 0 : kStandardIndexHeader + kStandardIndexEntry * std::uint64_t(entries);
+}
 
 }  // namespace
 
 AviWriter::AviWriter(ByteSink& sink, std::vector<StreamInfo> streams, WriterOptions options)
     : sink_(sink), options_(options) {
     if (streams.empty() || streams.size() > 99) throw std::invalid_argument("AVI needs 1 to 99 streams");
+    if (options_.index_interval == 0) options_.index_interval = 1;
     for (std::size_t n = 0; n < streams.size(); ++n) {
         Stream stream;
         stream.info = std::move(streams[n]);
         if (stream.info.kind == StreamKind::Video)
-            stream.chunkId = streamFourcc(n, 'd', stream.info.compressed ? 'c' : 'b');
+            stream.chunk_id = StreamFourCC(n, 'd', stream.info.compressed ? 'c' : 'b');
         else
-            stream.chunkId = streamFourcc(n, 'w', 'b');
+            stream.chunk_id = StreamFourCC(n, 'w', 'b');
         const char ix[5] = {'i', 'x', char('0' + n / 10), char('0' + n % 10), 0};
-        stream.indexId = fourcc(ix);
+        stream.index_id = FourCC(ix);
         streams_.push_back(std::move(stream));
     }
-    ByteBuffer riff;
-    riff.u32(fourcc("RIFF"));
-    riff.u32(0);
-    riff.u32(fourcc("AVI "));
-    append(riff.view());
-    const auto headers = buildHeaders();
-    headerSize_ = headers.size();
-    append(headers);
-    riffStart_ = 0;
-    riffCount_ = 1;
-    ByteBuffer movi;
-    moviStart_ = end_;
-    movi.u32(fourcc("LIST"));
-    movi.u32(0);
-    movi.u32(fourcc("movi"));
-    append(movi.view());
+    ByteBuffer start;
+    start.U32(FourCC("RIFF"));
+    start.U32(0);
+    start.U32(FourCC("AVI "));
+    const auto headers = BuildHeaders();
+    header_size_ = headers.size();
+    start.Bytes(headers);
+    movi_start_ = start.Size();
+    start.U32(FourCC("LIST"));
+    start.U32(0);
+    start.U32(FourCC("movi"));
+    Write(0, start.View());
+    end_ = start.Size();
+    riff_start_ = 0;
+    riff_count_ = 1;
+    segment_open_ = true;
 }
 
-std::vector<std::uint8_t> AviWriter::buildHeaders() const {
+std::vector<std::uint8_t> AviWriter::BuildHeaders() const {
     const Stream* video = nullptr;
     for (const auto& s : streams_)
-        if (s.info.kind == StreamKind::Video) { video = &s; break; }
+        if (s.info.kind == StreamKind::Video) {
+            video = &s;
+            break;
+        }
 
     std::uint32_t largest = 0;
-    double bytesPerSecond = 0;
+    double bytes_per_second = 0;
     for (const auto& s : streams_) {
-        largest = std::max(largest, s.largestChunk);
-        const double unitsPerSecond = double(s.info.rate) / double(std::max<std::uint32_t>(1, s.info.scale));
-        bytesPerSecond += s.info.sampleSize != 0 ? unitsPerSecond * s.info.sampleSize
-                                                 : unitsPerSecond * s.largestChunk;
+        largest = std::max(largest, s.largest_chunk);
+        const double units_per_second = double(s.info.rate) / double(std::max<std::uint32_t>(1, s.info.scale));
+        bytes_per_second += s.info.sample_size != 0 ? units_per_second * s.info.sample_size
+                                                    : units_per_second * s.largest_chunk;
     }
+    const bool has_index = options_.legacy_index && !legacy_index_lost_;
 
     ByteBuffer b;
-    const auto hdrl = b.open(fourcc("LIST"), fourcc("hdrl"));
-    const auto avih = b.open(fourcc("avih"));
-    b.u32(video ? std::uint32_t(1000000.0 * video->info.scale / std::max<std::uint32_t>(1, video->info.rate) + 0.5) : 0);
-    b.u32(std::uint32_t(std::min(bytesPerSecond, 4294967295.0)));
-    b.u32(0);  // padding granularity
-    b.u32((options_.legacyIndex ? kHasIndex : 0) | kIsInterleaved | kTrustChunkType);
-    b.u32(std::uint32_t(video ? video->firstRiffLength : 0));  // frames in the first RIFF
-    b.u32(0);  // initial frames
-    b.u32(std::uint32_t(streams_.size()));
-    b.u32(largest == 0 ? 0 : largest + 8);
-    b.u32(video ? std::uint32_t(video->info.width) : 0);
-    b.u32(video ? std::uint32_t(std::abs(int(video->info.height))) : 0);
-    b.zeros(16);
-    b.close(avih);
+    const auto hdrl = b.Open(FourCC("LIST"), FourCC("hdrl"));
+    const auto avih = b.Open(FourCC("avih"));
+    b.U32(video ? std::uint32_t(1000000.0 * video->info.scale / std::max<std::uint32_t>(1, video->info.rate) + 0.5)
+                : 0);
+    b.U32(std::uint32_t(std::min(bytes_per_second, 4294967295.0)));
+    b.U32(0);  // padding granularity
+    b.U32((has_index ? kHasIndex : 0) | kIsInterleaved | kTrustChunkType);
+    b.U32(std::uint32_t(video ? video->first_riff_length : 0));  // frames in the first RIFF
+    b.U32(0);                                                     // initial frames
+    b.U32(std::uint32_t(streams_.size()));
+    b.U32(largest == 0 ? 0 : largest + 8);
+    b.U32(video ? std::uint32_t(video->info.width) : 0);
+    b.U32(video ? std::uint32_t(std::abs(int(video->info.height))) : 0);
+    b.Zeros(16);
+    b.Close(avih);
 
     for (const auto& s : streams_) {
-        const auto strl = b.open(fourcc("LIST"), fourcc("strl"));
-        const auto strh = b.open(fourcc("strh"));
-        b.u32(s.info.kind == StreamKind::Video ? fourcc("vids") : fourcc("auds"));
-        b.u32(s.info.handler);
-        b.u32(0);   // flags
-        b.u16(0);   // priority
-        b.u16(0);   // language
-        b.u32(0);   // initial frames
-        b.u32(s.info.scale);
-        b.u32(s.info.rate);
-        b.u32(0);   // start
-        b.u32(std::uint32_t(std::min<std::uint64_t>(s.length, 0xFFFFFFFFu)));
-        b.u32(s.largestChunk);
-        b.u32(0xFFFFFFFFu);  // quality: default
-        b.u32(s.info.sampleSize);
-        b.i16(0);
-        b.i16(0);
-        b.i16(s.info.width);
-        b.i16(std::int16_t(std::abs(int(s.info.height))));
-        b.close(strh);
+        const auto strl = b.Open(FourCC("LIST"), FourCC("strl"));
+        const auto strh = b.Open(FourCC("strh"));
+        b.U32(s.info.kind == StreamKind::Video ? FourCC("vids") : FourCC("auds"));
+        b.U32(s.info.handler);
+        b.U32(0);  // flags
+        b.U16(0);  // priority
+        b.U16(0);  // language
+        b.U32(0);  // initial frames
+        b.U32(s.info.scale);
+        b.U32(s.info.rate);
+        b.U32(s.start);
+        b.U32(std::uint32_t(std::min<std::uint64_t>(s.length, 0xFFFFFFFFu)));
+        b.U32(s.largest_chunk);
+        b.U32(0xFFFFFFFFu);  // quality: default
+        b.U32(s.info.sample_size);
+        b.I16(0);
+        b.I16(0);
+        b.I16(s.info.width);
+        b.I16(std::int16_t(std::abs(int(s.info.height))));
+        b.Close(strh);
 
-        const auto strf = b.open(fourcc("strf"));
-        b.bytes(s.info.format);
-        b.close(strf);
+        const auto strf = b.Open(FourCC("strf"));
+        b.Bytes(s.info.format);
+        b.Close(strf);
 
-        const auto indx = b.open(fourcc("indx"));
-        b.u16(4);  // longs per entry
-        b.u8(0);   // sub type
-        b.u8(kIndexOfIndexes);
-        const auto used = std::min<std::size_t>(s.superIndex.size(), options_.superIndexEntries);
-        b.u32(std::uint32_t(used));
-        b.u32(s.chunkId);
-        b.zeros(12);
-        for (std::size_t n = 0; n < options_.superIndexEntries; ++n) {
+        const auto indx = b.Open(FourCC("indx"));
+        b.U16(4);  // longs per entry
+        b.U8(0);   // sub type
+        b.U8(kIndexOfIndexes);
+        const auto used = std::min<std::size_t>(s.super_index.size(), options_.super_index_entries);
+        b.U32(std::uint32_t(used));
+        b.U32(s.chunk_id);
+        b.Zeros(12);
+        for (std::size_t n = 0; n < options_.super_index_entries; ++n) {
             if (n < used) {
-                b.u64(s.superIndex[n].offset);
-                b.u32(s.superIndex[n].size);
-                b.u32(s.superIndex[n].duration);
+                b.U64(s.super_index[n].offset);
+                b.U32(s.super_index[n].size);
+                b.U32(s.super_index[n].duration);
             } else {
-                b.zeros(kSuperIndexEntrySize);
+                b.Zeros(kSuperIndexEntrySize);
             }
         }
-        b.close(indx);
-        b.close(strl);
+        b.Close(indx);
+        b.Close(strl);
     }
 
-    const auto odml = b.open(fourcc("LIST"), fourcc("odml"));
-    const auto dmlh = b.open(fourcc("dmlh"));
-    b.u32(std::uint32_t(video ? std::min<std::uint64_t>(video->length, 0xFFFFFFFFu) : 0));
-    b.zeros(kDmlhSize - 4);
-    b.close(dmlh);
-    b.close(odml);
-    b.close(hdrl);
-    return {b.view().begin(), b.view().end()};
+    const auto odml = b.Open(FourCC("LIST"), FourCC("odml"));
+    const auto dmlh = b.Open(FourCC("dmlh"));
+    b.U32(std::uint32_t(video ? std::min<std::uint64_t>(video->length, 0xFFFFFFFFu) : 0));
+    b.Zeros(kDmlhSize - 4);
+    b.Close(dmlh);
+    b.Close(odml);
+    b.Close(hdrl);
+    return {b.View().begin(), b.View().end()};
 }
 
-std::uint64_t AviWriter::trailerSize() const {
+std::uint64_t AviWriter::PendingIndexSize() const {
     std::uint64_t size = 0;
-    for (const auto& s : streams_)
-        if (!s.segment.empty()) size += kStandardIndexHeader + 8ull * s.segment.size();
-    if (riffCount_ == 1 && options_.legacyIndex) size += 8 + 16ull * legacyIndex_.size();
+    for (const auto& s : streams_) size += StandardIndexSize(s.pending.size());
     return size;
 }
 
-void AviWriter::writeChunk(std::size_t number, std::span<const std::uint8_t> data, bool keyframe) {
+void AviWriter::SetStreamStart(std::size_t stream, std::uint32_t start) { streams_.at(stream).start = start; }
+
+void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> data, bool keyframe) {
     if (finished_) throw std::logic_error("AVI file already finished");
     Stream& stream = streams_.at(number);
     if (data.size() > 0x7FFFFFFFu) throw std::invalid_argument("chunk too large for AVI");
 
-    // What this chunk adds: itself, its standard index entry and its idx1 entry.
-    const std::uint64_t grows = 8 + padded(data.size()) + 8 + (riffCount_ == 1 && options_.legacyIndex ? 16 : 0) +
-                                (stream.segment.empty() ? kStandardIndexHeader : 0);
-    const bool segmentHasChunks = end_ > moviStart_ + 12;
-    if (segmentHasChunks && end_ + trailerSize() + grows - riffStart_ > options_.riffLimit) {
-        closeSegment();
-        openSegment();
+    // A full standard index goes into the movi list now, in the room kept for it; the
+    // super index keeps two entries free for the segment ends.
+    if (stream.pending.size() >= options_.index_interval &&
+        stream.super_index.size() + 2 < options_.super_index_entries)
+        WriteStandardIndex(stream);
+
+    // What this chunk adds to the segment: itself, its standard and idx1 index entries.
+    const std::uint64_t chunk_size = 8 + Padded(data.size());
+    const std::uint64_t entry_size =
+        kStandardIndexEntry + (stream.pending.empty() ? kStandardIndexHeader : 0);
+    const std::uint64_t legacy = HasLegacyIndexRoom() ? 8 + kLegacyIndexEntry * (legacy_index_.size() + 1) : 0;
+    const bool segment_has_chunks = end_ > movi_start_ + 12;
+    if (segment_has_chunks &&
+        end_ + chunk_size + PendingIndexSize() + entry_size + legacy - riff_start_ > options_.riff_limit) {
+        CloseSegment();
+        OpenSegment();
     }
 
-    const std::uint64_t headerAt = end_;
+    // The chunk, then the room for the index entries pending after it. Nothing counts
+    // until both are written: a failure leaves the file as it was after the last chunk.
+    const std::uint64_t at = end_;
     ByteBuffer header;
-    header.u32(stream.chunkId);
-    header.u32(std::uint32_t(data.size()));
-    append(header.view());
-    if (!data.empty()) append(data);
+    header.U32(stream.chunk_id);
+    header.U32(std::uint32_t(data.size()));
+    Write(at, header.View());
+    if (!data.empty()) Write(at + 8, data);
     if (data.size() % 2 != 0) {
         const std::uint8_t pad = 0;
-        append({&pad, 1});
+        Write(at + 8 + data.size(), {&pad, 1});
     }
+    const std::uint64_t entry_room = kStandardIndexEntry + (stream.pending.empty() ? kStandardIndexHeader : 0);
+    Reserve(at + chunk_size + PendingIndexSize() + entry_room);
 
+    end_ = at + chunk_size;
     const auto size = std::uint32_t(data.size());
-    stream.segment.push_back({headerAt + 8, size, keyframe});
-    const std::uint64_t units = stream.info.sampleSize != 0 ? size / stream.info.sampleSize : 1;
-    stream.segmentDuration += units;
+    stream.pending.push_back({at + 8, size, keyframe});
+    const std::uint64_t units = stream.info.sample_size != 0 ? size / stream.info.sample_size : 1;
+    stream.pending_duration += units;
     stream.length += units;
     stream.chunks += 1;
-    stream.largestChunk = std::max(stream.largestChunk, size);
-    if (riffCount_ == 1) stream.firstRiffLength += units;
-    if (riffCount_ == 1 && options_.legacyIndex) {
-        legacyIndex_.push_back({stream.chunkId, keyframe ? kKeyframeFlag : 0,
-                                std::uint32_t(headerAt - (moviStart_ + 8)), size});
+    stream.largest_chunk = std::max(stream.largest_chunk, size);
+    if (riff_count_ == 1) stream.first_riff_length += units;
+    if (HasLegacyIndexRoom()) {
+        legacy_index_.push_back({stream.chunk_id, keyframe ? kKeyframeFlag : 0,
+                                 std::uint32_t(at - (movi_start_ + 8)), size});
     }
 }
 
-void AviWriter::writeStandardIndex(Stream& stream) {
-    if (stream.segment.empty()) return;
+std::vector<std::uint8_t> AviWriter::BuildStandardIndex(const Stream& stream) const {
     ByteBuffer b;
-    const auto ix = b.open(stream.indexId);
-    b.u16(2);  // longs per entry
-    b.u8(0);
-    b.u8(kIndexOfChunks);
-    b.u32(std::uint32_t(stream.segment.size()));
-    b.u32(stream.chunkId);
-    b.u64(riffStart_);  // base offset: entries are relative to this segment's RIFF
-    b.u32(0);
-    for (const auto& e : stream.segment) {
-        b.u32(std::uint32_t(e.dataOffset - riffStart_));
-        b.u32(e.size | (e.keyframe ? 0 : kDeltaFrameBit));
+    const auto ix = b.Open(stream.index_id);
+    b.U16(2);  // longs per entry
+    b.U8(0);
+    b.U8(kIndexOfChunks);
+    b.U32(std::uint32_t(stream.pending.size()));
+    b.U32(stream.chunk_id);
+    b.U64(riff_start_);  // base offset: entries are relative to this segment's RIFF
+    b.U32(0);
+    for (const auto& e : stream.pending) {
+        b.U32(std::uint32_t(e.data_offset - riff_start_));
+        b.U32(e.size | (e.keyframe ? 0 : kDeltaFrameBit));
     }
-    b.close(ix);
-    stream.superIndex.push_back({end_, std::uint32_t(b.size()), std::uint32_t(stream.segmentDuration)});
-    append(b.view());
-    stream.segment.clear();
-    stream.segmentDuration = 0;
+    b.Close(ix);
+    return {b.View().begin(), b.View().end()};
 }
 
-void AviWriter::writeLegacyIndex() {
+void AviWriter::WriteStandardIndex(Stream& stream) {
+    if (stream.pending.empty()) return;
+    const auto bytes = BuildStandardIndex(stream);
+    Write(end_, bytes);
+    stream.super_index.push_back({end_, std::uint32_t(bytes.size()), std::uint32_t(stream.pending_duration)});
+    end_ += bytes.size();
+    stream.pending.clear();
+    stream.pending_duration = 0;
+}
+
+std::vector<std::uint8_t> AviWriter::BuildLegacyIndex() const {
     ByteBuffer b;
-    const auto idx1 = b.open(fourcc("idx1"));
-    for (const auto& e : legacyIndex_) {
-        b.u32(e.chunkId);
-        b.u32(e.flags);
-        b.u32(e.offset);
-        b.u32(e.size);
+    const auto idx1 = b.Open(FourCC("idx1"));
+    for (const auto& e : legacy_index_) {
+        b.U32(e.chunk_id);
+        b.U32(e.flags);
+        b.U32(e.offset);
+        b.U32(e.size);
     }
-    b.close(idx1);
-    append(b.view());
-    legacyIndex_.clear();
-    legacyIndex_.shrink_to_fit();
+    b.Close(idx1);
+    return {b.View().begin(), b.View().end()};
 }
 
-void AviWriter::closeSegment() {
-    for (auto& s : streams_) writeStandardIndex(s);
-    patch32(moviStart_ + 4, std::uint32_t(end_ - moviStart_ - 8));
-    if (riffCount_ == 1 && options_.legacyIndex) writeLegacyIndex();
-    patch32(riffStart_ + 4, std::uint32_t(end_ - riffStart_ - 8));
+void AviWriter::WriteLegacyIndex() {
+    const auto bytes = BuildLegacyIndex();
+    Write(end_, bytes);
+    end_ += bytes.size();
+    legacy_index_written_ = true;
+    legacy_index_.clear();
+    legacy_index_.shrink_to_fit();
 }
 
-void AviWriter::openSegment() {
-    riffStart_ = end_;
-    moviStart_ = end_ + 12;
-    ++riffCount_;
+void AviWriter::CloseSegment() {
+    for (auto& s : streams_) WriteStandardIndex(s);
+    Patch32(movi_start_ + 4, std::uint32_t(end_ - movi_start_ - 8));
+    segment_open_ = false;
+    if (HasLegacyIndexRoom() && !legacy_index_written_) WriteLegacyIndex();
+    Patch32(riff_start_ + 4, std::uint32_t(end_ - riff_start_ - 8));
+}
+
+void AviWriter::OpenSegment() {
     ByteBuffer b;
-    b.u32(fourcc("RIFF"));
-    b.u32(0);
-    b.u32(fourcc("AVIX"));
-    b.u32(fourcc("LIST"));
-    b.u32(0);
-    b.u32(fourcc("movi"));
-    append(b.view());
+    b.U32(FourCC("RIFF"));
+    b.U32(0);
+    b.U32(FourCC("AVIX"));
+    b.U32(FourCC("LIST"));
+    b.U32(0);
+    b.U32(FourCC("movi"));
+    Write(end_, b.View());
+    riff_start_ = end_;
+    movi_start_ = end_ + 12;
+    end_ += b.Size();
+    ++riff_count_;
+    segment_open_ = true;
 }
 
-void AviWriter::finish() {
+void AviWriter::Finish() {
+    if (finished_) return;
+    if (segment_open_) CloseSegment();
+    const auto headers = BuildHeaders();
+    if (headers.size() != header_size_) throw std::logic_error("AVI headers changed size");
+    Write(12, headers);
+    finished_ = true;
+}
+
+void AviWriter::Salvage() noexcept {
     if (finished_) return;
     finished_ = true;
-    closeSegment();
-    const auto headers = buildHeaders();
-    if (headers.size() != headerSize_) throw std::logic_error("AVI headers changed size");
-    sink_.writeAt(12, headers);
+    // Each step on its own: one that fails still leaves the others to do their part.
+    try {
+        if (segment_open_) {
+            for (auto& s : streams_)
+                if (end_ + StandardIndexSize(s.pending.size()) <= written_) WriteStandardIndex(s);
+            Patch32(movi_start_ + 4, std::uint32_t(end_ - movi_start_ - 8));
+            segment_open_ = false;
+        }
+    } catch (...) {
+    }
+    if (HasLegacyIndexRoom() && !legacy_index_written_) {
+        // idx1 has no reserved room: it stays only where the failed write left enough.
+        const std::uint64_t size = 8 + kLegacyIndexEntry * std::uint64_t(legacy_index_.size());
+        try {
+            if (end_ + size <= written_)
+                WriteLegacyIndex();
+            else
+                legacy_index_lost_ = true;
+        } catch (...) {
+            legacy_index_lost_ = true;
+        }
+    }
+    try {
+        Patch32(riff_start_ + 4, std::uint32_t(end_ - riff_start_ - 8));
+        Write(12, BuildHeaders());
+    } catch (...) {
+    }
+    // What follows (a chunk cut off, the unused room) is not part of the file.
+    sink_.Truncate(end_);
 }
 
-void AviWriter::append(std::span<const std::uint8_t> bytes) {
-    sink_.writeAt(end_, bytes);
-    end_ += bytes.size();
+void AviWriter::Reserve(std::uint64_t end) {
+    static const std::array<std::uint8_t, 4096> zeros{};
+    while (written_ < end) {
+        const auto part = std::size_t(std::min<std::uint64_t>(end - written_, zeros.size()));
+        Write(written_, {zeros.data(), part});
+    }
 }
 
-void AviWriter::patch32(std::uint64_t offset, std::uint32_t value) {
+void AviWriter::Write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    sink_.WriteAt(offset, bytes);
+    written_ = std::max(written_, offset + bytes.size());
+}
+
+void AviWriter::Patch32(std::uint64_t offset, std::uint32_t value) {
     ByteBuffer b;
-    b.u32(value);
-    sink_.writeAt(offset, b.view());
+    b.U32(value);
+    Write(offset, b.View());
 }
 
 }  // namespace tolvi::avi

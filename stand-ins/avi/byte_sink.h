@@ -11,7 +11,7 @@ namespace tolvi::avi {
 class WriteError : public std::runtime_error {
 public:
     WriteError(long code, const std::string& what) : std::runtime_error(what), code_(code) {}
-    long code() const { return code_; }
+    long Code() const { return code_; }
 
 private:
     long code_;
@@ -22,7 +22,9 @@ public:
     virtual ~ByteSink() = default;
     // Writes all of `bytes` starting at `offset`, growing the target as needed.
     // Throws WriteError when the bytes could not all be written.
-    virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    virtual void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    // Cuts the target to `size` bytes where it can; false where it cannot.
+    virtual bool Truncate(std::uint64_t size) noexcept = 0;
 };
 
 }  // namespace tolvi::avi

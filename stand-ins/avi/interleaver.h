@@ -22,13 +22,15 @@ public:
     Interleaver(std::size_t streams, std::int64_t window);
 
     // Queues a chunk and appends to `ready` those that can be written now, in order.
-    void push(Packet packet, std::vector<Packet>& ready);
+    void Push(Packet packet, std::vector<Packet>& ready);
     // Marks a stream as finished: the others no longer wait for it.
-    void endStream(std::size_t stream, std::vector<Packet>& ready);
+    void EndStream(std::size_t stream, std::vector<Packet>& ready);
+    // The stream sends again (after a flush): the others wait for it again.
+    void ResumeStream(std::size_t stream) { lanes_.at(stream).ended = false; }
     // Releases everything still queued, in time order (the graph stops).
-    void drain(std::vector<Packet>& ready);
+    void Drain(std::vector<Packet>& ready);
 
-    std::size_t queued() const;
+    std::size_t Queued() const;
 
 private:
     struct Lane {
@@ -36,7 +38,7 @@ private:
         std::int64_t reached = INT64_MIN;
         bool ended = false;
     };
-    void release(std::vector<Packet>& ready, bool all);
+    void Release(std::vector<Packet>& ready, bool all);
 
     std::vector<Lane> lanes_;
     std::int64_t window_;

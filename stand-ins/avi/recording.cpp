@@ -1,9 +1,11 @@
 #include "recording.h"
 
+#include <algorithm>
+
 namespace tolvi::avi {
 namespace {
 
-std::vector<StreamInfo> infosOf(const std::vector<RecordingStream>& streams) {
+std::vector<StreamInfo> InfosOf(const std::vector<RecordingStream>& streams) {
     std::vector<StreamInfo> infos;
     for (const auto& s : streams) infos.push_back(s.info);
     return infos;
@@ -14,73 +16,110 @@ constexpr std::int64_t kDefaultFrameDuration = 333'333;  // 30 frames a second
 }  // namespace
 
 Recording::Recording(ByteSink& sink, std::vector<RecordingStream> streams, RecordingOptions options)
-    : writer_(sink, infosOf(streams), options.writer), interleaver_(streams.size(), options.interleaveWindow) {
+    : writer_(sink, InfosOf(streams), options.writer), interleaver_(streams.size(), options.interleave_window) {
     for (auto& s : streams) {
         Input input;
         input.config = std::move(s);
         if (input.config.info.kind == StreamKind::Video) {
-            if (input.config.frameDuration <= 0) input.config.frameDuration = kDefaultFrameDuration;
-            input.timeline.emplace(input.config.frameDuration);
+            if (input.config.frame_duration <= 0) input.config.frame_duration = kDefaultFrameDuration;
+            input.timeline.emplace(input.config.frame_duration);
         }
         inputs_.push_back(std::move(input));
     }
 }
 
-std::int64_t Recording::audioTime(const Input& input, std::uint64_t bytes) const {
-    const std::uint32_t rate = input.config.bytesPerSecond;
-    if (rate == 0) return 0;
-    return std::int64_t(bytes * 10'000'000ull / rate);
+std::int64_t Recording::SoundTime(const Input& input, std::uint64_t bytes) const {
+    const std::uint32_t rate = input.config.bytes_per_second;
+    const std::int64_t first = input.first_time.value_or(0);
+    if (rate == 0) return first;
+    return first + std::int64_t(bytes * 10'000'000ull / rate);
 }
 
-void Recording::receive(std::size_t stream, std::optional<std::int64_t> start, std::span<const std::uint8_t> data,
+void Recording::Receive(std::size_t stream, std::optional<std::int64_t> start, std::span<const std::uint8_t> data,
                         bool keyframe) {
     if (finished_) return;
     Input& input = inputs_.at(stream);
     std::vector<Packet> ready;
     if (input.timeline) {
         FrameTimeline& timeline = *input.timeline;
-        const std::int64_t at = start.value_or(timeline.timeOf(timeline.frames()));
-        const std::uint64_t firstSlot = timeline.frames();
-        const std::uint64_t gap = timeline.place(at);
+        const std::int64_t at = start.value_or(timeline.TimeOf(timeline.Frames()));
+        const std::uint64_t first_slot = timeline.Frames();
+        const std::uint64_t gap = timeline.Place(at);
         for (std::uint64_t n = 0; n < gap; ++n)
-            interleaver_.push({stream, timeline.timeOf(firstSlot + n), {}, false}, ready);
-        interleaver_.push({stream, timeline.timeOf(firstSlot + gap), {data.begin(), data.end()}, keyframe}, ready);
+            interleaver_.Push({stream, timeline.TimeOf(first_slot + n), {}, false}, ready);
+        interleaver_.Push({stream, timeline.TimeOf(first_slot + gap), {data.begin(), data.end()}, keyframe}, ready);
     } else {
-        const std::int64_t at = audioTime(input, input.bytes);
-        input.bytes += data.size();
-        interleaver_.push({stream, at, {data.begin(), data.end()}, true}, ready);
+        QueueSound(stream, input, start, data, ready);
     }
-    write(ready);
+    Write(ready);
 }
 
-void Recording::endOfStream(std::size_t stream) {
-    if (finished_) return;
-    std::vector<Packet> ready;
-    interleaver_.endStream(stream, ready);
-    write(ready);
+// Sound starts where its first sample's time stamp puts it (strh dwStart), and goes into
+// the file in whole blocks: the bytes of a block cut by the end of a sample wait for the next.
+void Recording::QueueSound(std::size_t stream, Input& input, std::optional<std::int64_t> start,
+                           std::span<const std::uint8_t> data, std::vector<Packet>& ready) {
+    if (!input.first_time) {
+        input.first_time = std::max<std::int64_t>(start.value_or(0), 0);
+        const auto& info = input.config.info;
+        const double units = double(*input.first_time) * info.rate / std::max<std::uint32_t>(1, info.scale) / 1e7;
+        writer_.SetStreamStart(stream, std::uint32_t(units + 0.5));
+    }
+    const std::size_t block = std::max<std::uint32_t>(1, input.config.info.sample_size);
+    std::vector<std::uint8_t> bytes = std::move(input.carry);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::size_t whole = bytes.size() / block * block;
+    input.carry.assign(bytes.begin() + std::ptrdiff_t(whole), bytes.end());
+    if (whole == 0) return;
+    bytes.resize(whole);
+    const std::int64_t at = SoundTime(input, input.queued_bytes);
+    input.queued_bytes += whole;
+    interleaver_.Push({stream, at, std::move(bytes), true}, ready);
 }
 
-void Recording::finish() {
+bool Recording::EndOfStream(std::size_t stream) {
+    Input& input = inputs_.at(stream);
+    if (!finished_ && !input.ended) {
+        input.ended = true;
+        std::vector<Packet> ready;
+        interleaver_.EndStream(stream, ready);
+        Write(ready);
+    }
+    return std::all_of(inputs_.begin(), inputs_.end(), [](const Input& i) { return i.ended; });
+}
+
+void Recording::Flushed(std::size_t stream) {
+    Input& input = inputs_.at(stream);
+    input.ended = false;
+    input.carry.clear();
+    interleaver_.ResumeStream(stream);
+}
+
+void Recording::Finish() {
     if (finished_) return;
     finished_ = true;
     std::vector<Packet> ready;
-    interleaver_.drain(ready);
-    write(ready);
-    writer_.finish();
+    interleaver_.Drain(ready);
+    Write(ready);
+    writer_.Finish();
 }
 
-void Recording::write(std::vector<Packet>& ready) {
+void Recording::Salvage() noexcept {
+    finished_ = true;
+    writer_.Salvage();
+}
+
+void Recording::Write(std::vector<Packet>& ready) {
     for (auto& packet : ready) {
-        writer_.writeChunk(packet.stream, packet.data, packet.keyframe);
+        writer_.WriteChunk(packet.stream, packet.data, packet.keyframe);
         Input& input = inputs_[packet.stream];
         std::int64_t end = packet.time;
         if (input.timeline) {
-            end += input.config.frameDuration;
+            end += input.config.frame_duration;
         } else {
-            input.writtenBytes += packet.data.size();
-            end = audioTime(input, input.writtenBytes);
+            input.written_bytes += packet.data.size();
+            end = SoundTime(input, input.written_bytes);
         }
-        writtenTime_ = std::max(writtenTime_, end);
+        written_time_ = std::max(written_time_, end);
     }
     ready.clear();
 }

@@ -1,6 +1,6 @@
-// One AVI recording: takes the samples of each input as they come (video by their time
-// stamps, sound as it arrives), fills the gaps a dropped frame leaves, orders the chunks by
-// time and hands them to the AVI writer.
+// One AVI recording: takes the samples of each input as they come (video placed by their
+// time stamps, sound from its first time stamp on, in whole blocks), fills the gaps a
+// dropped frame leaves, orders the chunks by time and hands them to the AVI writer.
 #pragma once
 #include "avi_writer.h"
 #include "frame_timeline.h"
@@ -15,13 +15,13 @@ namespace tolvi::avi {
 
 struct RecordingStream {
     StreamInfo info;
-    std::int64_t frameDuration = 0;  // video: 100 ns per frame
-    std::uint32_t bytesPerSecond = 0;  // audio: the format's average byte rate
+    std::int64_t frame_duration = 0;    // video: 100 ns per frame
+    std::uint32_t bytes_per_second = 0;  // audio: the format's average byte rate
 };
 
 struct RecordingOptions {
     WriterOptions writer;
-    std::int64_t interleaveWindow = 10'000'000;  // one second
+    std::int64_t interleave_window = 10'000'000;  // one second
 };
 
 class Recording {
@@ -29,31 +29,40 @@ public:
     Recording(ByteSink& sink, std::vector<RecordingStream> streams, RecordingOptions options = {});
 
     // A sample of `stream`. `start` is its stream time (100 ns) where it has one.
-    void receive(std::size_t stream, std::optional<std::int64_t> start, std::span<const std::uint8_t> data,
+    void Receive(std::size_t stream, std::optional<std::int64_t> start, std::span<const std::uint8_t> data,
                  bool keyframe);
-    // The input will send nothing more.
-    void endOfStream(std::size_t stream);
+    // The input will send nothing more. Counted once per input; true once every input ended.
+    bool EndOfStream(std::size_t stream);
+    // The input was flushed: it may send again, and its end of stream no longer counts.
+    void Flushed(std::size_t stream);
     // Writes what is still queued, the indexes and the final headers.
-    void finish();
+    void Finish();
+    // After a failed write: finishes the file with what is in it (see AviWriter::Salvage).
+    void Salvage() noexcept;
 
     // The end time of what is in the file so far (100 ns).
-    std::int64_t writtenTime() const { return writtenTime_; }
-    const AviWriter& writer() const { return writer_; }
+    std::int64_t WrittenTime() const { return written_time_; }
+    const AviWriter& Writer() const { return writer_; }
 
 private:
     struct Input {
         RecordingStream config;
         std::optional<FrameTimeline> timeline;
-        std::uint64_t bytes = 0;         // audio received
-        std::uint64_t writtenBytes = 0;  // audio written
+        std::optional<std::int64_t> first_time;  // sound: the time of its first byte
+        std::vector<std::uint8_t> carry;         // sound: the start of a block not yet whole
+        std::uint64_t queued_bytes = 0;          // sound handed to the interleaver
+        std::uint64_t written_bytes = 0;         // sound written
+        bool ended = false;
     };
-    void write(std::vector<Packet>& ready);
-    std::int64_t audioTime(const Input& input, std::uint64_t bytes) const;
+    void Write(std::vector<Packet>& ready);
+    void QueueSound(std::size_t stream, Input& input, std::optional<std::int64_t> start,
+                    std::span<const std::uint8_t> data, std::vector<Packet>& ready);
+    std::int64_t SoundTime(const Input& input, std::uint64_t bytes) const;
 
     AviWriter writer_;
     Interleaver interleaver_;
     std::vector<Input> inputs_;
-    std::int64_t writtenTime_ = 0;
+    std::int64_t written_time_ = 0;
     bool finished_ = false;
 };
 

@@ -15,11 +15,11 @@ const CLSID* const kClasses[] = {&CLSID_AviDest, &CLSID_FileWriter};
 constexpr wchar_t kWineServer[] = L"qcap.dll";
 constexpr wchar_t kThreadingModel[] = L"Both";
 
-std::wstring serverKey(REFCLSID clsid) {
+std::wstring ServerKey(REFCLSID clsid) {
     return L"Software\\Classes\\CLSID\\" + filterkit::GuidToString(clsid) + L"\\InprocServer32";
 }
 
-std::wstring wineServerPath() {
+std::wstring WineServerPath() {
     wchar_t folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     return std::wstring(folder, length) + L"\\" + kWineServer;
@@ -27,9 +27,9 @@ std::wstring wineServerPath() {
 
 // Sets InprocServer32 (default value and ThreadingModel) of one class in the 64-bit view
 // of HKEY_LOCAL_MACHINE\Software\Classes, where the prefix keeps its classes.
-HRESULT setServer(REFCLSID clsid, const std::wstring& path) {
+HRESULT SetServer(REFCLSID clsid, const std::wstring& path) {
     HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, serverKey(clsid).c_str(), 0, nullptr, 0,
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, ServerKey(clsid).c_str(), 0, nullptr, 0,
                                      KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
@@ -52,7 +52,7 @@ HRESULT RegisterStandIns() {
     if (!RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     const std::wstring path = filterkit::ThisModulePath();
     for (const CLSID* clsid : kClasses) {
-        const HRESULT hr = setServer(*clsid, path);
+        const HRESULT hr = SetServer(*clsid, path);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -60,9 +60,9 @@ HRESULT RegisterStandIns() {
 
 HRESULT UnregisterStandIns() {
     if (!RunningUnderWine()) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-    const std::wstring path = wineServerPath();
+    const std::wstring path = WineServerPath();
     for (const CLSID* clsid : kClasses) {
-        const HRESULT hr = setServer(*clsid, path);
+        const HRESULT hr = SetServer(*clsid, path);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr long kOutputBufferSize = 256 * 1024;
 
-std::wstring inputName(int number) {
+std::wstring InputName(int number) {
     std::wstring name = L"Input 00";
     name[6] = wchar_t(L'0' + number / 10 % 10);
     name[7] = wchar_t(L'0' + number % 10);
@@ -33,7 +33,7 @@ HRESULT AviMuxOutput::GetMediaType(size_t index, filterkit::MediaType& mt) {
     mt.Reset();
     mt->majortype = MEDIATYPE_Stream;
     mt->subtype = MEDIASUBTYPE_Avi;
-    mt->bFixedSizeSamples = FALSE;
+    mt->bFixedSizeSamples = TRUE;
     mt->bTemporalCompression = FALSE;
     mt->lSampleSize = 1;
     mt->formattype = GUID_NULL;
@@ -47,9 +47,20 @@ HRESULT AviMuxOutput::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
     return S_OK;
 }
 
+HRESULT AviMuxOutput::CompleteConnect(IPin* peer) {
+    filterkit::ComPtr<IStream> stream;
+    if (FAILED(peer->QueryInterface(IID_PPV_ARGS(&stream)))) return VFW_E_NO_TRANSPORT;
+    return OutputPin::CompleteConnect(peer);
+}
+
 // ---- input pins ----
 
-AviMuxInput::AviMuxInput(AviMux& mux, int number) : InputPin(mux, inputName(number)), mux_(mux) {}
+AviMuxInput::AviMuxInput(AviMux& mux, int number) : InputPin(mux, InputName(number)), mux_(mux) {}
+
+HRESULT AviMuxInput::QueryExtraInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IAMStreamControl) return filterkit::ReturnInterface(static_cast<IAMStreamControl*>(this), ppv);
+    return InputPin::QueryExtraInterface(riid, ppv);
+}
 
 HRESULT AviMuxInput::CheckMediaType(const AM_MEDIA_TYPE& mt) {
     return StreamFromMediaType(mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -65,11 +76,48 @@ HRESULT AviMuxInput::OnReceive(IMediaSample* sample) { return mux_.Receive(*this
 
 HRESULT AviMuxInput::OnEndOfStream() { return mux_.EndOfStream(*this); }
 
+HRESULT AviMuxInput::OnBeginFlush() {
+    mux_.Flushed(*this);
+    return S_OK;
+}
+
+HRESULT AviMuxInput::StartAt(const REFERENCE_TIME* start, DWORD cookie) {
+    std::lock_guard lock(control_lock_);
+    control_.StartAt(start, cookie);
+    return S_OK;
+}
+
+HRESULT AviMuxInput::StopAt(const REFERENCE_TIME* stop, BOOL send_extra, DWORD cookie) {
+    std::lock_guard lock(control_lock_);
+    control_.StopAt(stop, send_extra != FALSE, cookie);
+    return S_OK;
+}
+
+HRESULT AviMuxInput::GetInfo(AM_STREAM_INFO* info) {
+    if (!info) return E_POINTER;
+    std::lock_guard lock(control_lock_);
+    control_.Info(*info);
+    return S_OK;
+}
+
+bool AviMuxInput::Admits(std::optional<REFERENCE_TIME> start) {
+    StreamControl::Step step;
+    {
+        std::lock_guard lock(control_lock_);
+        // A sample without a time is taken at the time the graph started.
+        step = control_.Check(start.value_or(0) + Owner().StartTime());
+    }
+    const auto pin = reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this));
+    if (step.started) Owner().NotifyEvent(EC_STREAM_CONTROL_STARTED, pin, LONG_PTR(*step.started));
+    if (step.stopped) Owner().NotifyEvent(EC_STREAM_CONTROL_STOPPED, pin, LONG_PTR(*step.stopped));
+    return step.deliver;
+}
+
 // ---- the filter ----
 
 AviMux::AviMux() : Filter(CLSID_AviDest) {
     AddPin(std::make_unique<AviMuxOutput>(*this));
-    AddPin(std::make_unique<AviMuxInput>(*this, nextInputNumber_++));
+    AddPin(std::make_unique<AviMuxInput>(*this, next_input_number_++));
 }
 
 AviMux::~AviMux() = default;
@@ -85,10 +133,10 @@ HRESULT AviMux::QueryExtraInterface(REFIID riid, void** ppv) {
 
 void AviMux::InputConnected(AviMuxInput& input) {
     std::lock_guard lock(StateLock());
-    input.connectedAs = ++connections_;
+    input.SetConnectedAs(++connections_);
     for (size_t n = 1; n < PinCount(); ++n)
         if (!PinAt(n)->IsConnected()) return;
-    AddPin(std::make_unique<AviMuxInput>(*this, nextInputNumber_++));
+    AddPin(std::make_unique<AviMuxInput>(*this, next_input_number_++));
 }
 
 HRESULT AviMux::OnPause(FILTER_STATE previous) {
@@ -100,16 +148,14 @@ HRESULT AviMux::Start() {
     std::lock_guard lock(data_lock_);
     recording_.reset();
     sink_.reset();
-    streams_ = 0;
-    ended_ = 0;
     failed_ = false;
-    lastWritten_ = 0;
+    last_written_ = 0;
 
     // The connected inputs in the order they were connected are the file's streams.
     std::vector<AviMuxInput*> inputs;
     for (size_t n = 1; n < PinCount(); ++n) {
         auto* input = static_cast<AviMuxInput*>(PinAt(n));
-        input->stream.reset();
+        input->SetStream(std::nullopt);
         if (input->IsConnected()) inputs.push_back(input);
     }
     // Nothing to write (no input, or nowhere to write to): the graph may still run. Pause is
@@ -117,65 +163,64 @@ HRESULT AviMux::Start() {
     // paused (Wine's cannot be stopped then).
     if (inputs.empty() || !Output().IsConnected()) return S_OK;
     std::sort(inputs.begin(), inputs.end(),
-              [](const AviMuxInput* a, const AviMuxInput* b) { return a->connectedAs < b->connectedAs; });
+              [](const AviMuxInput* a, const AviMuxInput* b) { return a->ConnectedAs() < b->ConnectedAs(); });
     std::vector<avi::RecordingStream> streams;
     for (auto* input : inputs) {
         auto stream = StreamFromMediaType(input->ConnectedType().get());
         if (!stream) return S_OK;  // cannot happen: the type was checked at connection
-        input->stream = streams.size();
+        input->SetStream(streams.size());
         streams.push_back(std::move(*stream));
     }
 
     filterkit::ComPtr<IStream> stream;
-    if (SUCCEEDED(Output().Peer()->QueryInterface(IID_PPV_ARGS(&stream))))
-        sink_ = std::make_unique<StreamSink>(stream.Get());
-    else
-        sink_ = std::make_unique<SampleSink>(Output());
+    if (FAILED(Output().Peer()->QueryInterface(IID_PPV_ARGS(&stream)))) return S_OK;  // checked at connection
+    sink_ = std::make_unique<StreamSink>(stream.Get());
     avi::RecordingOptions options;
-    options.writer.legacyIndex = legacyIndex_ != FALSE;
-    options.interleaveWindow = (mode_ == INTERLEAVE_NONE || mode_ == INTERLEAVE_NONE_BUFFERED) ? 0 : interleave_;
-    streams_ = streams.size();
+    options.writer.legacy_index = legacy_index_ != FALSE;
+    options.interleave_window = (mode_ == INTERLEAVE_NONE || mode_ == INTERLEAVE_NONE_BUFFERED) ? 0 : interleave_;
     try {
         recording_ = std::make_unique<avi::Recording>(*sink_, std::move(streams), options);
     } catch (const avi::WriteError& error) {
         Failed(error);  // a streaming error, not a failed Pause (see above)
-        recording_.reset();
         sink_.reset();
     } catch (const std::exception&) {
         Failed(avi::WriteError(E_OUTOFMEMORY, "the recording could not start"));
-        recording_.reset();
         sink_.reset();
     }
     return S_OK;
 }
 
 HRESULT AviMux::Failed(const avi::WriteError& error) {
-    const HRESULT code = FAILED(error.code()) ? HRESULT(error.code()) : E_FAIL;
+    const HRESULT code = FAILED(error.Code()) ? HRESULT(error.Code()) : E_FAIL;
     if (!failed_) {
         failed_ = true;
         NotifyEvent(EC_ERRORABORT, code, 0);
     }
+    // Every chunk written before the failure stays, in a file readers take whole.
+    if (recording_) recording_->Salvage();
     return code;
 }
 
 HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timed = sample->GetTime(&start, &stop);
+    std::optional<std::int64_t> at;
+    if (timed == S_OK || timed == VFW_S_NO_STOP_TIME) at = start;
+    if (!input.Admits(at)) return S_OK;  // outside the times IAMStreamControl set
+
     std::lock_guard lock(data_lock_);
     // After a failed write (already reported to the graph) the sources are told to stop
     // sending, without another error of their own.
     if (failed_) return S_FALSE;
-    if (!recording_ || !input.stream) return VFW_E_WRONG_STATE;
+    if (!recording_ || !input.Stream()) return VFW_E_WRONG_STATE;
     BYTE* data = nullptr;
-    HRESULT hr = sample->GetPointer(&data);
+    const HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
     const long length = sample->GetActualDataLength();
-    REFERENCE_TIME start = 0, stop = 0;
-    hr = sample->GetTime(&start, &stop);
-    std::optional<std::int64_t> at;
-    if (hr == S_OK || hr == VFW_S_NO_STOP_TIME) at = start;
     try {
-        recording_->receive(*input.stream, at, {data, std::size_t(std::max(length, 0L))},
+        recording_->Receive(*input.Stream(), at, {data, std::size_t(std::max(length, 0L))},
                             sample->IsSyncPoint() == S_OK);
-        lastWritten_ = recording_->writtenTime();
+        last_written_ = recording_->WrittenTime();
     } catch (const avi::WriteError& error) {
         Failed(error);
         return S_FALSE;
@@ -190,10 +235,10 @@ HRESULT AviMux::EndOfStream(AviMuxInput& input) {
     bool complete = false;
     {
         std::lock_guard lock(data_lock_);
-        if (!recording_ || !input.stream) return S_OK;
+        if (!recording_ || !input.Stream() || failed_) return S_OK;
         try {
-            recording_->endOfStream(*input.stream);
-            if (++ended_ == streams_) {
+            // Each input counts once, however often it says so.
+            if (recording_->EndOfStream(*input.Stream())) {
                 Finish();
                 complete = !failed_;
             }
@@ -208,27 +253,21 @@ HRESULT AviMux::EndOfStream(AviMuxInput& input) {
     return S_OK;
 }
 
+void AviMux::Flushed(AviMuxInput& input) {
+    std::lock_guard lock(data_lock_);
+    if (recording_ && input.Stream()) recording_->Flushed(*input.Stream());
+}
+
 void AviMux::Finish() {
     if (!recording_ || failed_) return;
     try {
-        recording_->finish();
-        lastWritten_ = recording_->writtenTime();
+        recording_->Finish();
+        last_written_ = recording_->WrittenTime();
     } catch (const avi::WriteError& error) {
         Failed(error);
     } catch (const std::exception&) {
         Failed(avi::WriteError(E_OUTOFMEMORY, "out of memory"));
     }
-}
-
-HRESULT AviMux::Stop() {
-    std::lock_guard state(StateLock());
-    if (State() != State_Stopped) {
-        // The file is finished while the output is still active: written as samples, the
-        // index and headers need the output's buffers, which stopping gives back.
-        std::lock_guard lock(data_lock_);
-        Finish();
-    }
-    return Filter::Stop();
 }
 
 HRESULT AviMux::OnStop() {
@@ -278,26 +317,26 @@ HRESULT AviMux::SetMasterStream(LONG stream) {
     if (stream < -1) return E_INVALIDARG;
     std::lock_guard lock(StateLock());
     if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    masterStream_ = stream;
+    master_stream_ = stream;
     return S_OK;
 }
 
 HRESULT AviMux::GetMasterStream(LONG* stream) {
     if (!stream) return E_POINTER;
-    *stream = masterStream_;
+    *stream = master_stream_;
     return S_OK;
 }
 
-HRESULT AviMux::SetOutputCompatibilityIndex(BOOL legacyIndex) {
+HRESULT AviMux::SetOutputCompatibilityIndex(BOOL legacy_index) {
     std::lock_guard lock(StateLock());
     if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    legacyIndex_ = legacyIndex;
+    legacy_index_ = legacy_index;
     return S_OK;
 }
 
-HRESULT AviMux::GetOutputCompatibilityIndex(BOOL* legacyIndex) {
-    if (!legacyIndex) return E_POINTER;
-    *legacyIndex = legacyIndex_;
+HRESULT AviMux::GetOutputCompatibilityIndex(BOOL* legacy_index) {
+    if (!legacy_index) return E_POINTER;
+    *legacy_index = legacy_index_;
     return S_OK;
 }
 
@@ -346,16 +385,16 @@ HRESULT AviMux::GetStopPosition(LONGLONG* stop) { return GetCurrentPosition(stop
 HRESULT AviMux::GetCurrentPosition(LONGLONG* current) {
     if (!current) return E_POINTER;
     std::lock_guard lock(data_lock_);
-    *current = lastWritten_;
+    *current = last_written_;
     return S_OK;
 }
 
 HRESULT AviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                   const GUID* sourceFormat) {
     if (!target) return E_POINTER;
-    const bool mediaTarget = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
-    const bool mediaSource = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
-    if (!mediaTarget || !mediaSource) return E_INVALIDARG;
+    const bool media_target = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
+    const bool media_source = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
+    if (!media_target || !media_source) return E_INVALIDARG;
     *target = source;
     return S_OK;
 }

@@ -1,29 +1,20 @@
-// The multiplexer's ways of writing its file through the pin it is connected to: the
-// downstream pin's IStream (what a file writer offers), or else samples whose start time is
-// their byte offset, delivered through IMemInputPin.
+// The multiplexer writes its file through the IStream of the pin its output is connected
+// to (what a file writer offers): seek, then write.
 #pragma once
 #include "avi/byte_sink.h"
 
-#include "filterkit/output_pin.h"
+#include "filterkit/com_object.h"
 
 namespace tolvi::standins {
 
 class StreamSink : public avi::ByteSink {
 public:
     explicit StreamSink(IStream* stream) : stream_(stream) {}
-    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    bool Truncate(std::uint64_t size) noexcept override;
 
 private:
     filterkit::ComPtr<IStream> stream_;
-};
-
-class SampleSink : public avi::ByteSink {
-public:
-    explicit SampleSink(filterkit::OutputPin& pin) : pin_(pin) {}
-    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
-
-private:
-    filterkit::OutputPin& pin_;
 };
 
 }  // namespace tolvi::standins

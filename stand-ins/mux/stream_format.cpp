@@ -6,7 +6,7 @@
 namespace tolvi::standins {
 namespace {
 
-std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
+std::optional<avi::RecordingStream> VideoStream(const AM_MEDIA_TYPE& mt) {
     if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return {};
     const auto& vih = *reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
     const auto& bih = vih.bmiHeader;
@@ -18,20 +18,20 @@ std::optional<avi::RecordingStream> videoStream(const AM_MEDIA_TYPE& mt) {
     avi::RecordingStream s;
     s.info.kind = avi::StreamKind::Video;
     s.info.format.assign(begin, end);
-    const bool uncompressedRgb = bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS;
-    s.info.compressed = !uncompressedRgb;
-    s.info.handler = uncompressedRgb ? 0 : bih.biCompression;
+    const bool uncompressed_rgb = bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS;
+    s.info.compressed = !uncompressed_rgb;
+    s.info.handler = uncompressed_rgb ? 0 : bih.biCompression;
     std::int64_t frame = vih.AvgTimePerFrame > 0 ? vih.AvgTimePerFrame : 333'333;
     const std::int64_t divisor = std::gcd(frame, std::int64_t(10'000'000));
     s.info.scale = std::uint32_t(frame / divisor);
     s.info.rate = std::uint32_t(10'000'000 / divisor);
     s.info.width = std::int16_t(bih.biWidth);
     s.info.height = std::int16_t(std::abs(bih.biHeight));
-    s.frameDuration = frame;
+    s.frame_duration = frame;
     return s;
 }
 
-std::optional<avi::RecordingStream> audioStream(const AM_MEDIA_TYPE& mt) {
+std::optional<avi::RecordingStream> AudioStream(const AM_MEDIA_TYPE& mt) {
     if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX) - 2) return {};
     const auto& wfx = *reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
     if (wfx.nBlockAlign == 0 || wfx.nAvgBytesPerSec == 0) return {};
@@ -41,16 +41,16 @@ std::optional<avi::RecordingStream> audioStream(const AM_MEDIA_TYPE& mt) {
     if (s.info.format.size() < sizeof(WAVEFORMATEX)) s.info.format.resize(sizeof(WAVEFORMATEX), 0);
     s.info.scale = wfx.nBlockAlign;
     s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sampleSize = wfx.nBlockAlign;
-    s.bytesPerSecond = wfx.nAvgBytesPerSec;
+    s.info.sample_size = wfx.nBlockAlign;
+    s.bytes_per_second = wfx.nAvgBytesPerSec;
     return s;
 }
 
 }  // namespace
 
 std::optional<avi::RecordingStream> StreamFromMediaType(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype == MEDIATYPE_Video) return videoStream(mt);
-    if (mt.majortype == MEDIATYPE_Audio) return audioStream(mt);
+    if (mt.majortype == MEDIATYPE_Video) return VideoStream(mt);
+    if (mt.majortype == MEDIATYPE_Audio) return AudioStream(mt);
     return {};
 }
 

@@ -17,17 +17,17 @@ public:
     File& operator=(const File&) = delete;
     File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
     File& operator=(File&& other) noexcept;
-    ~File() { close(); }
+    ~File() { Close(); }
 
     // Opens (creating it where missing) for writing; returns the failure as an HRESULT.
-    HRESULT open(const std::wstring& path, Mode mode);
-    void close();
-    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HRESULT Open(const std::wstring& path, Mode mode);
+    void Close();
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
-    HRESULT writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-    HRESULT setSize(std::uint64_t size);
-    HRESULT size(std::uint64_t& size) const;
-    HRESULT flush();
+    HRESULT WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    HRESULT SetSize(std::uint64_t size);
+    HRESULT Size(std::uint64_t& size) const;
+    HRESULT Flush();
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;

@@ -8,10 +8,11 @@ namespace tolvi::standins {
 class FileSink : public avi::ByteSink {
 public:
     explicit FileSink(File& file) : file_(file) {}
-    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        const HRESULT hr = file_.writeAt(offset, bytes);
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        const HRESULT hr = file_.WriteAt(offset, bytes);
         if (FAILED(hr)) throw avi::WriteError(hr, "file write failed");
     }
+    bool Truncate(std::uint64_t size) noexcept override { return SUCCEEDED(file_.SetSize(size)); }
 
 private:
     File& file_;

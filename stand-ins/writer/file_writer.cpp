@@ -31,7 +31,12 @@ HRESULT FileWriterInput::OnReceive(IMediaSample* sample) {
 }
 
 HRESULT FileWriterInput::OnEndOfStream() {
-    Owner().NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(&Owner())));
+    writer_.EndOfStream();
+    return S_OK;
+}
+
+HRESULT FileWriterInput::OnBeginFlush() {
+    writer_.Flushed();
     return S_OK;
 }
 
@@ -143,12 +148,12 @@ HRESULT FileWriter::OnPause(FILTER_STATE previous) {
     std::lock_guard lock(file_lock_);
     position_ = 0;
     reported_ = false;
-    openResult_ = name_.empty() ? HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
-                                : file_.open(name_, (mode_ & AM_FILE_OVERWRITE) ? File::Mode::Replace
+    open_result_ = name_.empty() ? HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
+                                : file_.Open(name_, (mode_ & AM_FILE_OVERWRITE) ? File::Mode::Replace
                                                                                 : File::Mode::WriteOver);
     // A file that cannot be opened is a streaming error, like a write that fails: a graph
     // whose Pause fails half-way is left with some filters paused (Wine's cannot be stopped).
-    Report(openResult_);
+    Report(open_result_);
     return S_OK;
 }
 
@@ -165,10 +170,39 @@ void FileWriter::StopUpstream() {
     if (SUCCEEDED(upstream->GetState(0, &state)) && state != State_Stopped) upstream->Stop();
 }
 
+void FileWriter::EndOfStream() {
+    std::lock_guard lock(complete_lock_);
+    at_end_ = true;
+    if (State() != State_Running || complete_sent_) return;
+    complete_sent_ = true;
+    NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+}
+
+void FileWriter::Flushed() {
+    std::lock_guard lock(complete_lock_);
+    at_end_ = false;
+    complete_sent_ = false;
+}
+
+// A stream that ended while paused completes when the graph runs.
+HRESULT FileWriter::OnRun(REFERENCE_TIME) {
+    std::lock_guard lock(complete_lock_);
+    if (at_end_ && !complete_sent_) {
+        complete_sent_ = true;
+        NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+    }
+    return S_OK;
+}
+
 HRESULT FileWriter::OnStop() {
+    {
+        std::lock_guard lock(complete_lock_);
+        at_end_ = false;
+        complete_sent_ = false;
+    }
     StopUpstream();
     std::lock_guard lock(file_lock_);
-    file_.close();
+    file_.Close();
     return S_OK;
 }
 
@@ -182,15 +216,15 @@ HRESULT FileWriter::Report(HRESULT hr) {
 
 HRESULT FileWriter::WriteAt(std::uint64_t offset, const void* data, ULONG size) {
     std::lock_guard lock(file_lock_);
-    if (!file_.isOpen()) return FAILED(openResult_) ? openResult_ : VFW_E_WRONG_STATE;
-    return Report(file_.writeAt(offset, {static_cast<const std::uint8_t*>(data), size}));
+    if (!file_.IsOpen()) return FAILED(open_result_) ? open_result_ : VFW_E_WRONG_STATE;
+    return Report(file_.WriteAt(offset, {static_cast<const std::uint8_t*>(data), size}));
 }
 
 HRESULT FileWriter::WriteAtPosition(const void* data, ULONG size, ULONG* written) {
     std::lock_guard lock(file_lock_);
     if (written) *written = 0;
-    if (!file_.isOpen()) return FAILED(openResult_) ? openResult_ : E_UNEXPECTED;
-    const HRESULT hr = Report(file_.writeAt(position_, {static_cast<const std::uint8_t*>(data), size}));
+    if (!file_.IsOpen()) return FAILED(open_result_) ? open_result_ : E_UNEXPECTED;
+    const HRESULT hr = Report(file_.WriteAt(position_, {static_cast<const std::uint8_t*>(data), size}));
     if (FAILED(hr)) return hr;
     position_ += size;
     if (written) *written = size;
@@ -199,13 +233,13 @@ HRESULT FileWriter::WriteAtPosition(const void* data, ULONG size, ULONG* written
 
 HRESULT FileWriter::Seek(LONGLONG move, DWORD origin, std::uint64_t& position) {
     std::lock_guard lock(file_lock_);
-    if (!file_.isOpen()) return E_UNEXPECTED;
+    if (!file_.IsOpen()) return E_UNEXPECTED;
     LONGLONG base = 0;
     if (origin == STREAM_SEEK_CUR) {
         base = LONGLONG(position_);
     } else if (origin == STREAM_SEEK_END) {
         std::uint64_t size = 0;
-        const HRESULT hr = file_.size(size);
+        const HRESULT hr = file_.Size(size);
         if (FAILED(hr)) return hr;
         base = LONGLONG(size);
     } else if (origin != STREAM_SEEK_SET) {
@@ -219,20 +253,20 @@ HRESULT FileWriter::Seek(LONGLONG move, DWORD origin, std::uint64_t& position) {
 
 HRESULT FileWriter::SetSize(std::uint64_t size) {
     std::lock_guard lock(file_lock_);
-    if (!file_.isOpen()) return E_UNEXPECTED;
-    return Report(file_.setSize(size));
+    if (!file_.IsOpen()) return E_UNEXPECTED;
+    return Report(file_.SetSize(size));
 }
 
 HRESULT FileWriter::Commit() {
     std::lock_guard lock(file_lock_);
-    if (!file_.isOpen()) return E_UNEXPECTED;
-    return Report(file_.flush());
+    if (!file_.IsOpen()) return E_UNEXPECTED;
+    return Report(file_.Flush());
 }
 
 HRESULT FileWriter::Size(std::uint64_t& size) {
     std::lock_guard lock(file_lock_);
-    if (!file_.isOpen()) return E_UNEXPECTED;
-    return file_.size(size);
+    if (!file_.IsOpen()) return E_UNEXPECTED;
+    return file_.Size(size);
 }
 
 HRESULT CreateFileWriter(IUnknown* outer, REFIID riid, void** ppv) {

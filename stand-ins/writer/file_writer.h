@@ -1,7 +1,8 @@
 // The file writer: one input pin taking MEDIATYPE_Stream, either as samples (a sample's
 // start time is its byte offset) or through the pin's IStream; the file is opened at Pause
 // and closed at Stop. A write that fails (or a file that cannot be opened) fails the call
-// and aborts the graph's stream (EC_ERRORABORT, once a run).
+// and aborts the graph's stream (EC_ERRORABORT, once a run). End of stream gives
+// EC_COMPLETE once the graph runs, as a renderer's does.
 #pragma once
 #include "win/file.h"
 
@@ -39,6 +40,7 @@ protected:
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
     HRESULT OnReceive(IMediaSample* sample) override;
     HRESULT OnEndOfStream() override;
+    HRESULT OnBeginFlush() override;
 
 private:
     FileWriter& writer_;
@@ -66,10 +68,14 @@ public:
     HRESULT Commit();
     HRESULT Size(std::uint64_t& size);
     std::wstring FileName();
+    // End of stream reached the pin: EC_COMPLETE now if running, else once the graph runs.
+    void EndOfStream();
+    void Flushed();
 
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
     HRESULT OnPause(FILTER_STATE previous) override;
+    HRESULT OnRun(REFERENCE_TIME start) override;
     HRESULT OnStop() override;
 
 private:
@@ -83,7 +89,10 @@ private:
     DWORD mode_ = 0;
     std::uint64_t position_ = 0;
     bool reported_ = false;
-    HRESULT openResult_ = S_OK;
+    HRESULT open_result_ = S_OK;
+    std::mutex complete_lock_;
+    bool at_end_ = false;        // end of stream reached the pin
+    bool complete_sent_ = false;
 };
 
 HRESULT CreateFileWriter(IUnknown* outer, REFIID riid, void** ppv);

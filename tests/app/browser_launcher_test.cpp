@@ -166,7 +166,6 @@ TEST_F(LinkTest, EachAboutLinkStartsTheBrowserWithItsCaptionAsTheOneArgument) {
     // An address that a command line would split stays one argument.
     OpenUrlInBrowser(form->Handle(), L"https://example.com/a b?q=\"x\"");
     EXPECT_EQ(StartedWith(), "https://example.com/a b?q=\"x\"\n");
-    EXPECT_TRUE(recorder.errors.empty());
 }
 
 }  // namespace

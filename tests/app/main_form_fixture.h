@@ -7,13 +7,14 @@
 
 #include "../forms/error_recorder.h"
 #include "forms/application.h"
+#include "forms/form.h"
 #include "main_form.h"
 
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = std::make_unique<TMainForm>();
+        form = forms::CreateMainForm<TMainForm>();
     }
     void TearDown() override {
         form.reset();
@@ -28,5 +29,5 @@ protected:
     }
 
     ErrorRecorder recorder;
-    std::unique_ptr<TMainForm> form;
+    forms::FormPtr<TMainForm> form;
 };

@@ -2,23 +2,31 @@
 // window handlers.
 #include <gtest/gtest.h>
 
+#include <windowsx.h>
+
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "../forms/menu_popup.h"
 #include "main_form_fixture.h"
 #include "web_links.h"
 
 namespace {
 
 struct ExpectedItem {
-    const wchar_t* name;
-    const wchar_t* parent;
-    const wchar_t* caption;
-    bool enabled;
-    bool checked;
-    int tag;
-    bool hasHandler;
+    const wchar_t* Name;
+    const wchar_t* Parent;
+    const wchar_t* Caption;
+    bool Enabled;
+    bool Checked;
+    int Tag;
+    TMainForm::ClickHandler OnClick;
 };
+
+constexpr bool On = true, Off = false;
 
 void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected) {
     // Walk the tree depth first, which is the order of the tables.
@@ -34,76 +42,91 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
     for (size_t i = 0; i < items.size(); ++i) {
         const forms::MenuItem& item = *items[i];
         const ExpectedItem& want = expected[i];
-        SCOPED_TRACE(std::string(want.name, want.name + wcslen(want.name)));
-        EXPECT_EQ(item.Name(), want.name);
-        EXPECT_EQ(item.Parent()->Name(), want.parent ? want.parent : root.Name());
-        EXPECT_EQ(item.Caption(), want.caption);
-        EXPECT_EQ(item.Enabled(), want.enabled);
-        EXPECT_EQ(item.Checked(), want.checked);
-        EXPECT_EQ(item.Tag(), want.tag);
-        EXPECT_EQ(static_cast<bool>(item.OnClick), want.hasHandler);
+        SCOPED_TRACE(Utf8(want.Name));
+        EXPECT_EQ(item.Name(), want.Name);
+        EXPECT_EQ(item.Parent()->Name(), want.Parent ? want.Parent : root.Name());
+        EXPECT_EQ(item.Caption(), want.Caption);
+        EXPECT_EQ(item.Enabled(), want.Enabled);
+        EXPECT_EQ(item.Checked(), want.Checked);
+        EXPECT_EQ(item.Tag(), want.Tag);
+        const auto* bound = item.OnClick.target<TMainForm::BoundClick>();
+        if (!want.OnClick) {
+            EXPECT_FALSE(item.OnClick) << "no handler";
+        } else {
+            ASSERT_NE(bound, nullptr) << "bound to a handler of the form";
+            EXPECT_TRUE(bound->Method == want.OnClick) << "bound to another handler";
+        }
     }
 }
 
 TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
+    using F = TMainForm;
     ExpectMenu(form->MainMenu1.Items(), {
-        {L"File1", nullptr, L"File", true, false, 0, false},
-        {L"Start1", L"File1", L"Start", false, false, 0, true},
-        {L"Stop1", L"File1", L"Stop", false, false, 0, true},
-        {L"N7", L"File1", L"-", true, false, 0, false},
-        {L"StartCapture1", L"File1", L"Start Capture Avi", true, false, 0, true},
-        {L"CaptureStop1", L"File1", L"Stop Capture Avi", true, false, 0, true},
-        {L"Video1", nullptr, L"Video", true, false, 0, false},
-        {L"VideoFormats1", nullptr, L"Video Formats", true, false, 0, false},
-        {L"Audio1", nullptr, L"Audio", true, false, 0, false},
-        {L"AudioFormats1", nullptr, L"Audio Formats", true, false, 0, false},
-        {L"AudioInputLines1", nullptr, L"Audio InputLines", true, false, 0, false},
-        {L"About1", nullptr, L"About", true, false, 0, false},
-        {L"LinkItem1", L"About1", kLinkItem1Address, true, false, 0, true},
-        {L"LinkItem2", L"About1", kLinkItem2Address, true, false, 0, true},
-        {L"LinkItem3", L"About1", kLinkItem3Address, true, false, 0, true},
+        {L"File1", nullptr, L"File", On, Off, 0, nullptr},
+        {L"Start1", L"File1", L"Start", Off, Off, 0, &F::Start1Click},
+        {L"Stop1", L"File1", L"Stop", Off, Off, 0, &F::Stop1Click},
+        {L"N7", L"File1", L"-", On, Off, 0, nullptr},
+        {L"StartCapture1", L"File1", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
+        {L"CaptureStop1", L"File1", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
+        {L"Video1", nullptr, L"Video", On, Off, 0, nullptr},
+        {L"VideoFormats1", nullptr, L"Video Formats", On, Off, 0, nullptr},
+        {L"Audio1", nullptr, L"Audio", On, Off, 0, nullptr},
+        {L"AudioFormats1", nullptr, L"Audio Formats", On, Off, 0, nullptr},
+        {L"AudioInputLines1", nullptr, L"Audio InputLines", On, Off, 0, nullptr},
+        {L"About1", nullptr, L"About", On, Off, 0, nullptr},
+        {L"LinkItem1", L"About1", L"https://learn.microsoft.com/en-us/windows/win32/directshow/video-capture", On, Off, 0, &F::LinkItem1Click},
+        {L"LinkItem2", L"About1", L"https://support.microsoft.com/en-us/windows/manage-app-permissions-for-your-camera-in-windows-87ebc757-1f87-7bbf-84b5-0686afb6ca6b", On, Off, 0, &F::LinkItem2Click},
+        {L"LinkItem3", L"About1", L"https://support.microsoft.com/en-us/windows/camera-doesn-t-work-in-windows-32adb016-b29c-a928-0073-53d31da0dad5", On, Off, 0, &F::LinkItem3Click},
     });
 }
 
 TEST_F(MainFormTest, ContextMenuMatchesTheFormDescription) {
+    using F = TMainForm;
     ExpectMenu(form->PopupMenu1.Items(), {
-        {L"File2", nullptr, L"File", true, false, 0, false},
-        {L"Start2", L"File2", L"Start", true, false, 0, true},
-        {L"Stop2", L"File2", L"Stop", true, false, 0, true},
-        {L"N17", L"File2", L"-", true, false, 0, false},
-        {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", true, false, 0, true},
-        {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", true, false, 0, true},
-        {L"N16", nullptr, L"-", true, false, 0, false},
-        {L"N3", nullptr, L"隐藏/显示", true, false, 0, true},
-        {L"N15", nullptr, L"简单/标准界面", true, false, 0, true},
-        {L"N4", nullptr, L"还原大小", true, false, 0, true},
-        {L"N5", nullptr, L"-", true, false, 0, false},
-        {L"N8", nullptr, L"鼠标穿透", true, false, 0, true},
-        {L"N9", nullptr, L"窗口位置", true, false, 0, false},
-        {L"N11", L"N9", L"桌面", true, false, 0, true},
-        {L"N12", L"N9", L"标准", true, true, 0, true},
-        {L"N13", L"N9", L"前端", true, false, 0, true},
-        {L"N10", nullptr, L"-", true, false, 0, false},
-        {L"N2", nullptr, L"透明度", true, false, 0, false},
-        {L"N1001", L"N2", L"95%", true, false, 95, true},
-        {L"N901", L"N2", L"90%", true, false, 90, true},
-        {L"N801", L"N2", L"80%", true, false, 80, true},
-        {L"N601", L"N2", L"60%", true, false, 60, true},
-        {L"N401", L"N2", L"40%", true, false, 40, true},
-        {L"N14", L"N2", L"20%", true, false, 20, true},
-        {L"N01", L"N2", L"0%", true, true, 0, true},
-        {L"N1", nullptr, L"-", true, false, 0, false},
-        {L"N6", nullptr, L"关闭", true, false, 0, true},
+        {L"File2", nullptr, L"File", On, Off, 0, nullptr},
+        {L"Start2", L"File2", L"Start", On, Off, 0, &F::Start1Click},
+        {L"Stop2", L"File2", L"Stop", On, Off, 0, &F::Stop1Click},
+        {L"N17", L"File2", L"-", On, Off, 0, nullptr},
+        {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
+        {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
+        {L"N16", nullptr, L"-", On, Off, 0, nullptr},
+        {L"N3", nullptr, L"隐藏/显示", On, Off, 0, &F::N3Click},
+        {L"N15", nullptr, L"简单/标准界面", On, Off, 0, &F::N15Click},
+        {L"N4", nullptr, L"还原大小", On, Off, 0, &F::N4Click},
+        {L"N5", nullptr, L"-", On, Off, 0, nullptr},
+        {L"N8", nullptr, L"鼠标穿透", On, Off, 0, &F::N8Click},
+        {L"N9", nullptr, L"窗口位置", On, Off, 0, nullptr},
+        {L"N11", L"N9", L"桌面", On, Off, 0, &F::N11Click},
+        {L"N12", L"N9", L"标准", On, On, 0, &F::N12Click},
+        {L"N13", L"N9", L"前端", On, Off, 0, &F::N13Click},
+        {L"N10", nullptr, L"-", On, Off, 0, nullptr},
+        {L"N2", nullptr, L"透明度", On, Off, 0, nullptr},
+        {L"N1001", L"N2", L"95%", On, Off, 95, &F::TransparentClick},
+        {L"N901", L"N2", L"90%", On, Off, 90, &F::TransparentClick},
+        {L"N801", L"N2", L"80%", On, Off, 80, &F::TransparentClick},
+        {L"N601", L"N2", L"60%", On, Off, 60, &F::TransparentClick},
+        {L"N401", L"N2", L"40%", On, Off, 40, &F::TransparentClick},
+        {L"N14", L"N2", L"20%", On, Off, 20, &F::TransparentClick},
+        {L"N01", L"N2", L"0%", On, On, 0, &F::TransparentClick},
+        {L"N1", nullptr, L"-", On, Off, 0, nullptr},
+        {L"N6", nullptr, L"关闭", On, Off, 0, &F::N6Click},
     });
 }
 
-TEST_F(MainFormTest, MenusAreOwnerDrawnInSimSunAndTheBarIsShown) {
+TEST_F(MainFormTest, MenusAreOwnerDrawnInAFontWithTheChineseGlyphsAndTheBarIsShown) {
     EXPECT_TRUE(form->PopupMenu1.OwnerDraw());
     EXPECT_EQ(GetMenu(form->Handle()), form->MainMenu1.Handle());
-    EXPECT_EQ(form->XPMenu1.Look().iconWidth, 24);
-    // The captions are Chinese: the font must be one that has them (here through Wine's
-    // replacement of SimSun).
-    EXPECT_EQ(form->XPMenu1.FontFace(), L"SimSun");
+    EXPECT_EQ(form->XPMenu1.Look().IconWidth, 24);
+    // The captions are Chinese: the font the items are drawn in must have their glyphs.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, form->XPMenu1.Font());
+    WORD glyphs[2] = {};
+    const DWORD converted = GetGlyphIndicesW(screen, L"关闭", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(converted, 2u);
+    EXPECT_NE(glyphs[0], 0xFFFF) << "关";
+    EXPECT_NE(glyphs[1], 0xFFFF) << "闭";
 }
 
 TEST_F(MainFormTest, WindowOpensCentredOpaqueAndLayeredWithTheDescribedClientArea) {
@@ -141,20 +164,59 @@ TEST_F(MainFormTest, PictureIsBlackAndFillsTheAreaAboveTheStatusBar) {
 }
 
 TEST_F(MainFormTest, CloseEndsTheMessageLoop) {
-    forms::Application::Instance().SetMainForm(form.get());
     form->N6->Click();
-    forms::Application::Instance().SetMainForm(nullptr);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_TRUE(DrainQuit()) << "closing the main window ends the message loop";
-    EXPECT_TRUE(recorder.errors.empty());
 }
 
 TEST_F(MainFormTest, SecondCopysRequestShowsTheHiddenWindowInFront) {
     const UINT activate = RegisterWindowMessageW(L"UM_ACTIVEATE");
-    ASSERT_EQ(form->ActivateMessage(), activate);
+    ASSERT_EQ(TMainForm::ActivateMessage(), activate);
     form->Hide();
     SendMessageW(form->Handle(), activate, 0, 0);
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(GetForegroundWindow(), form->Handle());
+}
+
+// The picture's right click (its button going up) and the keyboard's context-menu key.
+TEST_F(MainFormTest, ContextMenuOpensAtThePointerOnTheVideoWindowOrAtItsCornerFromTheKeyboard) {
+    HWND picture = form->VideoWindow.Handle();
+    POINT corner{0, 0};
+    ClientToScreen(picture, &corner);
+    struct Way {
+        const char* Name;
+        POINT Expected;  // on the screen
+        std::function<void()> Open;
+    };
+    const Way ways[] = {
+        {"right click", {corner.x + 30, corner.y + 40},
+         [&] {
+             SendMessageW(picture, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
+             SendMessageW(picture, WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+         }},
+        // Windows gives both coordinates as -1; as an LPARAM that is 0xFFFFFFFF, not -1.
+        {"keyboard", corner,
+         [&] { SendMessageW(picture, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(picture), MAKELPARAM(-1, -1)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        RECT menu{};
+        ASSERT_TRUE(WhileMenuIsOpen(way.Open, [&](HWND window) { GetWindowRect(window, &menu); }))
+            << "the context menu opened";
+        EXPECT_EQ(menu.left, way.Expected.x);
+        EXPECT_EQ(menu.top, way.Expected.y);
+    }
+}
+
+// Before its creation handler the window is hidden, whatever the memory it is made in held:
+// no member is read before it has its value, not even by the messages of the controls'
+// creation.
+TEST(MainFormConstruction, NoMessageOfTheControlsCreationActsOnAnUnsetMember) {
+    ErrorRecorder recorder;
+    std::vector<UINT> memory(sizeof(TMainForm) / sizeof(UINT) + 1, WM_PARENTNOTIFY);
+    auto* form = new (memory.data()) TMainForm();
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    form->~TMainForm();
 }
 
 }  // namespace

@@ -174,7 +174,6 @@ TEST_F(MainFormTest, CompactViewTwiceGivesBackCaptionMenuStatusBarAndTop) {
     EXPECT_EQ(form->N5->Tag(), 0);
     EXPECT_EQ(form->ClientHeight(), 500);
     EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME) << "the sizing frame stays";
-    EXPECT_TRUE(recorder.errors.empty());
 }
 
 // Notes whether the system's move loop runs, from a timer that the loop dispatches, and ends it

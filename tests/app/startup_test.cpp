@@ -1,6 +1,10 @@
 // The program as a real process: one copy at a time, no taskbar button, and its ways to end.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
+#include "forms/form.h"
 #include "process.h"
 
 namespace {
@@ -24,22 +28,68 @@ TEST(StartUp, ApplicationWindowOwnsTheMainWindowAndKeepsItOffTheTaskbar) {
     EXPECT_EQ(WindowsTitled(tolvi.Id(), kTitle).size(), 2u) << "the application window and the main window";
 }
 
-TEST(StartUp, SecondCopyBringsBackTheRunningWindowAndEndsShowingNothing) {
-    ChildProcess first = ChildProcess::StartBeside(L"Tolvi.exe");
-    HWND main = WaitForVisibleWindow(first.Id(), kTitle, kStartTimeout);
-    ASSERT_NE(main, nullptr);
-    ShowWindow(main, SW_HIDE);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;
+using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)>;
 
+// A second copy runs its own course: it must end by itself, with exit code 0.
+void ExpectSecondCopyEnds() {
     ChildProcess second = ChildProcess::StartBeside(L"Tolvi.exe");
     ASSERT_TRUE(second.Started());
     DWORD exitCode = 1;
     ASSERT_TRUE(second.WaitForExit(kStartTimeout, exitCode)) << "the second copy ends by itself";
     EXPECT_EQ(exitCode, 0u);
+}
 
+// The running copy's error box bears the title too; here a window of this test stands for it,
+// above the hidden main window and never answering (this thread waits for the second copy).
+TEST(StartUp, SecondCopyBringsTheRunningWindowToTheFrontPastAnotherWindowOfTheTitle) {
+    ChildProcess first = ChildProcess::StartBeside(L"Tolvi.exe");
+    HWND main = WaitForVisibleWindow(first.Id(), kTitle, kStartTimeout);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_HIDE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+    UniqueWindow box(CreateWindowExW(0, L"#32770", kTitle, WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 200, 100,
+                                     nullptr, nullptr, nullptr, nullptr),
+                     &DestroyWindow);
+    ASSERT_NE(box, nullptr);
+
+    ExpectSecondCopyEnds();
     EXPECT_TRUE(IsWindowVisible(main)) << "the running copy showed its window";
     EXPECT_EQ(GetForegroundWindow(), main) << "and brought it to the front";
     EXPECT_EQ(WindowsTitled(first.Id(), kTitle).size(), 2u) << "the running copy's windows are unchanged";
+}
+
+TEST(StartUp, RequestToTheHiddenApplicationWindowShowsTheMainWindowInFront) {
+    ChildProcess first = ChildProcess::StartBeside(L"Tolvi.exe");
+    HWND main = WaitForVisibleWindow(first.Id(), kTitle, kStartTimeout);
+    ASSERT_NE(main, nullptr);
+    HWND application = GetWindow(main, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    ShowWindow(main, SW_HIDE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(application, RegisterWindowMessageW(L"UM_ACTIVEATE"), 0, 0, SMTO_ABORTIFHUNG,
+                                    kStartTimeout, &ignored));
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(GetForegroundWindow(), main);
+}
+
+// A running copy that no longer answers: this test holds the name and a window of the program's
+// class with its title, and does not answer while it waits for the second copy.
+TEST(StartUp, SecondCopyEndsWhenTheRunningCopyHangs) {
+    UniqueHandle name(CreateMutexW(nullptr, FALSE, kTitle), &CloseHandle);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "no copy of Tolvi may run";
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = forms::Form::WindowClassName();
+    RegisterClassW(&windowClass);
+    UniqueWindow hung(CreateWindowExW(0, forms::Form::WindowClassName(), kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr),
+                      &DestroyWindow);
+    ASSERT_NE(hung, nullptr);
+    ExpectSecondCopyEnds();
 }
 
 TEST(StartUp, ClosingTheWindowEndsTheProgramWithExitCodeZero) {

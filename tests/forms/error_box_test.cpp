@@ -25,9 +25,10 @@ TEST(ErrorBox, ShowsTheTextWithAFullStopUnderTheApplicationTitle) {
     for (const Case& c : cases) {
         ErrorRecorder recorder;
         forms::Guarded([&] { throw forms::Error(c.raised); });
-        ASSERT_EQ(recorder.errors.size(), 1u) << c.raised;
-        EXPECT_EQ(recorder.errors[0].caption, L"Tolvi1.0");
-        EXPECT_EQ(recorder.errors[0].text, c.shown);
+        const auto errors = recorder.TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << Utf8(c.raised);
+        EXPECT_EQ(errors[0].Caption, L"Tolvi1.0");
+        EXPECT_EQ(errors[0].Text, c.shown);
     }
 }
 
@@ -37,10 +38,41 @@ TEST(ErrorBox, EveryKindOfErrorIsShownAndTheProgramGoesOn) {
     forms::Guarded([] { throw 42; });
     bool ranAfter = false;
     forms::Guarded([&] { ranAfter = true; });
-    ASSERT_EQ(recorder.errors.size(), 2u);
-    EXPECT_EQ(recorder.errors[0].text, L"disk full.");
-    EXPECT_EQ(recorder.errors[1].text, L"Unknown error.");
+    const auto errors = recorder.TakeErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Text, L"disk full.");
+    EXPECT_EQ(errors[1].Text, L"Unknown error.");
     EXPECT_TRUE(ranAfter);
+}
+
+// The box runs a message loop: a timer's handler failing at every tick raises its error again
+// while the box is open.
+TEST(ErrorBox, ErrorsRaisedWhileABoxIsOpenOpenNoBoxOverIt) {
+    std::vector<std::wstring> shown;
+    int open = 0;
+    int mostOpen = 0;
+    forms::Application& application = forms::Application::Instance();
+    application.SetErrorSink([&](const std::wstring&, const std::wstring& text) {
+        mostOpen = std::max(mostOpen, ++open);
+        shown.push_back(text);
+        if (text == L"No signal.") {  // ticks while the first box is open
+            forms::Guarded([] { throw forms::Error(L"No signal"); });
+            forms::Guarded([] { throw forms::Error(L"Disk full"); });
+            forms::Guarded([] { throw forms::Error(L"No signal"); });
+            forms::Guarded([] { throw forms::Error(L"Disk full"); });
+        }
+        --open;
+    });
+    forms::Guarded([] { throw forms::Error(L"No signal"); });
+    application.SetErrorSink({});
+    EXPECT_EQ(mostOpen, 1) << "one box at a time";
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"No signal.", L"Disk full."}))
+        << "the same error again is dropped, another one shown after the open box";
+
+    // Closed, the same error opens a box again.
+    ErrorRecorder recorder;
+    forms::Guarded([] { throw forms::Error(L"No signal"); });
+    EXPECT_EQ(recorder.TakeErrors().size(), 1u);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST(Menu, NativeMenuFollowsTheItemsWhenItIsAboutToBeShown) {
 
     standard.SetChecked(true);
     standard.SetEnabled(false);
-    EXPECT_TRUE(level.NativeSubmenuOutOfDate());
-    level.UpdateNativeSubmenu();  // what WM_INITMENUPOPUP does
+    EXPECT_TRUE(level.SubmenuOutOfDate());
+    level.UpdateSubmenu();  // what WM_INITMENUPOPUP does
     info.fMask = MIIM_STATE | MIIM_ID;
     GetMenuItemInfoW(level.SubmenuHandle(), 1, TRUE, &info);
     EXPECT_TRUE(info.fState & MFS_CHECKED);

@@ -1,6 +1,6 @@
-// Writes small AVI files through the recording core and checks their layout in process; the
-// files and what a reader must find in them are left in a folder for check_avi.py, which
-// reads them with ffprobe/ffmpeg (run_avi_core.sh runs both).
+// Writes small AVI files through the recording core straight to files and has the AVI
+// checker read them: layout, indexes, frames numbered in every byte, sound whole.
+#include "avi_expect.h"
 #include "output_folder.h"
 #include "avi/byte_buffer.h"
 #include "avi/recording.h"
@@ -10,11 +10,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,18 +21,12 @@ using tolvi::standins::FileSink;
 
 namespace {
 
-std::wstring outputFolder() { return AviOutputFolder(L"tolvi-avi-core"); }
-
-std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-template <typename T>
-void put(std::vector<std::uint8_t>& bytes, T value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
+std::wstring OutputPath(const std::string& name) {
+    return AviOutputFolder(L"tolvi-avi-core") + L"\\" + std::wstring(name.begin(), name.end()) + L".avi";
 }
 
-RecordingStream videoStream(std::int32_t width, std::int32_t height, std::uint32_t compression,
-                            std::uint16_t bits, std::int64_t frameDuration) {
+RecordingStream VideoStream(std::int32_t width, std::int32_t height, std::uint32_t compression, std::uint16_t bits,
+                            std::int64_t frame_duration) {
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof bih;
     bih.biWidth = width;
@@ -47,17 +38,17 @@ RecordingStream videoStream(std::int32_t width, std::int32_t height, std::uint32
     RecordingStream s;
     s.info.kind = StreamKind::Video;
     s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih) + sizeof bih);
-    s.info.handler = compression == BI_RGB ? fourcc("DIB ") : compression;
+    s.info.handler = compression == BI_RGB ? FourCC("DIB ") : compression;
     s.info.compressed = compression != BI_RGB;
-    s.info.scale = std::uint32_t(frameDuration);
+    s.info.scale = std::uint32_t(frame_duration);
     s.info.rate = 10'000'000;
     s.info.width = std::int16_t(width);
     s.info.height = std::int16_t(height);
-    s.frameDuration = frameDuration;
+    s.frame_duration = frame_duration;
     return s;
 }
 
-RecordingStream pcmStream(std::uint32_t rate, std::uint16_t channels) {
+RecordingStream PcmStream(std::uint32_t rate, std::uint16_t channels) {
     WAVEFORMATEX wfx{};
     wfx.wFormatTag = WAVE_FORMAT_PCM;
     wfx.nChannels = channels;
@@ -70,26 +61,30 @@ RecordingStream pcmStream(std::uint32_t rate, std::uint16_t channels) {
     s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx) + sizeof wfx);
     s.info.scale = wfx.nBlockAlign;
     s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sampleSize = wfx.nBlockAlign;
-    s.bytesPerSecond = wfx.nAvgBytesPerSec;
+    s.info.sample_size = wfx.nBlockAlign;
+    s.bytes_per_second = wfx.nAvgBytesPerSec;
     return s;
 }
 
 // A frame whose every byte tells its number, so a reader can check order and gaps.
-std::vector<std::uint8_t> frameNumbered(std::size_t size, int number) {
+std::vector<std::uint8_t> FrameNumbered(std::size_t size, int number) {
     return std::vector<std::uint8_t>(size, std::uint8_t(16 + number % 200));
 }
 
 // Reads back the stream chunk ids in the order they are in the first movi list.
-std::vector<std::uint32_t> chunkOrder(const std::wstring& path) {
+std::vector<std::uint32_t> ChunkOrder(const std::wstring& path) {
     std::vector<std::uint8_t> file;
     std::ifstream in(path.c_str(), std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), {});
-    auto u32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, &file[at], 4); return v; };
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, &file[at], 4);
+        return v;
+    };
     std::vector<std::uint32_t> ids;
     std::size_t at = 12;
     while (at + 12 <= file.size()) {
-        if (u32(at) == fourcc("LIST") && u32(at + 8) == fourcc("movi")) {
+        if (u32(at) == FourCC("LIST") && u32(at + 8) == FourCC("movi")) {
             const std::size_t end = at + 8 + u32(at + 4);
             for (std::size_t c = at + 12; c + 8 <= end; c += 8 + ((u32(c + 4) + 1) & ~1u))
                 if ((u32(c) & 0xFFFF) != ('i' | 'x' << 8)) ids.push_back(u32(c));  // not the indexes
@@ -100,32 +95,45 @@ std::vector<std::uint32_t> chunkOrder(const std::wstring& path) {
     return ids;
 }
 
-// One file and what a reader must find in it, written as JSON beside the file.
-struct Expectation {
-    std::string name;
-    std::string json;  // the streams' expectations
-};
-
-void saveExpectation(const std::wstring& folder, const Expectation& e) {
-    std::ofstream out((folder + L"\\" + widen(e.name) + L".json").c_str());
-    out << "{\"file\": \"" << e.name << ".avi\", \"streams\": [" << e.json << "]}\n";
+std::uint64_t FileSizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
+
+// A file on a disk with room for `room` bytes: what goes past it is written up to the limit
+// (as a disk that fills does), then the write fails.
+class DiskWithRoom : public ByteSink {
+public:
+    DiskWithRoom(File& file, std::uint64_t room) : file_(file), room_(room) {}
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        const std::uint64_t fits = offset >= room_ ? 0 : std::min<std::uint64_t>(bytes.size(), room_ - offset);
+        if (fits > 0) file_.WriteAt(offset, bytes.first(std::size_t(fits)));
+        if (fits < bytes.size()) throw WriteError(HRESULT_FROM_WIN32(ERROR_DISK_FULL), "disk full");
+    }
+    bool Truncate(std::uint64_t size) noexcept override { return SUCCEEDED(file_.SetSize(size)); }
+
+private:
+    File& file_;
+    std::uint64_t room_;
+};
 
 struct Writing {
     std::wstring path;
     File file;
-    std::unique_ptr<FileSink> sink;
+    std::unique_ptr<ByteSink> sink;
     std::unique_ptr<Recording> recording;
 
-    Writing(const std::string& name, std::vector<RecordingStream> streams, RecordingOptions options = {})
-        : path(outputFolder() + L"\\" + widen(name) + L".avi") {
-        EXPECT_EQ(file.open(path, File::Mode::Replace), S_OK);
-        sink = std::make_unique<FileSink>(file);
+    Writing(const std::string& name, std::vector<RecordingStream> streams, RecordingOptions options = {},
+            std::uint64_t room = ~0ull)
+        : path(OutputPath(name)) {
+        EXPECT_EQ(file.Open(path, File::Mode::Replace), S_OK);
+        sink = std::make_unique<DiskWithRoom>(file, room);
         recording = std::make_unique<Recording>(*sink, std::move(streams), options);
     }
-    void finish() {
-        recording->finish();
-        file.close();
+    void Finish() {
+        recording->Finish();
+        file.Close();
     }
 };
 
@@ -133,123 +141,160 @@ constexpr std::int64_t kFrame30 = 333'333;
 
 // Uncompressed and YUV video alone, numbered frames at 30 per second.
 TEST(AviCore, WritesVideoOnly) {
-    struct Case { const char* name; std::uint32_t compression; std::uint16_t bits; const char* pixfmt; };
-    const Case cases[] = {{"rgb24", BI_RGB, 24, "bgr24"}, {"yuy2", fourcc("YUY2"), 16, "yuyv422"}};
+    struct Case {
+        const char* name;
+        std::uint32_t compression;
+        std::uint16_t bits;
+        const char* pix_fmt;
+    };
+    const Case cases[] = {{"rgb24", BI_RGB, 24, "bgr24"}, {"yuy2", FourCC("YUY2"), 16, "yuyv422"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Writing w(c.name, {videoStream(64, 48, c.compression, c.bits, kFrame30)});
+        Writing w(c.name, {VideoStream(64, 48, c.compression, c.bits, kFrame30)});
         for (int n = 0; n < 45; ++n)
-            w.recording->receive(0, n * kFrame30, frameNumbered(64 * 48 * c.bits / 8, n), true);
-        w.finish();
-        EXPECT_EQ(w.recording->writer().streamLength(0), 45u);
-        const auto ids = chunkOrder(w.path);
+            w.recording->Receive(0, n * kFrame30, FrameNumbered(64 * 48 * c.bits / 8, n), true);
+        w.Finish();
+        EXPECT_EQ(w.recording->Writer().StreamLength(0), 45u);
+        const auto ids = ChunkOrder(w.path);
         ASSERT_EQ(ids.size(), 45u);
-        EXPECT_EQ(ids[0], c.compression == BI_RGB ? fourcc("00db") : fourcc("00dc"));
-        char json[300];
-        std::snprintf(json, sizeof json,
-                      "{\"type\": \"video\", \"width\": 64, \"height\": 48, \"pixfmt\": \"%s\", \"rate\": 30,"
-                      " \"frames\": 45, \"numbers\": \"0-44\"}", c.pixfmt);
-        saveExpectation(outputFolder(), {c.name, json});
+        EXPECT_EQ(ids[0], c.compression == BI_RGB ? FourCC("00db") : FourCC("00dc"));
+        ExpectAviPasses(w.path, {"--video", "64x48", "--fps", "30", "--pix-fmt", c.pix_fmt, "--byte-numbers", "0-44",
+                                 "--no-audio"});
     }
 }
 
 // Picture and sound: both streams, sound length exact, chunks interleaved by time.
 TEST(AviCore, InterleavesVideoAndSound) {
-    Writing w("video_sound", {videoStream(32, 24, BI_RGB, 24, kFrame30), pcmStream(44100, 2)});
+    Writing w("video_sound", {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(44100, 2)});
     // Sound in 0.5 s buffers arriving late, as capture drivers deliver them, frames on time.
     const std::size_t half = 22050 * 4;
-    int sent = 0;
     for (int n = 0; n < 90; ++n) {
-        w.recording->receive(0, n * kFrame30, frameNumbered(32 * 24 * 3, n), true);
-        if (n % 15 == 14) w.recording->receive(1, std::nullopt, std::vector<std::uint8_t>(half, 1), true), ++sent;
+        w.recording->Receive(0, n * kFrame30, FrameNumbered(32 * 24 * 3, n), true);
+        if (n % 15 == 14) w.recording->Receive(1, (n - 14) * kFrame30, std::vector<std::uint8_t>(half, 1), true);
     }
-    w.finish();
-    EXPECT_EQ(sent, 6);
-    EXPECT_EQ(w.recording->writer().streamLength(1), 6u * 22050);
+    w.Finish();
+    EXPECT_EQ(w.recording->Writer().StreamLength(1), 6u * 22050);
     // Never more than a second of one stream before the other shows up.
-    const auto ids = chunkOrder(w.path);
+    const auto ids = ChunkOrder(w.path);
     int run = 0, longest = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         run = (i > 0 && ids[i] == ids[i - 1]) ? run + 1 : 1;
-        if (ids[i] == fourcc("00db")) longest = std::max(longest, run);
+        if (ids[i] == FourCC("00db")) longest = std::max(longest, run);
     }
     EXPECT_LE(longest, 30);
-    EXPECT_EQ(w.recording->writtenTime(), 30'000'000);
-    saveExpectation(outputFolder(),
-                    {"video_sound",
-                     "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                     " \"frames\": 90, \"numbers\": \"0-89\"},"
-                     "{\"type\": \"audio\", \"codec\": \"pcm_s16le\", \"sample_rate\": 44100, \"channels\": 2,"
-                     " \"samples\": 132300}"});
+    EXPECT_EQ(w.recording->WrittenTime(), 30'000'000);
+    ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-89", "--audio-codec",
+                             "pcm_s16le", "--audio-rate", "44100", "--audio-channels", "2", "--audio-samples", "132300",
+                             "--audio-start", "0"});
+}
+
+// Sound starts where its first time stamp puts it, and buffers that end inside a block
+// carry the rest of the block into the next chunk: the file holds whole blocks only.
+TEST(AviCore, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
+    Writing w("sound_blocks", {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(8000, 2)});
+    // 0.5 s late, in buffers of 1001 bytes (250 blocks of 4 bytes and a quarter).
+    const std::int64_t late = 5'000'000;
+    std::size_t sent = 0;
+    for (int n = 0; n < 60; ++n) {
+        w.recording->Receive(0, n * kFrame30, FrameNumbered(32 * 24 * 3, n), true);
+        if (n >= 15) {
+            w.recording->Receive(1, late + std::int64_t(sent) * 10'000'000 / 32'000, std::vector<std::uint8_t>(1001, 3),
+                                 true);
+            sent += 1001;
+        }
+    }
+    w.Finish();
+    EXPECT_EQ(w.recording->Writer().StreamLength(1), sent / 4);
+    ExpectAviPasses(w.path, {"--byte-numbers", "0-59", "--audio-start", "0.5", "--audio-samples",
+                             std::to_string(sent / 4)});
 }
 
 // Frames the source dropped leave empty chunks, so the ones after keep their time (the
 // reader shows some neighbouring picture in a dropped frame's place: "x").
 TEST(AviCore, DroppedFramesKeepTiming) {
-    Writing w("dropped", {videoStream(32, 24, BI_RGB, 24, kFrame30)});
+    Writing w("dropped", {VideoStream(32, 24, BI_RGB, 24, kFrame30)});
     for (int n = 0; n < 60; ++n) {
         if (n == 10 || n == 11 || n == 40) continue;
         // Time stamps jitter by a little less than half a frame.
         const std::int64_t jitter = (n % 3 - 1) * 150'000;
-        w.recording->receive(0, n * kFrame30 + jitter, frameNumbered(32 * 24 * 3, n), true);
+        w.recording->Receive(0, n * kFrame30 + jitter, FrameNumbered(32 * 24 * 3, n), true);
     }
-    w.finish();
-    EXPECT_EQ(w.recording->writer().streamLength(0), 60u);
-    saveExpectation(outputFolder(),
-                    {"dropped",
-                     "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                     " \"frames\": 60, \"numbers\": \"0-9,x,x,12-39,x,41-59\"}"});
+    w.Finish();
+    EXPECT_EQ(w.recording->Writer().StreamLength(0), 60u);
+    ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-9,x,x,12-39,x,41-59"});
 }
 
-// Past the RIFF limit the file goes on in AVIX extensions and stays readable to the end.
+// Past the RIFF limit the file goes on in AVIX extensions, with standard indexes written
+// along the way, and stays readable to the end.
 TEST(AviCore, ContinuesInOpenDmlExtensions) {
     RecordingOptions options;
-    options.writer.riffLimit = 200'000;
-    Writing w("avix", {videoStream(64, 48, BI_RGB, 24, kFrame30), pcmStream(8000, 1)}, options);
+    options.writer.riff_limit = 200'000;
+    options.writer.index_interval = 16;
+    Writing w("avix", {VideoStream(64, 48, BI_RGB, 24, kFrame30), PcmStream(8000, 1)}, options);
     for (int n = 0; n < 150; ++n) {
-        w.recording->receive(0, n * kFrame30, frameNumbered(64 * 48 * 3, n), true);
-        if (n % 3 == 2) w.recording->receive(1, std::nullopt, std::vector<std::uint8_t>(1600, 2), true);
+        w.recording->Receive(0, n * kFrame30, FrameNumbered(64 * 48 * 3, n), true);
+        if (n % 3 == 2) w.recording->Receive(1, (n - 2) * kFrame30, std::vector<std::uint8_t>(1600, 2), true);
     }
-    w.finish();
-    EXPECT_GE(w.recording->writer().riffCount(), 5u);
-    saveExpectation(outputFolder(),
-                    {"avix",
-                     "{\"type\": \"video\", \"width\": 64, \"height\": 48, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                     " \"frames\": 150, \"numbers\": \"0-149\"},"
-                     "{\"type\": \"audio\", \"codec\": \"pcm_s16le\", \"sample_rate\": 8000, \"channels\": 1,"
-                     " \"samples\": 40000}"});
+    w.Finish();
+    EXPECT_GE(w.recording->Writer().RiffCount(), 5u);
+    ExpectAviPasses(w.path, {"--video", "64x48", "--fps", "30", "--byte-numbers", "0-149", "--audio-samples", "40000"});
 }
 
 // Compressed video: "dc" chunks and the key frame flags readers seek by.
 TEST(AviCore, KeepsKeyFramesOfCompressedVideo) {
-    Writing w("compressed", {videoStream(64, 48, fourcc("XVID"), 24, kFrame30)});
-    for (int n = 0; n < 20; ++n) w.recording->receive(0, n * kFrame30, std::vector<std::uint8_t>(100 + n, 7), n % 5 == 0);
-    w.finish();
-    EXPECT_EQ(chunkOrder(w.path).at(0), fourcc("00dc"));
-    saveExpectation(outputFolder(),
-                    {"compressed", "{\"type\": \"video\", \"codec\": \"mpeg4\", \"packets\": 20, \"keyframes\": [0, 5, 10, 15]}"});
+    Writing w("compressed", {VideoStream(64, 48, FourCC("XVID"), 24, kFrame30)});
+    for (int n = 0; n < 20; ++n)
+        w.recording->Receive(0, n * kFrame30, std::vector<std::uint8_t>(100 + n, 7), n % 5 == 0);
+    w.Finish();
+    EXPECT_EQ(ChunkOrder(w.path).at(0), FourCC("00dc"));
+    ExpectAviPasses(w.path, {"--codec", "mpeg4", "--packets", "20", "--keyframes", "0,5,10,15"});
 }
 
-// A sink that fails after a number of bytes, as a full disk does.
-class FailingSink : public ByteSink {
-public:
-    explicit FailingSink(std::uint64_t room) : room_(room) {}
-    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        if (offset + bytes.size() > room_) throw WriteError(HRESULT_FROM_WIN32(ERROR_DISK_FULL), "disk full");
-    }
-
-private:
-    std::uint64_t room_;
-};
-
-TEST(AviCore, ReportsAFailedWrite) {
-    FailingSink sink(20'000);
-    Recording recording(sink, {videoStream(32, 24, BI_RGB, 24, kFrame30)});
-    try {
-        for (int n = 0; n < 100; ++n) recording.receive(0, n * kFrame30, frameNumbered(32 * 24 * 3, n), true);
-        FAIL() << "the write failure was not reported";
-    } catch (const WriteError& e) {
-        EXPECT_EQ(e.code(), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+// A disk that fills: the write fails with the disk's error, and the file left behind holds
+// every chunk written before, its sizes, counts and indexes patched in place (it never grows
+// past what the disk took, and ends with its last chunk or index).
+TEST(AviCore, FileLeftByAFullDiskIsWhole) {
+    struct Case {
+        const char* name;
+        std::uint64_t room;  // bytes the disk takes
+        std::uint64_t riff_limit;
+        bool legacy_index;
+    };
+    const Case cases[] = {
+        {"full_early", 60'000, 1ull << 30, true},         // in the first RIFF, a few frames in
+        {"full_later", 700'000, 1ull << 30, true},        // after standard indexes went into the movi list
+        {"full_in_avix", 700'000, 200'000, true},         // in the fourth RIFF segment
+        {"full_no_idx1", 300'000, 1ull << 30, false},     // no legacy index asked for
+        {"full_odd_byte", 300'001, 1ull << 30, true},
+    };
+    constexpr std::size_t kFrameSize = 32 * 24 * 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOptions options;
+        options.writer.riff_limit = c.riff_limit;
+        options.writer.legacy_index = c.legacy_index;
+        options.writer.index_interval = 64;
+        Writing w(c.name, {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(8000, 1)}, options, c.room);
+        HRESULT error = S_OK;
+        try {
+            for (int n = 0; n < 2000; ++n) {
+                w.recording->Receive(0, n * kFrame30, FrameNumbered(kFrameSize, n), true);
+                if (n % 3 == 2) w.recording->Receive(1, (n - 2) * kFrame30, std::vector<std::uint8_t>(1600, 2), true);
+            }
+        } catch (const WriteError& e) {
+            error = HRESULT(e.Code());
+            w.recording->Salvage();
+        }
+        EXPECT_EQ(error, HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+        w.file.Close();
+        const std::uint64_t size = FileSizeOf(w.path);
+        EXPECT_LE(size, c.room);
+        // Lost: the chunk that did not fit, and the room its index would have needed.
+        EXPECT_GT(size + 2 * (kFrameSize + 1600) + 4096, c.room);
+        const auto frames = w.recording->Writer().StreamLength(0);
+        EXPECT_GT(frames, 3u);
+        ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-", "--min-frames",
+                                 std::to_string(frames), "--audio-rate", "8000"});
     }
 }
 

@@ -1,15 +1,15 @@
 // The multiplexer and the file writer in a filter graph, created by their class identifiers
-// only, fed by scripted sources. Files are left for check_avi.py (see run_with_ffprobe.sh).
+// only, fed by scripted sources; the files are read by the AVI checker.
+#include "avi_expect.h"
 #include "output_folder.h"
-#include "memory_stream_sink.h"
-#include "scripted_source.h"
+#include "recording_graph.h"
+#include "streamless_sink.h"
 
 #include "filterkit/formats.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -19,49 +19,17 @@ using filterkit::ComPtr;
 
 namespace {
 
-constexpr REFERENCE_TIME kFrame30 = 333'333;
-
-std::wstring outputFolder() { return AviOutputFolder(L"tolvi-standins"); }
-
-std::wstring outputPath(const std::string& name, const wchar_t* extension = L".avi") {
-    return outputFolder() + L"\\" + std::wstring(name.begin(), name.end()) + extension;
+std::wstring OutputPath(const std::string& name, const wchar_t* extension = L".avi") {
+    return AviOutputFolder(L"tolvi-standins") + L"\\" + std::wstring(name.begin(), name.end()) + extension;
 }
 
-void saveExpectation(const std::string& name, const std::string& streams) {
-    std::ofstream out(outputPath(name, L".json").c_str());
-    out << "{\"file\": \"" << name << ".avi\", \"streams\": [" << streams << "]}\n";
-}
-
-std::uint64_t fileSize(const std::wstring& path) {
+std::uint64_t FileSizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
     return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// Frames whose bytes tell their number (16 + n % 200); `skip` are frames the source dropped.
-std::vector<ScriptedSample> numberedFrames(int count, std::size_t size, std::vector<int> skip = {}) {
-    std::vector<ScriptedSample> frames;
-    for (int n = 0; n < count; ++n) {
-        if (std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
-        frames.push_back({n * kFrame30, (n + 1) * kFrame30, std::vector<std::uint8_t>(size, std::uint8_t(16 + n % 200))});
-    }
-    return frames;
-}
-
-std::vector<ScriptedSample> soundBuffers(int count, std::size_t size, REFERENCE_TIME duration) {
-    std::vector<ScriptedSample> buffers;
-    for (int n = 0; n < count; ++n)
-        buffers.push_back({n * duration, (n + 1) * duration, std::vector<std::uint8_t>(size, std::uint8_t(n))});
-    return buffers;
-}
-
-ComPtr<IPin> findPin(IBaseFilter* filter, const wchar_t* name) {
-    ComPtr<IPin> pin;
-    filter->FindPin(name, &pin);
-    return pin;
-}
-
-std::vector<std::wstring> pinNames(IBaseFilter* filter) {
+std::vector<std::wstring> PinNames(IBaseFilter* filter) {
     std::vector<std::wstring> names;
     ComPtr<IEnumPins> pins;
     filter->EnumPins(&pins);
@@ -76,75 +44,22 @@ std::vector<std::wstring> pinNames(IBaseFilter* filter) {
     return names;
 }
 
-// A graph with the multiplexer writing through the file writer, as the capture graph
-// builder's SetOutputFileName builds it.
-struct RecordingGraph {
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IBaseFilter> mux;
-    ComPtr<IBaseFilter> writer;
-    std::vector<ComPtr<ScriptedSource>> sources;
-    int inputs = 0;
-
-    explicit RecordingGraph(const std::wstring& path, DWORD mode = 0) {
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)), S_OK);
-        EXPECT_EQ(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mux)), S_OK);
-        EXPECT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&writer)), S_OK);
-        if (!graph || !mux || !writer) return;
-        EXPECT_EQ(graph->AddFilter(mux.Get(), L"Mux"), S_OK);
-        EXPECT_EQ(graph->AddFilter(writer.Get(), L"File Writer"), S_OK);
-        ComPtr<IFileSinkFilter2> sink;
-        EXPECT_EQ(writer.As(&sink), S_OK);
-        EXPECT_EQ(sink->SetFileName(path.c_str(), nullptr), S_OK);
-        if (mode != 0) {
-            EXPECT_EQ(sink->SetMode(mode), S_OK);
-        }
-        EXPECT_EQ(graph->ConnectDirect(findPin(mux.Get(), L"AVI Out").Get(), findPin(writer.Get(), L"in").Get(), nullptr), S_OK);
-    }
-
-    void add(const filterkit::MediaType& type, std::vector<ScriptedSample> samples) {
-        auto source = MakeScriptedSource(type, std::move(samples));
-        ComPtr<IBaseFilter> filter;
-        source.As(&filter);
-        EXPECT_EQ(graph->AddFilter(filter.Get(), nullptr), S_OK);
-        wchar_t name[16];
-        swprintf_s(name, L"Input %02d", ++inputs);
-        EXPECT_EQ(graph->ConnectDirect(source->Output(), findPin(mux.Get(), name).Get(), nullptr), S_OK) << inputs;
-        sources.push_back(source);
-    }
-
-    // Runs until every source delivered its samples, then stops: the way a recording ends.
-    void record() {
-        ComPtr<IMediaControl> control;
-        graph.As(&control);
-        ASSERT_TRUE(SUCCEEDED(control->Run()));
-        for (auto& s : sources) EXPECT_EQ(WaitForSingleObject(s->Done(), 20'000), WAIT_OBJECT_0);
-        EXPECT_EQ(control->Stop(), S_OK);
-    }
-
-    std::vector<std::pair<long, LONG_PTR>> events() {
-        std::vector<std::pair<long, LONG_PTR>> seen;
-        ComPtr<IMediaEvent> events;
-        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf()));
-        long code;
-        LONG_PTR p1, p2;
-        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            seen.emplace_back(code, p1);
-            events->FreeEventParams(code, p1, p2);
-        }
-        return seen;
-    }
-};
+bool HasEvent(const std::vector<std::pair<long, LONG_PTR>>& events, long code) {
+    for (const auto& [seen, param] : events)
+        if (seen == code) return true;
+    return false;
+}
 
 TEST(StandInFilters, MultiplexerKeepsOneFreeInputAndAnswersItsSettings) {
-    RecordingGraph g(outputPath("pins"));
-    EXPECT_EQ(pinNames(g.mux.Get()), (std::vector<std::wstring>{L"AVI Out", L"Input 01"}));
-    g.add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), {});
-    EXPECT_EQ(pinNames(g.mux.Get()), (std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02"}));
-    g.add(filterkit::MakePcmAudioType(44100, 16, 2), {});
-    EXPECT_EQ(pinNames(g.mux.Get()).size(), 4u);
+    RecordingGraph g(OutputPath("pins"));
+    EXPECT_EQ(PinNames(g.mux.Get()), (std::vector<std::wstring>{L"AVI Out", L"Input 01"}));
+    g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), {});
+    EXPECT_EQ(PinNames(g.mux.Get()), (std::vector<std::wstring>{L"AVI Out", L"Input 01", L"Input 02"}));
+    g.Add(filterkit::MakePcmAudioType(44100, 16, 2), {});
+    EXPECT_EQ(PinNames(g.mux.Get()).size(), 4u);
 
     // Sound in any other format than PCM / WAVEFORMATEX is refused.
-    ComPtr<IPin> free = findPin(g.mux.Get(), L"Input 03");
+    ComPtr<IPin> free = FindPin(g.mux.Get(), L"Input 03");
     filterkit::MediaType text;
     text->majortype = MEDIATYPE_Text;
     EXPECT_NE(free->QueryAccept(&text.get()), S_OK);
@@ -176,7 +91,7 @@ TEST(StandInFilters, MultiplexerKeepsOneFreeInputAndAnswersItsSettings) {
 TEST(StandInFilters, FileWriterOffersStreamAndSamplesOnOnePin) {
     ComPtr<IBaseFilter> writer;
     ASSERT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&writer)), S_OK);
-    ComPtr<IPin> pin = findPin(writer.Get(), L"in");
+    ComPtr<IPin> pin = FindPin(writer.Get(), L"in");
     ASSERT_TRUE(pin);
     ComPtr<IStream> stream;
     ComPtr<IMemInputPin> memInput;
@@ -185,7 +100,7 @@ TEST(StandInFilters, FileWriterOffersStreamAndSamplesOnOnePin) {
 
     ComPtr<IFileSinkFilter2> sink;
     ASSERT_EQ(writer.As(&sink), S_OK);
-    const std::wstring path = outputPath("name", L".bin");
+    const std::wstring path = OutputPath("name", L".bin");
     EXPECT_EQ(sink->SetFileName(path.c_str(), nullptr), S_OK);
     LPOLESTR name = nullptr;
     AM_MEDIA_TYPE mt{};
@@ -207,7 +122,7 @@ TEST(StandInFilters, FileWriterOffersStreamAndSamplesOnOnePin) {
 // The pin's IStream works on the open file: writes at the position, seeks from every
 // origin, size, stat, commit; closed again once stopped.
 TEST(StandInFilters, FileWriterStreamWritesWhileOpen) {
-    const std::wstring path = outputPath("stream", L".bin");
+    const std::wstring path = OutputPath("stream", L".bin");
     ComPtr<IBaseFilter> writer;
     ASSERT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&writer)), S_OK);
     ComPtr<IFileSinkFilter2> sink;
@@ -215,7 +130,7 @@ TEST(StandInFilters, FileWriterStreamWritesWhileOpen) {
     ASSERT_EQ(sink->SetFileName(path.c_str(), nullptr), S_OK);
     ASSERT_EQ(sink->SetMode(AM_FILE_OVERWRITE), S_OK);
     ComPtr<IStream> stream;
-    ASSERT_EQ(findPin(writer.Get(), L"in").As(&stream), S_OK);
+    ASSERT_EQ(FindPin(writer.Get(), L"in").As(&stream), S_OK);
     ULONG written = 0;
     EXPECT_TRUE(FAILED(stream->Write("x", 1, &written))) << "no file before Pause";
 
@@ -254,7 +169,7 @@ TEST(StandInFilters, FileWriterStreamWritesWhileOpen) {
 
 // Samples sent straight to the writer land at the offsets their start times give.
 TEST(StandInFilters, FileWriterWritesSamplesAtTheirOffsets) {
-    const std::wstring path = outputPath("offsets", L".bin");
+    const std::wstring path = OutputPath("offsets", L".bin");
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> writer;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)), S_OK);
@@ -272,7 +187,7 @@ TEST(StandInFilters, FileWriterWritesSamplesAtTheirOffsets) {
     ComPtr<IBaseFilter> sourceFilter;
     source.As(&sourceFilter);
     graph->AddFilter(sourceFilter.Get(), nullptr);
-    ASSERT_EQ(graph->ConnectDirect(source->Output(), findPin(writer.Get(), L"in").Get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(source->Output(), FindPin(writer.Get(), L"in").Get(), nullptr), S_OK);
     ComPtr<IMediaControl> control;
     graph.As(&control);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
@@ -286,113 +201,223 @@ TEST(StandInFilters, FileWriterWritesSamplesAtTheirOffsets) {
 
 // Picture and sound recorded and stopped: both streams are in the file, whole.
 TEST(StandInFilters, RecordsPictureAndSound) {
+    const std::wstring path = OutputPath("graph_video_sound");
     {
-        RecordingGraph g(outputPath("graph_video_sound"));
-        g.add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), numberedFrames(60, 32 * 24 * 3));
-        g.add(filterkit::MakePcmAudioType(44100, 16, 2), soundBuffers(20, 4410 * 4, 1'000'000));
-        g.record();
+        RecordingGraph g(path);
+        g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(60, 32 * 24 * 3));
+        g.Add(filterkit::MakePcmAudioType(44100, 16, 2), SoundBuffers(20, 4410 * 4, 1'000'000));
+        g.Record();
         ComPtr<IMediaSeeking> seeking;
         ASSERT_EQ(g.mux.As(&seeking), S_OK);
         LONGLONG position = 0;
         EXPECT_EQ(seeking->GetCurrentPosition(&position), S_OK);
         EXPECT_EQ(position, 20'000'000);
-        for (const auto& [code, param] : g.events()) EXPECT_NE(code, EC_ERRORABORT) << std::hex << param;
+        for (const auto& [code, param] : g.Events()) EXPECT_NE(code, EC_ERRORABORT) << std::hex << param;
     }
-    saveExpectation("graph_video_sound",
-                    "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                    " \"frames\": 60, \"numbers\": \"0-59\"},"
-                    "{\"type\": \"audio\", \"codec\": \"pcm_s16le\", \"sample_rate\": 44100, \"channels\": 2,"
-                    " \"samples\": 88200}");
+    ExpectAviPasses(path, {"--video", "32x24", "--fps", "30", "--pix-fmt", "bgr24", "--byte-numbers", "0-59",
+                           "--audio-codec", "pcm_s16le", "--audio-rate", "44100", "--audio-channels", "2",
+                           "--audio-samples", "88200"});
+}
+
+// Sound that starts late starts late in the file, and sound buffers cut inside a block
+// (3 bytes of a 4-byte block) go into the file as whole blocks.
+TEST(StandInFilters, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
+    const std::wstring path = OutputPath("graph_sound_blocks");
+    std::vector<ScriptedSample> sound;
+    const REFERENCE_TIME late = 2'500'000;
+    for (int n = 0; n < 40; ++n) {
+        const REFERENCE_TIME at = late + REFERENCE_TIME(n) * 4411 * 10'000'000 / (44100 * 4);
+        sound.push_back({at, at + 250'000, std::vector<std::uint8_t>(4411, std::uint8_t(n))});
+    }
+    {
+        RecordingGraph g(path);
+        g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(30, 32 * 24 * 3));
+        g.Add(filterkit::MakePcmAudioType(44100, 16, 2), std::move(sound));
+        g.Record();
+    }
+    ExpectAviPasses(path, {"--byte-numbers", "0-29", "--audio-start", "0.25", "--audio-samples",
+                           std::to_string(40 * 4411 / 4)});
 }
 
 TEST(StandInFilters, DroppedFramesKeepTheirTime) {
+    const std::wstring path = OutputPath("graph_dropped");
     {
-        RecordingGraph g(outputPath("graph_dropped"));
-        g.add(filterkit::MakeVideoType(MEDIASUBTYPE_YUY2, 32, 24, 16, kFrame30), numberedFrames(40, 32 * 24 * 2, {5, 6, 20}));
-        g.record();
+        RecordingGraph g(path);
+        g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_YUY2, 32, 24, 16, kFrame30),
+              NumberedFrames(40, 32 * 24 * 2, {5, 6, 20}));
+        g.Record();
     }
-    saveExpectation("graph_dropped",
-                    "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"yuyv422\", \"rate\": 30,"
-                    " \"frames\": 40, \"numbers\": \"0-4,x,x,7-19,x,21-39\"}");
+    ExpectAviPasses(path, {"--video", "32x24", "--pix-fmt", "yuyv422", "--byte-numbers", "0-4,x,x,7-19,x,21-39"});
 }
 
 // AM_FILE_OVERWRITE replaces an older, longer file; by default the writer writes over it in
 // place and the old tail stays (readers go by the RIFF sizes).
 TEST(StandInFilters, OverwriteModeDecidesWhatHappensToAnOldFile) {
-    struct Case { const char* name; DWORD mode; bool keepsOldLength; };
+    struct Case {
+        const char* name;
+        DWORD mode;
+        bool keeps_old_length;
+    };
     const Case cases[] = {{"mode_overwrite", AM_FILE_OVERWRITE, false}, {"mode_in_place", 0, true}};
-    const std::uint64_t oldSize = 3'000'000;
+    const std::uint64_t old_size = 3'000'000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring path = outputPath(c.name);
+        const std::wstring path = OutputPath(c.name);
         {
             std::ofstream old(path.c_str(), std::ios::binary);
-            old << std::string(oldSize, 'x');
+            old << std::string(old_size, 'x');
         }
         {
             RecordingGraph g(path, c.mode);
-            g.add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), numberedFrames(30, 32 * 24 * 3));
-            g.record();
+            g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(30, 32 * 24 * 3));
+            g.Record();
         }
-        if (c.keepsOldLength)
-            EXPECT_EQ(fileSize(path), oldSize);
+        if (c.keeps_old_length)
+            EXPECT_EQ(FileSizeOf(path), old_size);
         else
-            EXPECT_LT(fileSize(path), 200'000u);
-        saveExpectation(c.name,
-                        "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                        " \"frames\": 30, \"numbers\": \"0-29\"}");
+            EXPECT_LT(FileSizeOf(path), 200'000u);
+        std::vector<std::string> options{"--video", "32x24", "--byte-numbers", "0-29"};
+        if (c.keeps_old_length) options.push_back("--allow-tail");
+        ExpectAviPasses(path, options);
     }
 }
 
-// Connected to a pin without IStream, the multiplexer sends its file as samples whose start
-// time is their byte offset; the index and headers still arrive when the graph stops.
-TEST(StandInFilters, MultiplexerWritesAsSamplesWithoutAStream) {
+// The file goes through the IStream of the pin downstream, as on Windows: a pin with
+// samples only is refused. The output's type says its samples are of a fixed size.
+TEST(StandInFilters, MultiplexerWritesThroughAStreamOnly) {
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> mux;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mux)), S_OK);
-    auto sink = filterkit::MakeComObject<MemoryStreamSink>();
-    auto source = MakeScriptedSource(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30),
-                                     numberedFrames(30, 32 * 24 * 3, {12}));
-    ComPtr<IBaseFilter> sinkFilter, sourceFilter;
-    sink.As(&sinkFilter);
-    source.As(&sourceFilter);
+    auto sink = filterkit::MakeComObject<StreamlessSink>();
+    ComPtr<IBaseFilter> sink_filter;
+    sink.As(&sink_filter);
     graph->AddFilter(mux.Get(), L"Mux");
-    graph->AddFilter(sinkFilter.Get(), L"Memory");
-    graph->AddFilter(sourceFilter.Get(), L"Source");
-    ASSERT_EQ(graph->ConnectDirect(findPin(mux.Get(), L"AVI Out").Get(), sink->Input(), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(source->Output(), findPin(mux.Get(), L"Input 01").Get(), nullptr), S_OK);
-    ComPtr<IMediaControl> control;
-    graph.As(&control);
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
-    EXPECT_EQ(WaitForSingleObject(source->Done(), 10'000), WAIT_OBJECT_0);
-    EXPECT_EQ(control->Stop(), S_OK);
-    const auto bytes = sink->Bytes();
-    ASSERT_GT(bytes.size(), 30u * 32 * 24 * 3);
-    std::ofstream(outputPath("as_samples").c_str(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    saveExpectation("as_samples",
-                    "{\"type\": \"video\", \"width\": 32, \"height\": 24, \"pixfmt\": \"bgr24\", \"rate\": 30,"
-                    " \"frames\": 30, \"numbers\": \"0-11,x,13-29\"}");
+    graph->AddFilter(sink_filter.Get(), L"Samples only");
+    const ComPtr<IPin> output = FindPin(mux.Get(), L"AVI Out");
+    EXPECT_EQ(graph->ConnectDirect(output.Get(), sink->Input(), nullptr), VFW_E_NO_TRANSPORT);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(output->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
+
+    RecordingGraph g(OutputPath("fixed_size"));
+    AM_MEDIA_TYPE mt{};
+    ASSERT_EQ(FindPin(g.mux.Get(), L"AVI Out")->ConnectionMediaType(&mt), S_OK);
+    EXPECT_TRUE(mt.majortype == MEDIATYPE_Stream && mt.subtype == MEDIASUBTYPE_Avi);
+    EXPECT_TRUE(mt.bFixedSizeSamples);
+    CoTaskMemFree(mt.pbFormat);
 }
 
-// A drive that is full: the write fails and the graph hears of it as a streaming error.
+// End of stream counts once per input: an input that ends twice does not finish the file
+// while another still sends, and a flush takes an input's end back. The file is finished
+// when the last input ends, and the writer then completes.
+TEST(StandInFilters, EndOfStreamCountsOncePerInputUntilAFlush) {
+    const std::wstring path = OutputPath("graph_end_of_stream");
+    {
+        RecordingGraph g(path);
+        auto& first = g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30),
+                            NumberedFrames(30, 32 * 24 * 3));
+        auto& second = g.Add(filterkit::MakePcmAudioType(8000, 16, 1), SoundBuffers(10, 1600, 1'000'000));
+        first.SetEndsOfStream(2);
+        second.SetEndsOfStream(1);
+        HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        second.SetGate(gate);
+        auto control = g.Control();
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        EXPECT_EQ(WaitForSingleObject(first.Done(), 10'000), WAIT_OBJECT_0);
+        EXPECT_FALSE(g.WaitForEvent(EC_COMPLETE, 300)) << "one input ended twice: the file is not finished";
+
+        const ComPtr<IPin> first_input = FindPin(g.mux.Get(), L"Input 01");
+        EXPECT_EQ(first_input->BeginFlush(), S_OK);
+        EXPECT_EQ(first_input->EndFlush(), S_OK);
+        SetEvent(gate);
+        EXPECT_EQ(WaitForSingleObject(second.Done(), 10'000), WAIT_OBJECT_0);
+        EXPECT_FALSE(g.WaitForEvent(EC_COMPLETE, 300)) << "the flushed input's end counted";
+
+        EXPECT_EQ(first_input->EndOfStream(), S_OK);
+        EXPECT_TRUE(g.WaitForEvent(EC_COMPLETE, 5'000)) << "every input ended: the file is complete";
+        EXPECT_EQ(control->Stop(), S_OK);
+        CloseHandle(gate);
+    }
+    ExpectAviPasses(path, {"--byte-numbers", "0-29", "--audio-samples", "8000"});
+}
+
+// The file writer is a renderer: end of stream gives EC_COMPLETE once the graph runs, not
+// while it is paused.
+TEST(StandInFilters, FileWriterCompletesOnlyWhileRunning) {
+    const std::wstring path = OutputPath("complete", L".bin");
+    RecordingGraph g(path);
+    g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), {});
+    auto control = g.Control();
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    const ComPtr<IPin> input = FindPin(g.writer.Get(), L"in");
+    EXPECT_EQ(input->EndOfStream(), S_OK);
+    EXPECT_FALSE(g.WaitForEvent(EC_COMPLETE, 300)) << "completed while paused";
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    EXPECT_TRUE(g.WaitForEvent(EC_COMPLETE, 5'000)) << "no EC_COMPLETE once running";
+    EXPECT_EQ(control->Stop(), S_OK);
+}
+
+// IAMStreamControl on the inputs (what ICaptureGraphBuilder2::ControlStream sets): frames
+// after a stop time stay out of the file, frames after a later start go in again, and the
+// graph hears of both with their cookies. The graph runs without a clock, so reference
+// times are stream times.
+TEST(StandInFilters, StreamControlStartsAndStopsAnInput) {
+    struct Case {
+        const char* name;
+        std::optional<int> stop_frame;
+        std::optional<int> start_frame;
+        const char* numbers;
+    };
+    const Case cases[] = {
+        {"stops", 15, std::nullopt, "0-14"},
+        {"stops_then_starts", 10, 20, "0-9,x,x,x,x,x,x,x,x,x,x,20-29"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = OutputPath(std::string("graph_control_") + c.name);
+        {
+            RecordingGraph g(path);
+            g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(30, 32 * 24 * 3));
+            ComPtr<IMediaFilter> timing;
+            ASSERT_EQ(g.graph.As(&timing), S_OK);
+            ASSERT_EQ(timing->SetSyncSource(nullptr), S_OK);
+            ComPtr<IAMStreamControl> control;
+            ASSERT_EQ(FindPin(g.mux.Get(), L"Input 01").As(&control), S_OK);
+            if (c.stop_frame) {
+                const REFERENCE_TIME stop = *c.stop_frame * kFrame30;
+                EXPECT_EQ(control->StopAt(&stop, FALSE, 7), S_OK);
+            }
+            if (c.start_frame) {
+                const REFERENCE_TIME start = *c.start_frame * kFrame30;
+                EXPECT_EQ(control->StartAt(&start, 8), S_OK);
+            }
+            AM_STREAM_INFO info{};
+            EXPECT_EQ(control->GetInfo(&info), S_OK);
+            EXPECT_TRUE(info.dwFlags & AM_STREAM_INFO_STOP_DEFINED);
+            EXPECT_EQ(bool(info.dwFlags & AM_STREAM_INFO_START_DEFINED), bool(c.start_frame));
+            EXPECT_FALSE(info.dwFlags & AM_STREAM_INFO_DISCARDING);
+            g.Record();
+            std::vector<long> control_events;
+            for (const auto& [code, param] : g.Events())
+                if (code == EC_STREAM_CONTROL_STOPPED || code == EC_STREAM_CONTROL_STARTED) control_events.push_back(code);
+            std::vector<long> expected{EC_STREAM_CONTROL_STOPPED};
+            if (c.start_frame) expected.push_back(EC_STREAM_CONTROL_STARTED);
+            EXPECT_EQ(control_events, expected);
+        }
+        ExpectAviPasses(path, {"--byte-numbers", c.numbers});
+    }
+}
+
+// A drive that cannot take a byte: the write fails and the graph hears of it as a streaming
+// error (the fuller case, a disk that fills during the recording, is full_disk_test.cpp).
 TEST(StandInFilters, FailedWriteAbortsTheStream) {
     RecordingGraph g(L"Z:\\dev\\full");
-    g.add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), numberedFrames(30, 32 * 24 * 3));
-    ComPtr<IMediaControl> control;
-    g.graph.As(&control);
+    g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(30, 32 * 24 * 3));
+    auto control = g.Control();
     const HRESULT run = control->Run();
-    bool aborted = FAILED(run);
-    for (int wait = 0; wait < 100 && !aborted; ++wait) {
-        for (const auto& [code, param] : g.events())
-            if (code == EC_ERRORABORT) {
-                aborted = true;
-                EXPECT_TRUE(FAILED(HRESULT(param))) << std::hex << param;
-            }
-        if (!aborted) Sleep(50);
-    }
-    EXPECT_TRUE(aborted) << "no EC_ERRORABORT after a failed write";
+    const auto aborted = FAILED(run) ? std::optional<LONG_PTR>(run) : g.WaitForEvent(EC_ERRORABORT, 5'000);
+    ASSERT_TRUE(aborted) << "no EC_ERRORABORT after a failed write";
+    EXPECT_TRUE(FAILED(HRESULT(*aborted))) << std::hex << *aborted;
     control->Stop();
 }
 

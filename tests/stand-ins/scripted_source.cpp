@@ -9,7 +9,7 @@ const CLSID kScriptedSourceClass = {0x6e4c7e1a, 0x3b0c, 0x4d52, {0x9a, 0x43, 0x0
 }  // namespace
 
 ScriptedOutput::ScriptedOutput(ScriptedSource& source, const filterkit::MediaType& type, long bufferSize)
-    : OutputPin(source, L"Out"), type_(type), bufferSize_(bufferSize) {}
+    : OutputPin(source, L"Out"), type_(type), buffer_size_(bufferSize) {}
 
 HRESULT ScriptedOutput::CheckMediaType(const AM_MEDIA_TYPE& mt) {
     return type_.SameAs(mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -23,7 +23,7 @@ HRESULT ScriptedOutput::GetMediaType(size_t index, filterkit::MediaType& mt) {
 
 HRESULT ScriptedOutput::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
     request.cBuffers = std::max(request.cBuffers, 4L);
-    request.cbBuffer = std::max(request.cbBuffer, bufferSize_);
+    request.cbBuffer = std::max(request.cbBuffer, buffer_size_);
     request.cbAlign = std::max(request.cbAlign, 1L);
     return S_OK;
 }
@@ -52,6 +52,7 @@ HRESULT ScriptedSource::OnStop() {
 
 void ScriptedSource::Deliver() {
     auto& pin = static_cast<ScriptedOutput&>(*PinAt(0));
+    if (gate_) WaitForSingleObject(gate_, 20'000);
     for (auto& s : samples_) {
         filterkit::ComPtr<IMediaSample> sample;
         HRESULT hr = pin.GetDeliveryBuffer(sample);
@@ -69,6 +70,7 @@ void ScriptedSource::Deliver() {
             break;
         }
     }
+    for (int n = 0; n < ends_of_stream_; ++n) pin.DeliverEndOfStream();
     SetEvent(done_);
 }
 

@@ -1,6 +1,7 @@
 // A test source filter that delivers a fixed list of samples (with the time stamps given)
-// as fast as the graph takes them once it runs, then signals that it is done. It lets a
-// test drop frames or send sound in any buffer size.
+// as fast as the graph takes them once it runs (or once a gate opens), sends end of stream
+// as often as asked, then signals that it is done. It lets a test drop frames or send sound
+// in any buffer size.
 #pragma once
 #include "filterkit/filter.h"
 #include "filterkit/output_pin.h"
@@ -27,7 +28,7 @@ protected:
 
 private:
     filterkit::MediaType type_;
-    long bufferSize_;
+    long buffer_size_;
 };
 
 class ScriptedSource : public filterkit::Filter {
@@ -39,6 +40,10 @@ public:
     // Signalled once every sample was delivered (or the delivery failed).
     HANDLE Done() const { return done_; }
     HRESULT DeliveryResult() const { return result_; }
+    // Before Run: end of stream sent this many times after the samples (none by default).
+    void SetEndsOfStream(int count) { ends_of_stream_ = count; }
+    // Before Run: delivery waits until this event is signalled (the caller keeps it).
+    void SetGate(HANDLE gate) { gate_ = gate; }
 
 protected:
     HRESULT OnRun(REFERENCE_TIME start) override;
@@ -50,6 +55,8 @@ private:
     std::vector<ScriptedSample> samples_;
     std::thread thread_;
     HANDLE done_;
+    HANDLE gate_ = nullptr;
+    int ends_of_stream_ = 0;
     HRESULT result_ = S_OK;
 };
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks an AVI file recorded from the project's virtual devices, with ffprobe and ffmpeg.
+"""Checks an AVI file: its RIFF structure (sizes, counts, indexes), then what ffprobe and
+ffmpeg read from it (streams, formats, frame numbers, the tone).
 
 Prints one line per check ("ok: ..." or "FAIL: ...") and exits 0 when every check passed,
 1 when one failed, 2 when the file could not be read. See tests/support/README.md.
@@ -11,7 +12,11 @@ import subprocess
 import sys
 from fractions import Fraction
 
+from avi_structure import AviStructure
+
 FRAME_NUMBER_BITS = 16
+# Bytes per pixel of the raw formats whose frames carry their number in every byte.
+BYTES_PER_PIXEL = {"bgr24": 3, "rgb24": 3, "yuyv422": 2, "bgra": 4, "bgr0": 4}
 
 
 def run(args):
@@ -73,11 +78,71 @@ def frame_numbers(path, width, height):
         proc.wait()
 
 
+def expand_numbers(spec, count):
+    """'0-9,x,12' -> [0, ..., 9, None, 12]; "x" is a dropped frame's slot (any picture);
+    a last part "N-" runs on to the `count` frames read (at least one)."""
+    result = []
+    for part in spec.split(","):
+        if part == "x":
+            result.append(None)
+        elif part.endswith("-"):
+            first = int(part[:-1])
+            result.extend(range(first, first + max(1, count - len(result))))
+        elif "-" in part:
+            first, last = part.split("-")
+            result.extend(range(int(first), int(last) + 1))
+        else:
+            result.append(int(part))
+    return result
+
+
+def check_byte_numbers(c, path, stream, spec):
+    """Synthetic frames carry their number in every byte (16 + number % 200)."""
+    pix_fmt = stream.get("pix_fmt")
+    if not c.check(pix_fmt in BYTES_PER_PIXEL, f"pixel format {pix_fmt} has whole bytes per pixel"):
+        return
+    size = stream["width"] * stream["height"] * BYTES_PER_PIXEL[pix_fmt]
+    numbers, left_over = [], 0
+    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt",
+                             pix_fmt, "-"], stdout=subprocess.PIPE)
+    try:
+        while True:
+            frame = proc.stdout.read(size)
+            if len(frame) < size:
+                left_over = len(frame)
+                break
+            numbers.append(frame[0] - 16 if frame.count(frame[0]) == size else "mixed")
+    finally:
+        proc.stdout.close()
+        proc.wait()
+    expected = [None if n is None else n % 200 for n in expand_numbers(spec, len(numbers))]
+    matches = len(numbers) == len(expected) and all(e is None or n == e for n, e in zip(numbers, expected))
+    shown = f"{numbers}" if len(numbers) <= 100 else f"{len(numbers)} frames"
+    c.check(matches and left_over == 0, f"frames numbered {shown} as expected ({spec})"
+            + ("" if matches else f": expected {expected}, read {numbers}"))
+
+
+def check_packets(c, path, args):
+    info = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_packets", "-of", "json",
+                           path]).stdout or b"{}")
+    packets = info.get("packets", [])
+    if args.packets is not None:
+        c.check(len(packets) == args.packets, f"{len(packets)} video packets (expected {args.packets})")
+    if args.keyframes is not None:
+        keys = [n for n, p in enumerate(packets) if "K" in p.get("flags", "")]
+        want = [int(k) for k in args.keyframes.split(",") if k]
+        c.check(keys == want, f"key frames {keys} (expected {want})")
+
+
 def check_video(c, path, stream, args):
     width, height = stream.get("width"), stream.get("height")
     if args.video:
         want_w, want_h = (int(v) for v in args.video.lower().split("x"))
         c.check((width, height) == (want_w, want_h), f"video size {width}x{height} (expected {want_w}x{want_h})")
+    if args.codec:
+        c.check(stream.get("codec_name") == args.codec, f"video codec {stream.get('codec_name')} (expected {args.codec})")
+    if args.packets is not None or args.keyframes is not None:
+        check_packets(c, path, args)
     if args.pix_fmt:
         c.check(stream.get("pix_fmt") == args.pix_fmt,
                 f"pixel format {stream.get('pix_fmt')} (expected {args.pix_fmt})")
@@ -89,13 +154,18 @@ def check_video(c, path, stream, args):
         close = rate is not None and abs(rate - want) <= want * want / 10000000
         shown = f"{float(rate):.5f}" if rate else "unknown"
         c.check(close, f"frame rate {shown} (expected {args.fps})")
-    frames = int(stream.get("nb_read_frames") or 0)
+    # Frames a source dropped are empty chunks, which decode to nothing; frames of made-up
+    # compressed data (checked by their packets) do not decode at all.
+    dropped = expand_numbers(args.byte_numbers, 0).count(None) if args.byte_numbers else 0
+    frames = int(stream.get("nb_read_frames") or 0) + dropped
     header_frames = stream.get("nb_frames")
-    if header_frames is not None:
+    decodes = args.packets is None
+    if header_frames is not None and decodes:
         c.check(int(header_frames) == frames,
-                f"frames in the header {header_frames}, frames in the file {frames}")
+                f"frames in the header {header_frames}, frames decoded {frames - dropped}"
+                + (f" and {dropped} dropped" if dropped else ""))
     duration = float(stream.get("duration") or 0)
-    if rate:
+    if rate and decodes:
         expected = duration * float(rate)
         c.check(abs(frames - expected) <= args.frame_tolerance,
                 f"{frames} frames for {duration:.3f} s at {float(rate):g}/s (expected {expected:.1f})")
@@ -104,6 +174,8 @@ def check_video(c, path, stream, args):
     if args.duration is not None:
         c.check(abs(duration - args.duration) <= args.duration_tolerance,
                 f"video duration {duration:.3f} s (expected {args.duration} ± {args.duration_tolerance})")
+    if args.byte_numbers:
+        check_byte_numbers(c, path, stream, args.byte_numbers)
     if args.frame_numbers:
         numbers = list(frame_numbers(path, width, height))
         unreadable = sum(1 for n in numbers if n is None)
@@ -130,6 +202,14 @@ def tone_frequency(path, rate):
     return rising * rate / count, count
 
 
+def check_audio_start(c, structure, expected):
+    """Where strh puts the sound (dwStart; ffmpeg reads past it, Windows' reader does not)."""
+    sounds = [s for s in structure.streams if s.type == b"auds"]
+    start = sounds[0].start * sounds[0].scale / sounds[0].rate if sounds and sounds[0].rate else None
+    c.check(start is not None and abs(start - expected) <= 0.001,
+            f"sound starts at {start if start is None else round(start, 4)} s (expected {expected})")
+
+
 def check_audio(c, path, stream, args, video_duration):
     rate = int(stream.get("sample_rate") or 0)
     channels = int(stream.get("channels") or 0)
@@ -140,11 +220,16 @@ def check_audio(c, path, stream, args, video_duration):
         c.check(channels == args.audio_channels, f"channels {channels} (expected {args.audio_channels})")
     if args.audio_bits:
         c.check(bits == args.audio_bits, f"bits per sample {bits} (expected {args.audio_bits})")
+    if args.audio_codec:
+        c.check(stream.get("codec_name") == args.audio_codec,
+                f"sound codec {stream.get('codec_name')} (expected {args.audio_codec})")
     frequency, count = tone_frequency(path, rate) if rate else (None, 0)
     length = count / rate if rate else 0.0
     if args.tone:
         c.check(frequency is not None and abs(frequency - args.tone) <= args.tone * 0.02,
                 f"tone {frequency if frequency is None else round(frequency, 1)} Hz (expected {args.tone})")
+    if args.audio_samples is not None:
+        c.check(count == args.audio_samples, f"{count} sound samples (expected {args.audio_samples})")
     if args.audio_duration is not None:
         c.check(abs(length - args.audio_duration) <= args.duration_tolerance,
                 f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
@@ -159,6 +244,11 @@ def main():
     p.add_argument("--video", help="expected size WxH; the file must have a video stream")
     p.add_argument("--fps", help="expected frame rate, e.g. 30 or 30000/1001")
     p.add_argument("--pix-fmt", help="expected ffmpeg pixel format (bgr24, yuyv422, bgra, ...)")
+    p.add_argument("--codec", help="expected ffmpeg video codec name (rawvideo, mpeg4, ...)")
+    p.add_argument("--packets", type=int, help="expected number of video packets (chunks)")
+    p.add_argument("--keyframes", help="expected key frame packets, e.g. 0,5,10")
+    p.add_argument("--byte-numbers", metavar="SPEC",
+                   help="frames numbered in every byte (16 + n %% 200), e.g. 0-9,x,12-39 (x: a dropped frame)")
     p.add_argument("--frame-numbers", action="store_true",
                    help="read the frame number of every frame; they must follow one another")
     p.add_argument("--first-frame", type=int, help="expected first frame number")
@@ -170,13 +260,25 @@ def main():
     p.add_argument("--no-video", action="store_true", help="the file must have no video stream")
     p.add_argument("--audio", action="store_true", help="the file must have a sound stream")
     p.add_argument("--no-audio", action="store_true", help="the file must have no sound stream")
+    p.add_argument("--audio-codec", help="expected ffmpeg sound codec name (pcm_s16le, ...)")
+    p.add_argument("--audio-samples", type=int, help="expected number of sound samples (per channel)")
+    p.add_argument("--audio-start", type=float, help="expected start of the sound in seconds")
     p.add_argument("--audio-rate", type=int)
     p.add_argument("--audio-channels", type=int)
     p.add_argument("--audio-bits", type=int)
     p.add_argument("--tone", type=float, help="expected tone frequency in Hz (within 2 %%)")
     p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
     p.add_argument("--sync", action="store_true", help="sound as long as video (within the tolerance)")
+    p.add_argument("--allow-tail", action="store_true",
+                   help="bytes may follow the RIFF chain (a longer old file written over in place)")
     args = p.parse_args()
+
+    try:
+        with open(args.file, "rb") as f:
+            structure = AviStructure(f.read())
+    except OSError as error:
+        print(f"FAIL: cannot read {args.file}: {error}")
+        return 2
 
     try:
         info = probe(args.file)
@@ -184,13 +286,15 @@ def main():
         print(f"FAIL: cannot read {args.file}: {error}")
         return 2
     c = Checker()
+    structure.check(c, allow_tail=args.allow_tail)
     fmt = info.get("format", {})
     c.check(fmt.get("format_name") == "avi", f"container {fmt.get('format_name')} (expected avi)")
     videos = [s for s in info.get("streams", []) if s.get("codec_type") == "video"]
     audios = [s for s in info.get("streams", []) if s.get("codec_type") == "audio"]
-    wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames)
+    wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames
+                       or args.byte_numbers or args.codec or args.packets is not None)
     wants_audio = bool(args.audio or args.audio_rate or args.audio_channels or args.audio_bits or args.tone
-                       or args.audio_duration is not None)
+                       or args.audio_duration is not None or args.audio_samples is not None or args.audio_codec or args.audio_start is not None)
     video_duration = None
     if args.no_video:
         c.check(not videos, f"{len(videos)} video streams (expected none)")
@@ -202,6 +306,8 @@ def main():
     elif wants_audio:
         if c.check(len(audios) == 1, f"{len(audios)} sound streams (expected 1)"):
             check_audio(c, args.file, audios[0], args, video_duration)
+            if args.audio_start is not None:
+                check_audio_start(c, structure, args.audio_start)
     print("RESULT: " + ("FAIL" if c.failed else "OK"))
     return 1 if c.failed else 0
 

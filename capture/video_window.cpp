@@ -1,0 +1,72 @@
+#include "video_window.h"
+
+#include <uuids.h>
+
+namespace capture {
+
+namespace {
+
+bool InputConnected(IBaseFilter* renderer) {
+    ComPtr<IEnumPins> pins;
+    if (FAILED(renderer->EnumPins(&pins)) || !pins) return false;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK && pin) {
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ComPtr<IBaseFilter> TVideoWindow::CreateFilterInstance() {
+    ComPtr<IBaseFilter> renderer;
+    if (FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(renderer.GetAddressOf()))))
+        renderer.Reset();
+    return renderer;
+}
+
+IVideoWindow* TVideoWindow::VideoWindow() const {
+    if (!HasFilterInstance()) return nullptr;
+    ComPtr<IVideoWindow> window;
+    QueryBaseFilter()->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(window.GetAddressOf()));
+    return window.Get();  // the renderer keeps its own reference while it lives
+}
+
+void TVideoWindow::UpdatePosition() {
+    IVideoWindow* window = VideoWindow();
+    RECT client{};
+    if (!window || !owner_ || !GetClientRect(owner_, &client)) return;
+    window->SetWindowPosition(0, 0, client.right - client.left, client.bottom - client.top);
+}
+
+void TVideoWindow::BeforeRun() {
+    // An unconnected renderer has no picture to show.
+    IVideoWindow* window = VideoWindow();
+    if (!window || !owner_ || !InputConnected(QueryBaseFilter())) return;
+    window->put_Owner(reinterpret_cast<OAHWND>(owner_));
+    window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
+    window->put_MessageDrain(reinterpret_cast<OAHWND>(owner_));
+    UpdatePosition();
+    window->put_Visible(OATRUE);
+}
+
+void TVideoWindow::BeforeRelease() {
+    // Giving the renderer's window back makes it the active window until the renderer is
+    // gone; the owner's top-level window gets the activation back afterwards.
+    const HWND top_level = owner_ ? GetAncestor(owner_, GA_ROOT) : nullptr;
+    top_level_was_active_ = top_level && GetActiveWindow() == top_level ? top_level : nullptr;
+    if (IVideoWindow* window = VideoWindow()) {
+        window->put_Visible(OAFALSE);
+        window->put_Owner(0);
+    }
+}
+
+void TVideoWindow::AfterRelease() {
+    const HWND top_level = top_level_was_active_;
+    top_level_was_active_ = nullptr;
+    if (top_level && IsWindow(top_level) && GetActiveWindow() != top_level) SetActiveWindow(top_level);
+}
+
+}  // namespace capture

@@ -1,0 +1,35 @@
+#pragma once
+// The video window component: DirectShow's standard video renderer, whose picture is shown
+// inside an owner window (the picture control), fills its client area and passes mouse
+// input on to it. Before the renderer is released the window is hidden and given back.
+#include <windows.h>
+#include <dshow.h>
+
+#include "graph_component.h"
+
+namespace capture {
+
+class TVideoWindow : public TGraphComponent {
+public:
+    TVideoWindow(std::wstring name, HWND owner = nullptr) : TGraphComponent(std::move(name)), owner_(owner) {}
+
+    void SetOwner(HWND owner) { owner_ = owner; }
+    HWND Owner() const { return owner_; }
+
+    // Fits the picture to the owner's client area; call it when the owner is resized.
+    void UpdatePosition();
+    // The renderer's IVideoWindow while the graph is active, null otherwise.
+    IVideoWindow* VideoWindow() const;
+
+protected:
+    ComPtr<IBaseFilter> CreateFilterInstance() override;
+    void BeforeRun() override;
+    void BeforeRelease() override;
+    void AfterRelease() override;
+
+private:
+    HWND owner_ = nullptr;
+    HWND top_level_was_active_ = nullptr;
+};
+
+}  // namespace capture

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a command with TOLVI_SMALL_DISK set to the Windows path (Z:\...) of an empty folder on
+# a 1 MB tmpfs mounted for the run, so that a program writing there fills the disk. Where
+# mounting is not allowed (not root) the variable stays unset and the test skips itself.
+# Usage: with_small_disk.sh <command> [arguments...]
+set -uo pipefail
+disk=$(mktemp -d "${TMPDIR:-/tmp}/tolvi-small-disk.XXXXXX")
+mounted=0
+if mount -t tmpfs -o size=1m tolvi-small-disk "$disk" 2>/dev/null; then
+  mounted=1
+  export TOLVI_SMALL_DISK="Z:${disk//\//\\}"
+fi
+cleanup() {
+  if [ "$mounted" = 1 ]; then umount "$disk" 2>/dev/null || umount -l "$disk"; fi
+  rmdir "$disk" 2>/dev/null || true
+}
+trap cleanup EXIT
+"$@"
