@@ -6,9 +6,11 @@
 //   main_form_window.cpp     creation, destruction, "关闭" (close), a second copy's request
 //   main_form_capture.cpp    Start, Stop and the device, format and input-line menus
 //   main_form_recording.cpp  Start/Stop Capture Avi and the status line
-//   main_form_overlay.cpp    tray icon, hide/show, transparency, window level, compact view
+//   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
+//   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
 //   main_form_links.cpp      the About menu's web links
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -81,12 +83,30 @@ public:
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
 
+    // Message handlers: the notification-area icon's callback message and WM_SYSCOMMAND. An
+    // empty result passes the message on to the default handling.
+    forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
+    forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
+
+    // The notification-area icon's record: filled when the icon is added at creation, and used
+    // again to remove it (and to add it again when the shell's notification area is recreated).
+    NOTIFYICONDATAW TrayIconData{};
+    static constexpr UINT kTrayIconId = 100;
+    static constexpr UINT kTrayIconMessage = WM_USER + 1;
+
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
     void ActivateRequest();
     // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
     // window exists); 0 when the system refused it.
     static UINT ActivateMessage();
+
+private:
+    // The notification-area icon (main_form_tray.cpp).
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
+    void WireTrayMessages();
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -140,6 +140,7 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
+    WireTrayMessages();
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
 }

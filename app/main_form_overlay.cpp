@@ -1,14 +1,110 @@
-// Overlay commands of the context menu: "隐藏/显示" (hide/show), "还原大小" (restore size),
-// "简单/标准界面" (compact view), "鼠标穿透" (click-through), "窗口位置" (window level),
-// "透明度" (transparency), and dragging by the picture.
+// Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
+// "窗口位置" (window level), "简单/标准界面" (compact view), and dragging by the picture.
+#include "forms/application.h"
 #include "main_form.h"
 
-void TMainForm::N3Click(forms::MenuItem&) {}
-void TMainForm::N4Click(forms::MenuItem&) {}
-void TMainForm::N15Click(forms::MenuItem&) {}
-void TMainForm::N8Click(forms::MenuItem&) {}
-void TMainForm::N11Click(forms::MenuItem&) {}
-void TMainForm::N12Click(forms::MenuItem&) {}
-void TMainForm::N13Click(forms::MenuItem&) {}
-void TMainForm::TransparentClick(forms::MenuItem&) {}
-void TMainForm::VideoWindowMouseDown(forms::MouseButton, int, int) {}
+namespace {
+
+// The alpha of a transparency percentage: 255 − round(percent / 100 × 255), halves rounded to
+// even. Worked in integers, so that 90 % (229.5) gives 25 on every compiler.
+BYTE AlphaOfTransparency(int percent) {
+    const int scaled = percent * 255;
+    int rounded = scaled / 100;
+    const int remainder = scaled % 100;
+    if (remainder > 50 || (remainder == 50 && rounded % 2 != 0)) ++rounded;
+    return static_cast<BYTE>(255 - rounded);
+}
+
+void AddExtendedStyle(HWND window, LONG bits) {
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | bits);
+}
+
+// The window's top edge in its parent's coordinates (the screen's for a top-level window).
+int WindowTop(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetAncestor(window, GA_PARENT), reinterpret_cast<POINT*>(&rect), 2);
+    return rect.top;
+}
+
+void SetWindowTop(HWND window, int top) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetAncestor(window, GA_PARENT), reinterpret_cast<POINT*>(&rect), 2);
+    SetWindowPos(window, nullptr, rect.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void TMainForm::TransparentClick(forms::MenuItem& sender) {
+    for (int i = 0; i < N2->Count(); ++i) N2->Item(i).SetChecked(false);
+    sender.SetChecked(true);
+    AddExtendedStyle(Handle(), WS_EX_LAYERED);
+    const BYTE alpha = AlphaOfTransparency(sender.Tag());
+    if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
+        setLayeredWindowAttributes(Handle(), 0, alpha, LWA_ALPHA);
+}
+
+// Click-through follows N8's check mark; the window stays layered either way, and the
+// transparency level is left as it is.
+void TMainForm::N8Click(forms::MenuItem&) {
+    if (!N8->Checked()) {
+        AddExtendedStyle(Handle(), WS_EX_LAYERED | WS_EX_TRANSPARENT);
+        N8->SetChecked(true);
+    } else {
+        SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) & ~WS_EX_TRANSPARENT);
+        N8->SetChecked(false);
+    }
+    AddExtendedStyle(Handle(), WS_EX_LAYERED);
+}
+
+// "桌面" (desktop): a child of the desktop's icon window; where there is none, a top-level
+// window as before.
+void TMainForm::N11Click(forms::MenuItem&) {
+    N11->SetChecked(true);
+    N12->SetChecked(false);
+    N13->SetChecked(false);
+    SetParent(Handle(), FindWindowW(L"Progman", L"Program Manager"));
+}
+
+// "标准" (standard): a top-level window in the normal band.
+void TMainForm::N12Click(forms::MenuItem&) {
+    N11->SetChecked(false);
+    N12->SetChecked(true);
+    N13->SetChecked(false);
+    SetParent(Handle(), nullptr);
+    SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+// "前端" (front): a top-level window above all others.
+void TMainForm::N13Click(forms::MenuItem&) {
+    N11->SetChecked(false);
+    N12->SetChecked(false);
+    N13->SetChecked(true);
+    SetParent(Handle(), nullptr);
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+// The compact view: no caption, menu bar or status bar, only the picture. The outer size is
+// kept while they go, then the client area is made 40 pixels lower and the window 40 pixels
+// further down, so the picture stays about where it was; the standard view reverses it.
+void TMainForm::N15Click(forms::MenuItem&) {
+    const bool toCompact = N5->Tag() == 0;
+    const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+    SetWindowLongW(Handle(), GWL_STYLE, toCompact ? (style & ~WS_CAPTION) : (style | WS_CAPTION));
+    SetMenuBarVisible(!toCompact);  // the window's outer size is kept
+    StatusBar.SetVisible(!toCompact);
+    SetClientHeight(ClientHeight() + (toCompact ? -40 : 40));
+    SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? 40 : -40));
+    N5->SetTag(toCompact ? 1 : 0);
+}
+
+// A press of the left button on the picture moves the window as a drag of its caption does,
+// with or without caption. The other buttons start no move: the system's move loop ends only
+// when the left button is released, so it would swallow the right button's release, and with
+// it the context menu that the right click opens.
+void TMainForm::VideoWindowMouseDown(forms::MouseButton button, int, int) {
+    if (button != forms::MouseButton::Left) return;
+    ReleaseCapture();
+    SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}

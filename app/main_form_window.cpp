@@ -10,9 +10,12 @@ void TMainForm::FormCreate() {
     SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
+
+    // The notification-area icon, last.
+    AddTrayIcon();
 }
 
-void TMainForm::FormDestroy() {}
+void TMainForm::FormDestroy() { RemoveTrayIcon(); }
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).

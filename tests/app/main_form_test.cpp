@@ -10,36 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../forms/error_recorder.h"
 #include "../forms/menu_popup.h"
-#include "forms/application.h"
-#include "forms/form.h"
-#include "main_form.h"
+#include "main_form_fixture.h"
+#include "web_links.h"
 
 namespace {
-
-// Every test fails on an error box it did not expect.
-class MainFormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        DrainQuit();
-    }
-    // Closing the main window posts the end of the message loop; take it back.
-    static bool DrainQuit() {
-        MSG message;
-        bool quit = false;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) quit |= message.message == WM_QUIT;
-        return quit;
-    }
-
-    ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
-};
 
 struct ExpectedItem {
     const wchar_t* Name;
@@ -99,9 +74,9 @@ TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
         {L"AudioFormats1", nullptr, L"Audio Formats", On, Off, 0, nullptr},
         {L"AudioInputLines1", nullptr, L"Audio InputLines", On, Off, 0, nullptr},
         {L"About1", nullptr, L"About", On, Off, 0, nullptr},
-        {L"LinkItem1", L"About1", L"https://tolvi.example.org/", On, Off, 0, &F::LinkItem1Click},
-        {L"LinkItem2", L"About1", L"https://tolvi.example.org/help", On, Off, 0, &F::LinkItem2Click},
-        {L"LinkItem3", L"About1", L"https://tolvi.example.org/download", On, Off, 0, &F::LinkItem3Click},
+        {L"LinkItem1", L"About1", L"https://learn.microsoft.com/en-us/windows/win32/directshow/video-capture", On, Off, 0, &F::LinkItem1Click},
+        {L"LinkItem2", L"About1", L"https://support.microsoft.com/en-us/windows/manage-app-permissions-for-your-camera-in-windows-87ebc757-1f87-7bbf-84b5-0686afb6ca6b", On, Off, 0, &F::LinkItem2Click},
+        {L"LinkItem3", L"About1", L"https://support.microsoft.com/en-us/windows/camera-doesn-t-work-in-windows-32adb016-b29c-a928-0073-53d31da0dad5", On, Off, 0, &F::LinkItem3Click},
     });
 }
 

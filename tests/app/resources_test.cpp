@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "app/web_links.h"
+
 namespace {
 
 std::wstring BesideThisProgram(const wchar_t* name) {
@@ -36,14 +38,23 @@ TEST(Resources, VersionRecordNamesTolviOneZeroInChinesePrc) {
         WORD language;
         WORD codePage;
     }* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     EXPECT_EQ(translation->language, 0x0804);
     EXPECT_EQ(translation->codePage, 936);
 
     const std::pair<const wchar_t*, const wchar_t*> fields[] = {
-        {L"FileDescription", L"Tolvi"}, {L"InternalName", L"Tolvi"},    {L"OriginalFilename", L"Tolvi"},
-        {L"ProductName", L"Tolvi"},     {L"LegalTrademarks", L"Tolvi"}, {L"FileVersion", L"1.0.0.0"},
+        {L"FileDescription", L"Tolvi"},
+        {L"InternalName", L"Tolvi"},
+        {L"OriginalFilename", L"Tolvi"},
+        {L"ProductName", L"Tolvi"},
+        {L"LegalTrademarks", L"Tolvi"},
+        {L"FileVersion", L"1.0.0.0"},
         {L"ProductVersion", L"1.0.0.0"},
+        // The web fields give the first address of the About menu.
+        {L"CompanyName", kLinkItem1Address},
+        {L"LegalCopyright", kLinkItem1Address},
+        {L"Comments", kLinkItem1Address},
     };
     for (auto [field, value] : fields) {
         wchar_t* text = nullptr;

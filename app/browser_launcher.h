@@ -1,0 +1,21 @@
+#pragma once
+// Opening a web address in the browser that the system registers for HTML files: its
+// executable is found in the registry and started directly with the address as its one
+// argument.
+#include <windows.h>
+
+#include <string>
+
+// The executable of the command that opens HTML files
+// (HKEY_CLASSES_ROOT\htmlfile\shell\open\command), or "Iexplore.exe" when there is none.
+// Raises forms::Error when the command is stored as something other than text.
+std::wstring DefaultBrowserPath();
+
+// The executable of a browser command line: the text between its first two double quotes;
+// without them, the text up to and including the first ".exe", or else up to the first space;
+// "Iexplore.exe" when that leaves nothing.
+std::wstring BrowserPathOfCommand(const std::wstring& command);
+
+// Starts the default browser with the address. Every failure is silent: a link that cannot be
+// opened changes nothing.
+void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept;

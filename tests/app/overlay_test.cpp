@@ -1,0 +1,206 @@
+// The overlay commands on a real window: transparency levels, click-through, window levels and
+// the compact view.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "main_form_fixture.h"
+
+namespace {
+
+LONG ExStyle(HWND window) { return GetWindowLongW(window, GWL_EXSTYLE); }
+
+BYTE LayeredAlpha(HWND window) {
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+    return alpha;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A plain top-level window of a class of its own, destroyed with the object.
+class PlainWindow {
+public:
+    PlainWindow(const wchar_t* className, const wchar_t* title, const RECT& bounds) {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className;
+        RegisterClassW(&windowClass);  // again for a later test: already there, which is fine
+        window_ = CreateWindowExW(0, className, title, WS_POPUP | WS_VISIBLE, bounds.left, bounds.top,
+                                  bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    }
+    ~PlainWindow() { DestroyWindow(window_); }
+    PlainWindow(const PlainWindow&) = delete;
+    PlainWindow& operator=(const PlainWindow&) = delete;
+    HWND Handle() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+TEST_F(MainFormTest, EachTransparencyLevelChecksItsItemAloneAndSetsItsAlpha) {
+    const struct {
+        forms::MenuItem* TMainForm::*item;
+        BYTE alpha;
+    } levels[] = {
+        {&TMainForm::N1001, 13}, {&TMainForm::N901, 25}, {&TMainForm::N801, 51}, {&TMainForm::N601, 102},
+        {&TMainForm::N401, 153}, {&TMainForm::N14, 204}, {&TMainForm::N01, 255}, {&TMainForm::N901, 25},
+        {&TMainForm::N901, 25},  // the level already checked: the same again
+    };
+    for (const auto& level : levels) {
+        forms::MenuItem& picked = *(form.get()->*level.item);
+        SCOPED_TRACE(Narrow(picked.Caption()));
+        picked.Click();
+        for (int i = 0; i < form->N2->Count(); ++i)
+            EXPECT_EQ(form->N2->Item(i).Checked(), &form->N2->Item(i) == &picked) << Narrow(form->N2->Item(i).Name());
+        EXPECT_TRUE(ExStyle(form->Handle()) & WS_EX_LAYERED);
+        EXPECT_FALSE(ExStyle(form->Handle()) & WS_EX_TRANSPARENT);
+        EXPECT_EQ(LayeredAlpha(form->Handle()), level.alpha);
+    }
+}
+
+TEST_F(MainFormTest, ClickThroughHandsThePointToTheWindowBeneathAndBackKeepingTheLevel) {
+    RECT bounds{};
+    GetWindowRect(form->Handle(), &bounds);
+    PlainWindow beneath(L"TolviTestBeneath", L"beneath", bounds);
+    SetWindowPos(beneath.Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RECT picture{};
+    GetWindowRect(form->VideoWindow.Handle(), &picture);
+    const POINT overPicture{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
+    const POINT overCaption{(bounds.left + bounds.right) / 2, bounds.top + 5};
+    auto owner = [](POINT point) { return GetAncestor(WindowFromPoint(point), GA_ROOT); };
+    ASSERT_EQ(owner(overPicture), form->Handle());
+
+    form->N601->Click();
+    form->N8->Click();
+    EXPECT_TRUE(form->N8->Checked());
+    EXPECT_EQ(ExStyle(form->Handle()) & (WS_EX_LAYERED | WS_EX_TRANSPARENT), WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    EXPECT_EQ(owner(overPicture), beneath.Handle());
+    EXPECT_EQ(owner(overCaption), beneath.Handle());
+
+    form->N401->Click();  // a new level keeps click-through on
+    EXPECT_EQ(owner(overPicture), beneath.Handle());
+    EXPECT_TRUE(form->N8->Checked());
+
+    form->N8->Click();
+    EXPECT_FALSE(form->N8->Checked());
+    EXPECT_EQ(ExStyle(form->Handle()) & (WS_EX_LAYERED | WS_EX_TRANSPARENT), WS_EX_LAYERED);
+    EXPECT_EQ(owner(overPicture), form->Handle());
+    EXPECT_EQ(LayeredAlpha(form->Handle()), 153) << "the level is kept";
+    EXPECT_TRUE(form->N401->Checked());
+}
+
+enum class Level { Desktop, Standard, Front };
+
+class WindowLevelTest : public MainFormTest {
+protected:
+    forms::MenuItem& ItemOf(Level level) {
+        return *(level == Level::Desktop ? form->N11 : level == Level::Standard ? form->N12 : form->N13);
+    }
+    void ExpectLevel(Level level, HWND parent, bool topmost) {
+        EXPECT_EQ(form->N11->Checked(), level == Level::Desktop);
+        EXPECT_EQ(form->N12->Checked(), level == Level::Standard);
+        EXPECT_EQ(form->N13->Checked(), level == Level::Front);
+        EXPECT_EQ(GetAncestor(form->Handle(), GA_PARENT), parent);
+        EXPECT_EQ((ExStyle(form->Handle()) & WS_EX_TOPMOST) != 0, topmost);
+    }
+};
+
+TEST_F(WindowLevelTest, EveryTransitionSetsTheParentAndTheBand) {
+    // The desktop's icon window, as the shell makes it.
+    const PlainWindow programManager(L"Progman", L"Program Manager", RECT{0, 0, 1280, 1024});
+    const HWND desktop = GetDesktopWindow();
+    const struct {
+        Level from, to;
+        bool onProgman, topmost;
+    } transitions[] = {
+        {Level::Desktop, Level::Desktop, true, false},
+        {Level::Desktop, Level::Standard, false, false},
+        {Level::Desktop, Level::Front, false, true},
+        {Level::Standard, Level::Desktop, true, false},
+        {Level::Standard, Level::Standard, false, false},
+        {Level::Standard, Level::Front, false, true},
+        // From the front to the desktop no band is set: only the parent changes.
+        {Level::Front, Level::Desktop, true, true},
+        {Level::Front, Level::Standard, false, false},
+        {Level::Front, Level::Front, false, true},
+    };
+    for (const auto& transition : transitions) {
+        SCOPED_TRACE(testing::Message() << "from " << static_cast<int>(transition.from) << " to "
+                                        << static_cast<int>(transition.to));
+        form->N12->Click();
+        ItemOf(transition.from).Click();
+        ItemOf(transition.to).Click();
+        ExpectLevel(transition.to, transition.onProgman ? programManager.Handle() : desktop, transition.topmost);
+    }
+    form->N12->Click();  // top-level again before the program manager goes
+}
+
+TEST_F(WindowLevelTest, WithoutAProgramManagerTheDesktopLevelLeavesTheWindowTopLevel) {
+    ASSERT_EQ(FindWindowW(L"Progman", L"Program Manager"), nullptr);
+    form->N11->Click();
+    ExpectLevel(Level::Desktop, GetDesktopWindow(), false);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+}
+
+TEST_F(MainFormTest, CompactViewTwiceGivesBackCaptionMenuStatusBarAndTop) {
+    const HWND window = form->Handle();
+    RECT before{};
+    GetWindowRect(window, &before);
+
+    form->N15->Click();
+    RECT compact{};
+    GetWindowRect(window, &compact);
+    EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(GetMenu(window), nullptr);
+    EXPECT_FALSE(form->StatusBar.Visible());
+    EXPECT_EQ(compact.top, before.top + 40);
+    EXPECT_EQ(form->N5->Tag(), 1);
+    RECT picture{};
+    GetClientRect(form->VideoWindow.Handle(), &picture);
+    EXPECT_EQ(picture.bottom, form->ClientHeight()) << "the picture fills the client area";
+
+    form->N15->Click();
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION, WS_CAPTION);
+    EXPECT_EQ(GetMenu(window), form->MainMenu1.Handle());
+    EXPECT_TRUE(form->StatusBar.Visible());
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(form->N5->Tag(), 0);
+    EXPECT_EQ(form->ClientHeight(), 500);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME) << "the sizing frame stays";
+}
+
+// Notes whether the system's move loop runs, from a timer that the loop dispatches, and ends it
+// as Escape does (after two and a half seconds at the latest).
+bool g_sawMoveLoop;
+int g_moveTicks;
+void CALLBACK NoteAndEndTheMoveLoop(HWND, UINT, UINT_PTR, DWORD) {
+    GUITHREADINFO thread{sizeof(thread)};
+    GetGUIThreadInfo(GetCurrentThreadId(), &thread);
+    if (thread.flags & GUI_INMOVESIZE) g_sawMoveLoop = true;
+    if (g_sawMoveLoop || ++g_moveTicks > 50) PostMessageW(thread.hwndCapture, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(MainFormTest, LeftPressOnThePictureMovesTheWindowRightPressLeavesTheContextMenuItsClick) {
+    const struct {
+        UINT press;
+        bool moves;
+    } presses[] = {{WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, false}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.press);
+        g_sawMoveLoop = false;
+        g_moveTicks = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &NoteAndEndTheMoveLoop);
+        SendMessageW(form->VideoWindow.Handle(), press.press, 0, MAKELPARAM(20, 20));
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(g_sawMoveLoop, press.moves);
+    }
+}
+
+}  // namespace
