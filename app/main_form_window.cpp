@@ -10,9 +10,19 @@ void TMainForm::FormCreate() {
     SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
+
+    // Device discovery.
+    DiscoverDevices();
 }
 
-void TMainForm::FormDestroy() {}
+// The capture objects are freed in the order they were made; the graph is released while the
+// picture control that shows its renderer still exists.
+void TMainForm::FormDestroy() {
+    SysDevEnum.reset();
+    VideoMediaTypes.reset();
+    AudioMediaTypes.reset();
+    CaptureGraph.SetActive(false);
+}
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).

@@ -14,16 +14,20 @@ const VideoFormat kCameraFormats[] = {
     {MEDIASUBTYPE_RGB32, 160, 120, 32},
 };
 
+// A sound card of the 44.1 kHz family and one of the 48 kHz family: the formats listed are a
+// few points of the range each accepts.
 const AudioFormat kMicrophoneFormats[] = {
     {44100, 16, 2},
     {22050, 16, 1},
-    {8000, 8, 1},
+    {11025, 8, 1},
 };
+constexpr AudioRange kMicrophoneRange{1, 2, 8, 16, 11025, 44100, 11025};
 
 const AudioFormat kMicrophoneAlternateFormats[] = {
     {48000, 16, 2},
-    {11025, 8, 1},
+    {16000, 8, 1},
 };
+constexpr AudioRange kMicrophoneAlternateRange{1, 2, 8, 16, 16000, 48000, 16000};
 
 PinRow Capture() { return {PinKind::VideoCapture, L"Capture", FormatList::Camera}; }
 PinRow Preview() { return {PinKind::VideoPreview, L"Preview", FormatList::Camera}; }
@@ -122,6 +126,16 @@ std::span<const AudioFormat> AudioFormats(FormatList list) {
     if (list == FormatList::Microphone) return kMicrophoneFormats;
     if (list == FormatList::MicrophoneAlternate) return kMicrophoneAlternateFormats;
     return {};
+}
+
+AudioRange AudioFormatRange(FormatList list) {
+    return list == FormatList::MicrophoneAlternate ? kMicrophoneAlternateRange : kMicrophoneRange;
+}
+
+bool AudioRange::Contains(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) const {
+    return channels >= min_channels && channels <= max_channels && bitsPerSample >= min_bits &&
+           bitsPerSample <= max_bits && (bitsPerSample - min_bits) % kBitsGranularity == 0 &&
+           samplesPerSec >= min_rate && samplesPerSec <= max_rate && (samplesPerSec - min_rate) % rate_step == 0;
 }
 
 }  // namespace tolvi::devices

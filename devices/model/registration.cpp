@@ -16,13 +16,37 @@ using Microsoft::WRL::ComPtr;
 const CLSID CLSID_TolviVirtualDevice = {0xbcc10c59, 0xb794, 0x4575, {0xbf, 0x85, 0xa8, 0x95, 0x58, 0xe9, 0x2b, 0x6d}};
 // {91D0D46E-73A6-47BE-B14E-229901500F96}
 const CLSID CLSID_TolviUnboundDevice = {0x91d0d46e, 0x73a6, 0x47be, {0xb1, 0x4e, 0x22, 0x99, 0x01, 0x50, 0x0f, 0x96}};
+// {6F3C2A9E-4B1D-4E57-A0C8-93D5E2B7F104}
+const CLSID CLSID_TolviCameraPropertyPage = {
+    0x6f3c2a9e, 0x4b1d, 0x4e57, {0xa0, 0xc8, 0x93, 0xd5, 0xe2, 0xb7, 0xf1, 0x04}};
 
 namespace {
 
 constexpr wchar_t kInstancePrefix[] = L"Tolvi Device ";
 constexpr wchar_t kSetValue[] = L"Set";
 
-std::wstring LinesKey(const std::wstring& instance) { return std::wstring(kStateKey) + L"\\" + instance + L"\\Lines"; }
+constexpr wchar_t kFaultValue[] = L"Fault";
+
+std::wstring DeviceKey(const std::wstring& instance) { return StateKeyPath() + L"\\" + instance; }
+std::wstring LinesKey(const std::wstring& instance) { return DeviceKey(instance) + L"\\Lines"; }
+
+// A key or value already gone (LSTATUS and HRESULT are both LONG: statuses go through
+// HRESULT_FROM_WIN32 first).
+bool IsMissing(HRESULT hr) {
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// Keeps the first failure of a series of steps that all run.
+class FirstFailure {
+public:
+    void Note(HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(result_)) result_ = hr;
+    }
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_ = S_OK;
+};
 
 class VariantHolder {
 public:
@@ -30,7 +54,7 @@ public:
     ~VariantHolder() { VariantClear(&v_); }
     VariantHolder(const VariantHolder&) = delete;
     VariantHolder& operator=(const VariantHolder&) = delete;
-    VARIANT* get() { return &v_; }
+    VARIANT* Get() { return &v_; }
 
 private:
     VARIANT v_;
@@ -38,17 +62,17 @@ private:
 
 std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name) {
     VariantHolder value;
-    value.get()->vt = VT_BSTR;
-    if (FAILED(bag->Read(name, value.get(), nullptr)) || value.get()->vt != VT_BSTR) return {};
-    return value.get()->bstrVal ? value.get()->bstrVal : L"";
+    value.Get()->vt = VT_BSTR;
+    if (FAILED(bag->Read(name, value.Get(), nullptr)) || value.Get()->vt != VT_BSTR) return {};
+    return value.Get()->bstrVal ? value.Get()->bstrVal : L"";
 }
 
 HRESULT WriteBagString(IPropertyBag* bag, const wchar_t* name, const std::wstring& text) {
     VariantHolder value;
-    value.get()->vt = VT_BSTR;
-    value.get()->bstrVal = SysAllocString(text.c_str());
-    if (!value.get()->bstrVal) return E_OUTOFMEMORY;
-    return bag->Write(name, value.get());
+    value.Get()->vt = VT_BSTR;
+    value.Get()->bstrVal = SysAllocString(text.c_str());
+    if (!value.Get()->bstrVal) return E_OUTOFMEMORY;
+    return bag->Write(name, value.Get());
 }
 
 HRESULT BindMoniker(const std::wstring& displayName, ComPtr<IMoniker>& moniker) {
@@ -92,10 +116,15 @@ HRESULT RegisterDevice(const FixtureSet& set, size_t index) {
     return S_OK;
 }
 
-bool IsOurs(IPropertyBag* bag) {
-    const std::wstring clsid = ReadBagString(bag, L"CLSID");
-    return _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviVirtualDevice).c_str()) == 0 ||
-           _wcsicmp(clsid.c_str(), filterkit::GuidToString(CLSID_TolviUnboundDevice).c_str()) == 0 ||
+CLSID ReadBagClsid(IPropertyBag* bag) {
+    const std::wstring text = ReadBagString(bag, L"CLSID");
+    CLSID clsid = GUID_NULL;
+    if (!text.empty() && FAILED(CLSIDFromString(text.c_str(), &clsid))) clsid = GUID_NULL;
+    return clsid;
+}
+
+bool IsOurs(IPropertyBag* bag, const CLSID& clsid) {
+    return clsid == CLSID_TolviVirtualDevice || clsid == CLSID_TolviUnboundDevice ||
            !ReadBagString(bag, kDeviceProperty).empty();
 }
 
@@ -104,6 +133,10 @@ bool IsOurs(IPropertyBag* bag) {
 const CLSID& CategoryOf(DeviceKind kind) {
     return kind == DeviceKind::Camera ? CLSID_VideoInputDeviceCategory : CLSID_AudioInputDeviceCategory;
 }
+
+const wchar_t* RegistryViewName() { return sizeof(void*) == 8 ? L"64-bit" : L"32-bit"; }
+
+std::wstring StateKeyPath() { return std::wstring(kStateRoot) + L"\\" + RegistryViewName(); }
 
 std::wstring InstanceName(size_t index) {
     std::wstring digits = std::to_wstring(index);
@@ -144,12 +177,69 @@ std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wst
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled) {
     filterkit::RegistryKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, LinesKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                     key.put(), nullptr);
+                                     key.Put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     const DWORD value = enabled ? 1 : 0;
     status =
-        RegSetValueExW(key.get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        RegSetValueExW(key.Get(), line.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     return HRESULT_FROM_WIN32(status);
+}
+
+std::optional<long> ReadCameraSetting(const std::wstring& instance, const std::wstring& name) {
+    DWORD value = 0;
+    DWORD bytes = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, (DeviceKey(instance) + L"\\Video").c_str(), name.c_str(), RRF_RT_REG_DWORD,
+                     nullptr, &value, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return static_cast<long>(value);
+}
+
+HRESULT WriteCameraSetting(const std::wstring& instance, const std::wstring& name, long value) {
+    const auto stored = static_cast<DWORD>(value);
+    return HRESULT_FROM_WIN32(RegSetKeyValueW(HKEY_CURRENT_USER, (DeviceKey(instance) + L"\\Video").c_str(),
+                                              name.c_str(), REG_DWORD, &stored, sizeof(stored)));
+}
+
+DeviceFault ReadDeviceFault(const std::wstring& instance) {
+    wchar_t value[16] = {};
+    DWORD bytes = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), kFaultValue, RRF_RT_REG_SZ, nullptr, value,
+                     &bytes) != ERROR_SUCCESS)
+        return DeviceFault::None;
+    return ParseDeviceFault(value).value_or(DeviceFault::None);
+}
+
+HRESULT WriteDeviceFault(const std::wstring& instance, DeviceFault fault) {
+    if (fault == DeviceFault::None) {
+        const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), kFaultValue);
+        return status == ERROR_SUCCESS || IsMissing(HRESULT_FROM_WIN32(status)) ? S_OK : HRESULT_FROM_WIN32(status);
+    }
+    filterkit::RegistryKey key;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, DeviceKey(instance).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     key.Put(), nullptr);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    const std::wstring text = DeviceFaultName(fault);
+    status = RegSetValueExW(key.Get(), kFaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    return HRESULT_FROM_WIN32(status);
+}
+
+const wchar_t* DeviceFaultName(DeviceFault fault) {
+    switch (fault) {
+        case DeviceFault::Lost:
+            return L"lost";
+        case DeviceFault::StreamError:
+            return L"error";
+        case DeviceFault::None:
+            break;
+    }
+    return L"none";
+}
+
+std::optional<DeviceFault> ParseDeviceFault(const std::wstring& name) {
+    for (DeviceFault fault : {DeviceFault::None, DeviceFault::Lost, DeviceFault::StreamError})
+        if (_wcsicmp(name.c_str(), DeviceFaultName(fault)) == 0) return fault;
+    return std::nullopt;
 }
 
 std::wstring DllPathBesideModule(HMODULE module) {
@@ -166,6 +256,9 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
     HRESULT hr = UnregisterAllDevices();
     if (FAILED(hr)) return hr;
     hr = filterkit::RegisterInprocServer(CLSID_TolviVirtualDevice, L"Tolvi virtual capture device", dllPath);
+    if (SUCCEEDED(hr))
+        hr = filterkit::RegisterInprocServer(CLSID_TolviCameraPropertyPage, L"Tolvi camera picture controls", dllPath,
+                                             L"Apartment");
     if (FAILED(hr)) return hr;
     for (size_t i = 0; i < set->devices.size(); ++i) {
         hr = RegisterDevice(*set, i);
@@ -175,37 +268,44 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
         }
     }
     filterkit::RegistryKey key;
-    LSTATUS status =
-        RegCreateKeyExW(HKEY_CURRENT_USER, kStateKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, StateKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     key.Put(), nullptr);
     if (status == ERROR_SUCCESS)
-        status = RegSetValueExW(key.get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
+        status = RegSetValueExW(key.Get(), kSetValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(setName.c_str()),
                                 static_cast<DWORD>((setName.size() + 1) * sizeof(wchar_t)));
     return HRESULT_FROM_WIN32(status);
 }
 
 HRESULT UnregisterAllDevices() {
+    FirstFailure failure;
     for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &CLSID_AudioInputDeviceCategory}) {
         // Our instances are found through the enumerator, as a program sees them.
         std::vector<ListedDevice> listed;
-        HRESULT hr = ListCategory(*category, listed);
-        if (FAILED(hr)) return hr;
+        const HRESULT hr = ListCategory(*category, listed);
+        failure.Note(hr);
+        if (FAILED(hr)) continue;
         for (const auto& device : listed) {
             if (!device.ours) continue;
             const std::wstring instance = InstanceFromDisplayName(device.display_name);
-            for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviUnboundDevice}) {
-                filterkit::UnregisterFilter(*clsid, category, &instance);
-            }
+            const CLSID& clsid = device.clsid == GUID_NULL ? CLSID_TolviVirtualDevice : device.clsid;
+            const HRESULT removed = filterkit::UnregisterFilter(clsid, category, &instance);
+            if (!IsMissing(removed)) failure.Note(removed);
         }
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kStateKey);
-    filterkit::UnregisterInprocServer(CLSID_TolviVirtualDevice);
-    return S_OK;
+    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, StateKeyPath().c_str());
+    if (!IsMissing(HRESULT_FROM_WIN32(status))) failure.Note(HRESULT_FROM_WIN32(status));
+    for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviCameraPropertyPage}) {
+        const HRESULT hr = filterkit::UnregisterInprocServer(*clsid);
+        if (!IsMissing(hr)) failure.Note(hr);
+    }
+    return failure.Result();
 }
 
 std::wstring RegisteredSetName() {
     wchar_t value[256] = {};
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, kStateKey, kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, StateKeyPath().c_str(), kSetValue, RRF_RT_REG_SZ, nullptr, value, &bytes) !=
+        ERROR_SUCCESS)
         return {};
     return value;
 }
@@ -232,7 +332,8 @@ HRESULT ListCategory(const CLSID& category, std::vector<ListedDevice>& devices) 
         if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                              reinterpret_cast<void**>(bag.GetAddressOf())))) {
             device.friendly_name = ReadBagString(bag.Get(), L"FriendlyName");
-            device.ours = IsOurs(bag.Get());
+            device.clsid = ReadBagClsid(bag.Get());
+            device.ours = IsOurs(bag.Get(), device.clsid);
         }
         devices.push_back(std::move(device));
     }
@@ -243,6 +344,29 @@ HRESULT ListDevices(std::vector<ListedDevice>& devices) {
     HRESULT hr = ListCategory(CLSID_VideoInputDeviceCategory, devices);
     if (FAILED(hr)) return hr;
     return ListCategory(CLSID_AudioInputDeviceCategory, devices);
+}
+
+HRESULT FindOurDevice(const std::wstring& name, std::wstring& instance) {
+    instance.clear();
+    std::vector<ListedDevice> devices;
+    const HRESULT hr = ListDevices(devices);
+    if (FAILED(hr)) return hr;
+    size_t matches = 0;
+    for (const auto& device : devices) {
+        if (!device.ours) continue;
+        const std::wstring candidate = InstanceFromDisplayName(device.display_name);
+        if (_wcsicmp(candidate.c_str(), name.c_str()) == 0) {
+            instance = candidate;
+            return S_OK;
+        }
+        if (device.friendly_name == name) {
+            instance = candidate;
+            ++matches;
+        }
+    }
+    if (matches == 1) return S_OK;
+    instance.clear();
+    return matches == 0 ? VFW_E_NOT_FOUND : E_INVALIDARG;
 }
 
 HRESULT EnsureDefaultSet(const std::wstring& dllPath) {

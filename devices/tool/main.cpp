@@ -3,11 +3,14 @@
 // multiplexer and file writer in a Wine prefix. See devices/README.md.
 #include <windows.h>
 #include <shellapi.h>
+#include <dshow.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "filterkit/module.h"
 #include "filterkit/registry.h"
 #include "tolvi_devices/registration.h"
 
@@ -44,6 +47,9 @@ int Usage() {
         L"  unregister            removes every device of ours\n"
         L"  list                  what the system device enumerator lists, per category\n"
         L"  ensure-default        registers the set \"default\" unless a camera of the machine's own is listed\n"
+        L"  fault <device> <lost|error|none>\n"
+        L"                        switches a device of ours (friendly or instance name) lost, to a\n"
+        L"                        streaming error, or back to working\n"
         L"  register-standins     registers tolvi-standins.dll beside this program (Wine only)\n"
         L"  unregister-standins   unregisters it (Wine only)",
         stderr);
@@ -65,16 +71,16 @@ int List() {
         Print(*category == CLSID_VideoInputDeviceCategory ? L"Video capture devices:" : L"Audio capture devices:");
         for (const auto& device : devices) {
             if (device.category != *category) continue;
-            Print(std::wstring(device.ours ? L"  [tolvi] " : L"  ") + device.friendly_name + L"  " +
-                  device.display_name);
+            std::wstring line =
+                std::wstring(device.ours ? L"  [tolvi] " : L"  ") + device.friendly_name + L"  " + device.display_name;
+            if (device.ours) {
+                const DeviceFault fault = ReadDeviceFault(InstanceFromDisplayName(device.display_name));
+                if (fault != DeviceFault::None) line += std::wstring(L"  [fault: ") + DeviceFaultName(fault) + L"]";
+            }
+            Print(line);
         }
     }
     return 0;
-}
-
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 std::wstring BesideThisProgram(const wchar_t* file) {
@@ -84,7 +90,7 @@ std::wstring BesideThisProgram(const wchar_t* file) {
 
 int StandIns(bool doRegister) {
     // The stand-ins replace Windows' own multiplexer and file writer: never on Windows.
-    if (!RunningUnderWine()) {
+    if (!filterkit::RunningUnderWine()) {
         Print(
             L"register-standins/unregister-standins only run under Wine: the stand-ins replace "
             L"Windows' own AVI multiplexer and file writer.",
@@ -105,6 +111,26 @@ int StandIns(bool doRegister) {
     FreeLibrary(dll);
     if (FAILED(hr)) return Fail(std::wstring(doRegister ? L"Registering " : L"Unregistering ") + path, hr);
     Print(std::wstring(doRegister ? L"Registered " : L"Unregistered ") + path);
+    return 0;
+}
+
+int Fault(const std::wstring& device, const std::wstring& state) {
+    const std::optional<DeviceFault> fault = ParseDeviceFault(state);
+    if (!fault) return Usage();
+    std::wstring instance;
+    const HRESULT found = FindOurDevice(device, instance);
+    if (found == VFW_E_NOT_FOUND) {
+        Print(L"no device of ours is named \"" + device + L"\"; `tolvi-devices list` lists them", stderr);
+        return 1;
+    }
+    if (found == E_INVALIDARG) {
+        Print(L"more than one device is named \"" + device + L"\"; give its instance name (Tolvi Device NN)", stderr);
+        return 1;
+    }
+    if (FAILED(found)) return Fail(L"Listing the devices", found);
+    const HRESULT hr = WriteDeviceFault(instance, *fault);
+    if (FAILED(hr)) return Fail(L"Switching " + instance, hr);
+    Print(instance + L": " + DeviceFaultName(*fault));
     return 0;
 }
 
@@ -136,6 +162,7 @@ int Run(const std::vector<std::wstring>& args) {
         Print(hr == S_OK ? L"Registered the set default" : L"The machine has a camera of its own; nothing registered");
         return 0;
     }
+    if (command == L"fault") return args.size() == 3 ? Fault(args[1], args[2]) : Usage();
     if (command == L"register-standins") return StandIns(true);
     if (command == L"unregister-standins") return StandIns(false);
     return Usage();

@@ -24,48 +24,92 @@ const WAVEFORMATEX* Wave(const AM_MEDIA_TYPE& mt) {
     return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
 }
 
-// Samples per buffer: a tenth of a second, so every buffer starts at a whole 100 ms.
-DWORD SamplesPerBuffer(const WAVEFORMATEX& wfx) { return wfx.nSamplesPerSec / 10; }
+// A PCM format in the usual layout (block = channels x bytes per sample, rate x block per
+// second): the only kind of WAVEFORMATEX the pin takes.
+const WAVEFORMATEX* PlainPcm(const AM_MEDIA_TYPE& mt) {
+    if (mt.majortype != MEDIATYPE_Audio || mt.subtype != MEDIASUBTYPE_PCM) return nullptr;
+    const WAVEFORMATEX* wfx = Wave(mt);
+    if (!wfx || wfx->wFormatTag != WAVE_FORMAT_PCM) return nullptr;
+    const WORD block = static_cast<WORD>(wfx->nChannels * wfx->wBitsPerSample / 8);
+    if (wfx->nBlockAlign != block || wfx->nAvgBytesPerSec != wfx->nSamplesPerSec * block) return nullptr;
+    return wfx;
+}
 
 }  // namespace
 
-AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, std::span<const AudioFormat> formats)
-    : CapturePin(filter, std::move(name), PIN_CATEGORY_CAPTURE, MakeTypes(formats)) {}
+AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, FormatList formats, FaultSwitch& faults)
+    : CapturePin(filter, std::move(name), PIN_CATEGORY_CAPTURE, MakeTypes(AudioFormats(formats)), faults),
+      range_(AudioFormatRange(formats)) {}
+
+bool AudioPin::FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const {
+    const WAVEFORMATEX* wfx = PlainPcm(mt);
+    if (!wfx || !range_.Contains(wfx->nSamplesPerSec, wfx->wBitsPerSample, wfx->nChannels)) return false;
+    format = filterkit::MakePcmAudioType(wfx->nSamplesPerSec, wfx->wBitsPerSample, wfx->nChannels);
+    return true;
+}
+
+// Any format inside the range connects, chosen or not: a sound card converts to what is asked.
+HRESULT AudioPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
+    filterkit::MediaType format;
+    return FindSettableFormat(mt, format) ? S_OK : S_FALSE;
+}
+
+// Every format of the list, the chosen one first.
+HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
+    const auto& chosen = Chosen();
+    if (!chosen.IsEmpty()) {
+        if (index == 0) {
+            mt = chosen;
+            return S_OK;
+        }
+        --index;
+    }
+    for (const auto& format : Formats()) {
+        if (!chosen.IsEmpty() && SameFormat(format.Get(), chosen.Get())) continue;
+        if (index-- == 0) {
+            mt = format;
+            return S_OK;
+        }
+    }
+    return VFW_S_NO_MORE_ITEMS;
+}
 
 bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
-    if (offered.majortype != MEDIATYPE_Audio || offered.subtype != MEDIASUBTYPE_PCM) return false;
-    const WAVEFORMATEX* theirs = Wave(offered);
+    const WAVEFORMATEX* theirs = PlainPcm(offered);
     const WAVEFORMATEX* mine = Wave(ours);
     if (!theirs || !mine) return false;
-    return theirs->wFormatTag == WAVE_FORMAT_PCM && theirs->nSamplesPerSec == mine->nSamplesPerSec &&
-           theirs->wBitsPerSample == mine->wBitsPerSample && theirs->nChannels == mine->nChannels;
+    return theirs->nSamplesPerSec == mine->nSamplesPerSec && theirs->wBitsPerSample == mine->wBitsPerSample &&
+           theirs->nChannels == mine->nChannels;
 }
 
 ULONG AudioPin::CapsSize() const { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
 
-void AudioPin::FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const {
-    const WAVEFORMATEX* wfx = Wave(format);
+// Every format of the list has the same caps: the range the pin accepts.
+void AudioPin::FillCaps(const AM_MEDIA_TYPE&, BYTE* caps) const {
     auto* c = reinterpret_cast<AUDIO_STREAM_CONFIG_CAPS*>(caps);
     *c = AUDIO_STREAM_CONFIG_CAPS{};
     c->guid = MEDIATYPE_Audio;
-    c->MinimumChannels = c->MaximumChannels = wfx->nChannels;
+    c->MinimumChannels = range_.min_channels;
+    c->MaximumChannels = range_.max_channels;
     c->ChannelsGranularity = 1;
-    c->MinimumBitsPerSample = c->MaximumBitsPerSample = wfx->wBitsPerSample;
-    c->BitsPerSampleGranularity = 8;
-    c->MinimumSampleFrequency = c->MaximumSampleFrequency = wfx->nSamplesPerSec;
-    c->SampleFrequencyGranularity = 1;
+    c->MinimumBitsPerSample = range_.min_bits;
+    c->MaximumBitsPerSample = range_.max_bits;
+    c->BitsPerSampleGranularity = AudioRange::kBitsGranularity;
+    c->MinimumSampleFrequency = range_.min_rate;
+    c->MaximumSampleFrequency = range_.max_rate;
+    c->SampleFrequencyGranularity = range_.rate_step;
 }
 
 REFERENCE_TIME AudioPin::UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const {
     const WAVEFORMATEX* wfx = Wave(format);
-    const std::uint64_t sample = n * SamplesPerBuffer(*wfx);
+    const std::uint64_t sample = n * samples_per_buffer_;
     return static_cast<REFERENCE_TIME>(sample * 10000000 / wfx->nSamplesPerSec);
 }
 
 HRESULT AudioPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) {
     const WAVEFORMATEX* wfx = Wave(format);
     if (!wfx) return E_UNEXPECTED;
-    const DWORD count = SamplesPerBuffer(*wfx);
+    const DWORD count = samples_per_buffer_;
     const long bytes = static_cast<long>(count * wfx->nBlockAlign);
     BYTE* data = nullptr;
     HRESULT hr = sample->GetPointer(&data);
@@ -93,10 +137,16 @@ HRESULT AudioPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
 }
 
 HRESULT AudioPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-    const WAVEFORMATEX* wfx = Wave(ConnectedType().get());
+    const WAVEFORMATEX* wfx = Wave(ConnectedType().Get());
     if (!wfx) return E_UNEXPECTED;
+    // A tenth of a second, so every buffer starts at a whole 100 ms; or the buffer size the
+    // application suggested (its latency), in whole blocks.
+    const long suggested = Suggested().cbBuffer;
+    samples_per_buffer_ =
+        suggested > 0 ? std::max<DWORD>(1, static_cast<DWORD>(suggested) / wfx->nBlockAlign) : wfx->nSamplesPerSec / 10;
     request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(SamplesPerBuffer(*wfx) * wfx->nBlockAlign));
+    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(samples_per_buffer_ * wfx->nBlockAlign));
+    ApplySuggestion(request);
     return S_OK;
 }
 

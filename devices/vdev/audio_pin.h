@@ -1,7 +1,7 @@
-// A microphone's output pin: a sine tone in one of the PCM formats, in buffers of 100 ms.
+// A microphone's output pin: a sine tone in any PCM format inside the device's range (its
+// stream caps describe the range; the format list gives a few points of it), in buffers of
+// 100 ms unless IAMBufferNegotiation suggests another size.
 #pragma once
-
-#include <span>
 
 #include "capture_pin.h"
 #include "tolvi_devices/fixture_sets.h"
@@ -10,15 +10,22 @@ namespace tolvi::devices {
 
 class AudioPin final : public CapturePin {
 public:
-    AudioPin(filterkit::Filter& filter, std::wstring name, std::span<const AudioFormat> formats);
+    AudioPin(filterkit::Filter& filter, std::wstring name, FormatList formats, FaultSwitch& faults);
 
 protected:
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
+    bool FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const override;
     bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const override;
     ULONG CapsSize() const override;
     void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const override;
     REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const override;
     HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) override;
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
+
+private:
+    AudioRange range_;
+    DWORD samples_per_buffer_ = 0;  // decided with the allocator, at connection
 };
 
 }  // namespace tolvi::devices

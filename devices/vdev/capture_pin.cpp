@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
+#include "fault_switch.h"
 #include "filterkit/filter.h"
 
 namespace tolvi::devices {
@@ -13,26 +15,34 @@ namespace tolvi::devices {
 using filterkit::MediaType;
 
 CapturePin::CapturePin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-                       std::vector<MediaType> formats)
-    : OutputPin(filter, std::move(name)), category_(category), formats_(std::move(formats)) {}
+                       std::vector<MediaType> formats, FaultSwitch& faults)
+    : OutputPin(filter, std::move(name)), category_(category), formats_(std::move(formats)), faults_(faults) {}
 
 CapturePin::~CapturePin() { StopStreaming(); }
 
 HRESULT CapturePin::QueryExtraInterface(REFIID riid, void** ppv) {
     if (riid == IID_IAMStreamConfig) return filterkit::ReturnInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IKsPropertySet) return filterkit::ReturnInterface(static_cast<IKsPropertySet*>(this), ppv);
+    if (riid == IID_IAMBufferNegotiation)
+        return filterkit::ReturnInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
+    if (riid == IID_IAMStreamControl) return filterkit::ReturnInterface(static_cast<IAMStreamControl*>(this), ppv);
     return OutputPin::QueryExtraInterface(riid, ppv);
 }
 
-const MediaType* CapturePin::FindFormat(const AM_MEDIA_TYPE& mt) const {
-    for (const auto& format : formats_)
-        if (SameFormat(mt, format.get())) return &format;
-    return nullptr;
+bool CapturePin::FindSettableFormat(const AM_MEDIA_TYPE& mt, MediaType& format) const {
+    for (const auto& ours : formats_) {
+        if (SameFormat(mt, ours.Get())) {
+            format = ours;
+            return true;
+        }
+    }
+    return false;
 }
 
 HRESULT CapturePin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-    if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.get()) ? S_OK : S_FALSE;
-    return FindFormat(mt) ? S_OK : S_FALSE;
+    if (!chosen_.IsEmpty()) return SameFormat(mt, chosen_.Get()) ? S_OK : S_FALSE;
+    MediaType format;
+    return FindSettableFormat(mt, format) ? S_OK : S_FALSE;
 }
 
 HRESULT CapturePin::GetMediaType(size_t index, MediaType& mt) {
@@ -47,28 +57,42 @@ HRESULT CapturePin::GetMediaType(size_t index, MediaType& mt) {
 }
 
 HRESULT CapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
-    std::lock_guard lock(Owner().StateLock());
-    if (Owner().State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!mt) {  // back to the full list
-        chosen_.Reset();
-        return S_OK;
+    MediaType format;
+    filterkit::ComPtr<IPin> peer;
+    filterkit::ComPtr<IFilterGraph> graph;
+    {
+        std::lock_guard lock(Owner().StateLock());
+        if (Owner().State() != State_Stopped) return VFW_E_NOT_STOPPED;
+        if (!mt) {  // back to the full list
+            chosen_.Reset();
+            return S_OK;
+        }
+        if (!FindSettableFormat(*mt, format)) return VFW_E_INVALIDMEDIATYPE;
+        if (!IsConnected()) {
+            chosen_ = format;
+            return S_OK;
+        }
+        peer = Peer();
+        graph = Owner().Graph();
     }
-    const MediaType* format = FindFormat(*mt);
-    if (!format) return VFW_E_INVALIDMEDIATYPE;
-    if (IsConnected()) {
-        if (Peer()->QueryAccept(&format->get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
-        chosen_ = *format;
-        if (IFilterGraph* graph = Owner().Graph()) return graph->Reconnect(this);
-        return S_OK;
+    // Connected: the peer must take the format, then the graph connects the pins again with
+    // it. Both call back into this pin, so neither is called under the filter's lock.
+    if (peer->QueryAccept(&format.Get()) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+    {
+        std::lock_guard lock(Owner().StateLock());
+        chosen_ = format;
     }
-    chosen_ = *format;
-    return S_OK;
+    if (!graph) return S_OK;
+    filterkit::ComPtr<IFilterGraph2> graph2;
+    if (SUCCEEDED(graph.As(&graph2))) return graph2->ReconnectEx(static_cast<IPin*>(this), &format.Get());
+    return graph->Reconnect(static_cast<IPin*>(this));
 }
 
 HRESULT CapturePin::GetFormat(AM_MEDIA_TYPE** mt) {
     if (!mt) return E_POINTER;
     std::lock_guard lock(Owner().StateLock());
-    const MediaType& current = IsConnected() ? ConnectedType() : !chosen_.IsEmpty() ? chosen_ : formats_.front();
+    // The chosen format at once, even while the graph has yet to connect the pins with it.
+    const MediaType& current = !chosen_.IsEmpty() ? chosen_ : IsConnected() ? ConnectedType() : formats_.front();
     *mt = current.CreateTaskMemCopy();
     return *mt ? S_OK : E_OUTOFMEMORY;
 }
@@ -86,7 +110,7 @@ HRESULT CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
     if (static_cast<size_t>(index) >= formats_.size()) return S_FALSE;
     *mt = formats_[index].CreateTaskMemCopy();
     if (!*mt) return E_OUTOFMEMORY;
-    FillCaps(formats_[index].get(), caps);
+    FillCaps(formats_[index].Get(), caps);
     return S_OK;
 }
 
@@ -110,6 +134,93 @@ HRESULT CapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
     return S_OK;
 }
 
+HRESULT CapturePin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) {
+    if (!props) return E_POINTER;
+    std::lock_guard lock(Owner().StateLock());
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
+    suggested_ = *props;
+    return S_OK;
+}
+
+HRESULT CapturePin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) {
+    if (!props) return E_POINTER;
+    std::lock_guard lock(Owner().StateLock());
+    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+    *props = AllocatorProperties();
+    return S_OK;
+}
+
+void CapturePin::ApplySuggestion(ALLOCATOR_PROPERTIES& request) const {
+    if (suggested_.cBuffers > 0) request.cBuffers = suggested_.cBuffers;
+    if (suggested_.cbAlign > 0) request.cbAlign = suggested_.cbAlign;
+    if (suggested_.cbPrefix >= 0) request.cbPrefix = suggested_.cbPrefix;
+}
+
+namespace {
+constexpr REFERENCE_TIME kNow = std::numeric_limits<REFERENCE_TIME>::min();
+constexpr REFERENCE_TIME kCancel = std::numeric_limits<REFERENCE_TIME>::max();
+}  // namespace
+
+HRESULT CapturePin::StartAt(const REFERENCE_TIME* start, DWORD cookie) {
+    std::lock_guard lock(mutex_);
+    if (start && *start == kCancel) {  // cancels a start not yet reached
+        control_.dwFlags &= ~AM_STREAM_INFO_START_DEFINED;
+        return S_OK;
+    }
+    control_.tStart = start ? *start : kNow;
+    control_.dwStartCookie = cookie;
+    control_.dwFlags |= AM_STREAM_INFO_START_DEFINED;
+    return S_OK;
+}
+
+HRESULT CapturePin::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) {
+    std::lock_guard lock(mutex_);
+    if (stop && *stop == kCancel) {
+        control_.dwFlags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
+        return S_OK;
+    }
+    control_.tStop = stop ? *stop : kNow;
+    control_.dwStopCookie = cookie;
+    control_.dwFlags |= AM_STREAM_INFO_STOP_DEFINED;
+    if (sendExtra)
+        control_.dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
+    else
+        control_.dwFlags &= ~AM_STREAM_INFO_STOP_SEND_EXTRA;
+    extra_sent_ = false;
+    return S_OK;
+}
+
+HRESULT CapturePin::GetInfo(AM_STREAM_INFO* info) {
+    if (!info) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *info = control_;
+    return S_OK;
+}
+
+bool CapturePin::PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie) {
+    event = 0;
+    const REFERENCE_TIME at = start_ + unitStart;  // the unit's reference time
+    DWORD& flags = control_.dwFlags;
+    if ((flags & AM_STREAM_INFO_START_DEFINED) && at >= control_.tStart) {
+        flags &= ~(AM_STREAM_INFO_START_DEFINED | AM_STREAM_INFO_DISCARDING);
+        event = EC_STREAM_CONTROL_STARTED;
+        cookie = control_.dwStartCookie;
+    }
+    if ((flags & AM_STREAM_INFO_STOP_DEFINED) && at >= control_.tStop) {
+        if ((flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !extra_sent_ && !(flags & AM_STREAM_INFO_DISCARDING)) {
+            extra_sent_ = true;
+            return true;
+        }
+        flags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
+        flags |= AM_STREAM_INFO_DISCARDING;
+        event = EC_STREAM_CONTROL_STOPPED;
+        cookie = control_.dwStopCookie;
+        return false;
+    }
+    if ((flags & AM_STREAM_INFO_START_DEFINED) && at < control_.tStart) flags |= AM_STREAM_INFO_DISCARDING;
+    return !(flags & AM_STREAM_INFO_DISCARDING);
+}
+
 void CapturePin::StartStreaming() {
     if (thread_.joinable() || !IsConnected()) return;
     {
@@ -121,7 +232,7 @@ void CapturePin::StartStreaming() {
     thread_ = std::thread([this] { StreamLoop(); });
 }
 
-void CapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock) {
+void CapturePin::RunStreaming(REFERENCE_TIME start, IReferenceClock* clock) {
     std::lock_guard lock(mutex_);
     start_ = start;
     clock_ = clock;
@@ -162,26 +273,40 @@ REFERENCE_TIME CapturePin::StreamTimeLocked() const {
 }
 
 void CapturePin::StreamLoop() {
+    // A worker of the multithreaded apartment, as a capture driver's streaming thread is: what
+    // downstream filters do with COM on this thread must work.
+    const filterkit::ComApartment apartment(COINIT_MULTITHREADED);
     // The connected format does not change while the filter is active.
     const MediaType format = ConnectedType();
     std::uint64_t next = 0;
     bool delivering = true;
     std::unique_lock lock(mutex_);
     while (!quit_) {
+        // The device's fault switch: once on, nothing more is delivered until the next start.
+        lock.unlock();
+        const bool faulty = faults_.Poll() != DeviceFault::None;
+        lock.lock();
+        if (faulty) delivering = false;
+        if (quit_) break;
         if (!running_ || !delivering) {
-            wake_.wait(lock);
+            wake_.wait_for(lock, std::chrono::milliseconds(FaultSwitch::kPollMs));
             continue;
         }
         // A unit is complete, and delivered, when the stream time reaches its end.
-        const REFERENCE_TIME due = UnitStart(next + 1, format.get());
+        const REFERENCE_TIME due = UnitStart(next + 1, format.Get());
         const REFERENCE_TIME now = StreamTimeLocked();
         if (now < due) {
-            const auto wait = std::chrono::milliseconds(std::max<REFERENCE_TIME>(1, (due - now) / 10000));
+            const REFERENCE_TIME waitMs = std::min<REFERENCE_TIME>((due - now) / 10000, FaultSwitch::kPollMs);
+            const auto wait = std::chrono::milliseconds(std::max<REFERENCE_TIME>(1, waitMs));
             wake_.wait_for(lock, wait);
             continue;
         }
+        long event = 0;
+        DWORD cookie = 0;
+        const bool passes = PassesStreamControlLocked(UnitStart(next, format.Get()), event, cookie);
         lock.unlock();
-        const HRESULT hr = DeliverUnit(next, format.get());
+        if (event) Owner().NotifyEvent(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
+        const HRESULT hr = passes ? DeliverUnit(next, format.Get()) : S_OK;
         lock.lock();
         if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
             // Stopping: the allocator was decommitted before the thread is told to quit.

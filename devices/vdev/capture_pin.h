@@ -1,7 +1,9 @@
 // An output pin of a virtual device: the formats it offers (IAMStreamConfig, SetFormat
-// honoured), its pin category (IKsPropertySet) and its own streaming thread, which delivers
-// one unit (a video frame, a sound buffer) at a time with exact time stamps while the filter
-// runs. Video and audio pins derive from it and say what a unit is.
+// honoured), its pin category (IKsPropertySet), buffer suggestions (IAMBufferNegotiation),
+// timed starts and stops of its stream (IAMStreamControl, as ICaptureGraphBuilder2's
+// ControlStream uses) and its own streaming thread, which delivers one unit (a video frame, a sound buffer) at a
+// time with exact time stamps while the filter runs, and stops delivering when the device's
+// fault switch is on. Video and audio pins derive from it and say what a unit is.
 #pragma once
 
 #include <condition_variable>
@@ -15,10 +17,16 @@
 
 namespace tolvi::devices {
 
-class CapturePin : public filterkit::OutputPin, public IAMStreamConfig, public IKsPropertySet {
+class FaultSwitch;
+
+class CapturePin : public filterkit::OutputPin,
+                   public IAMStreamConfig,
+                   public IKsPropertySet,
+                   public IAMBufferNegotiation,
+                   public IAMStreamControl {
 public:
     CapturePin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-               std::vector<filterkit::MediaType> formats);
+               std::vector<filterkit::MediaType> formats, FaultSwitch& faults);
     ~CapturePin() override;
 
     FILTERKIT_FORWARD_IUNKNOWN(OutputPin)
@@ -34,19 +42,40 @@ public:
     HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
                                   DWORD dataSize, DWORD* returned) override;
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+    // IAMBufferNegotiation
+    HRESULT STDMETHODCALLTYPE SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) override;
+    HRESULT STDMETHODCALLTYPE GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) override;
+    // IAMStreamControl: times are reference clock times; units are delivered from the start
+    // time on and up to (not including) the first unit at or past the stop time (with it when
+    // asked to send an extra one), then discarded until a new start. Each takes effect with
+    // EC_STREAM_CONTROL_STARTED / _STOPPED (this pin, the cookie).
+    HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override;
 
     // Called by the filter under its state lock.
-    void StartStreaming();                                   // Stopped -> Paused
-    void Run(REFERENCE_TIME start, IReferenceClock* clock);  // -> Running
-    void PauseStreaming();                                   // Running -> Paused
-    void StopStreaming();                                    // -> Stopped (joins the thread)
+    void StartStreaming();                                            // Stopped -> Paused
+    void RunStreaming(REFERENCE_TIME start, IReferenceClock* clock);  // -> Running
+    void PauseStreaming();                                            // Running -> Paused
+    void StopStreaming();                                             // -> Stopped (joins the thread)
 
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
     HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
 
-    // True when offered describes the same format as ours (one of the list).
+    // The pin's own format list, and the one SetFormat chose (empty when none).
+    const std::vector<filterkit::MediaType>& Formats() const { return formats_; }
+    const filterkit::MediaType& Chosen() const { return chosen_; }
+    // What SuggestAllocatorProperties asked for (members <= 0: no wish).
+    const ALLOCATOR_PROPERTIES& Suggested() const { return suggested_; }
+    // Lets the suggestion override the pin's own buffer count, alignment and prefix.
+    void ApplySuggestion(ALLOCATOR_PROPERTIES& request) const;
+
+    // The canonical form of a format SetFormat may choose (false when the pin cannot
+    // deliver it). By default: one of the pin's formats.
+    virtual bool FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const;
+    // True when offered describes the same format as ours (the details a device decides).
     virtual bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const = 0;
     virtual ULONG CapsSize() const = 0;
     virtual void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const = 0;
@@ -56,14 +85,18 @@ protected:
     virtual HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) = 0;
 
 private:
-    const filterkit::MediaType* FindFormat(const AM_MEDIA_TYPE& mt) const;
     REFERENCE_TIME StreamTimeLocked() const;
     void StreamLoop();
     HRESULT DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format);
+    // Whether the unit starting at stream time unitStart goes downstream (IAMStreamControl);
+    // fills the event to send, if any (0 for none).
+    bool PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie);
 
     GUID category_;
     std::vector<filterkit::MediaType> formats_;
-    filterkit::MediaType chosen_;  // set by SetFormat; then the only type offered
+    filterkit::MediaType chosen_;  // set by SetFormat
+    ALLOCATOR_PROPERTIES suggested_{-1, -1, -1, -1};
+    FaultSwitch& faults_;
 
     std::thread thread_;
     std::mutex mutex_;
@@ -74,6 +107,10 @@ private:
     filterkit::ComPtr<IReferenceClock> clock_;
     LARGE_INTEGER run_counter_{};   // without a clock: when Run was called
     REFERENCE_TIME paused_at_ = 0;  // without a clock: stream time reached when paused
+
+    // IAMStreamControl, under mutex_
+    AM_STREAM_INFO control_{};  // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
+    bool extra_sent_ = false;
 };
 
 }  // namespace tolvi::devices

@@ -1,20 +1,33 @@
 // The virtual device filter. Bound through a device moniker it reads which fixture device it
 // is from the moniker's property bag (IPersistPropertyBag::Load) and builds that device's
-// pins in the row's order. A live source: it delivers only while running.
+// pins in the row's order. A live source: it delivers only while running. A camera also
+// offers its picture controls: IAMVideoProcAmp, IAMVideoControl, the same controls through
+// IKsPropertySet (PROPSETID_VIDCAP_VIDEOPROCAMP) and a property page for them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "filterkit/filter.h"
 
 namespace tolvi::devices {
 
+class CameraControls;
 class CapturePin;
+class FaultSwitch;
+class VideoPin;
 struct DeviceRow;
 
-class DeviceFilter final : public filterkit::Filter, public IPersistPropertyBag, public IAMFilterMiscFlags {
+class DeviceFilter final : public filterkit::Filter,
+                           public IPersistPropertyBag,
+                           public IAMFilterMiscFlags,
+                           public IAMVideoProcAmp,
+                           public IAMVideoControl,
+                           public IKsPropertySet,
+                           public ISpecifyPropertyPages {
 public:
     DeviceFilter();
+    ~DeviceFilter() override;
 
     FILTERKIT_FORWARD_IUNKNOWN(Filter)
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override { return Filter::GetClassID(clsid); }
@@ -25,6 +38,28 @@ public:
     HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
     // IAMFilterMiscFlags
     ULONG STDMETHODCALLTYPE GetMiscFlags() override;
+    // IAMVideoProcAmp (cameras)
+    HRESULT STDMETHODCALLTYPE GetRange(long property, long* min, long* max, long* step, long* defaultValue,
+                                       long* capsFlags) override;
+    HRESULT STDMETHODCALLTYPE Set(long property, long value, long flags) override;
+    HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override;
+    // IAMVideoControl (cameras)
+    HRESULT STDMETHODCALLTYPE GetCaps(IPin* pin, long* caps) override;
+    HRESULT STDMETHODCALLTYPE SetMode(IPin* pin, long mode) override;
+    HRESULT STDMETHODCALLTYPE GetMode(IPin* pin, long* mode) override;
+    HRESULT STDMETHODCALLTYPE GetCurrentActualFrameRate(IPin* pin, LONGLONG* frameInterval) override;
+    HRESULT STDMETHODCALLTYPE GetMaxAvailableFrameRate(IPin* pin, long index, SIZE dimensions,
+                                                       LONGLONG* frameInterval) override;
+    HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin* pin, long index, SIZE dimensions, long* count,
+                                               LONGLONG** frameIntervals) override;
+    // IKsPropertySet (cameras: PROPSETID_VIDCAP_VIDEOPROCAMP)
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                                  DWORD dataSize) override;
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                                  DWORD dataSize, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+    // ISpecifyPropertyPages (cameras)
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv);
 
@@ -36,9 +71,13 @@ protected:
 
 private:
     void Build(const DeviceRow& device, size_t index);
+    VideoPin* FindVideoPin(IPin* pin) const;
 
     bool loaded_ = false;
-    std::vector<CapturePin*> capture_pins_;  // owned by the filter's pin list
+    std::unique_ptr<FaultSwitch> faults_;     // made with the pins; they use it
+    std::unique_ptr<CameraControls> camera_;  // cameras only
+    std::vector<CapturePin*> capture_pins_;   // owned by the filter's pin list
+    std::vector<VideoPin*> video_pins_;       // the same
 };
 
 }  // namespace tolvi::devices

@@ -3,27 +3,15 @@
 // DllUnregisterServer removes every device of ours and the class.
 #include <windows.h>
 
+#include "camera_property_page.h"
 #include "device_filter.h"
 #include "filterkit/module.h"
 #include "tolvi_devices/registration.h"
 
 namespace {
 const filterkit::ClassEntry kClasses[] = {
-    {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create}};
-
-// COM for the registration calls, when the caller (regsvr32) has not started it.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
+    {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create},
+    {&tolvi::devices::CLSID_TolviCameraPropertyPage, &tolvi::devices::CameraPropertyPage::Create}};
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
@@ -33,11 +21,13 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 STDAPI DllCanUnloadNow() { return filterkit::CanUnloadNow(); }
 
 STDAPI DllRegisterServer() {
-    ComScope com;
+    // COM for the registration calls, when the caller (regsvr32) has not started it.
+    filterkit::ComApartment com(COINIT_APARTMENTTHREADED);
     return tolvi::devices::RegisterFixtureSet(L"default", filterkit::ThisModulePath());
 }
 
 STDAPI DllUnregisterServer() {
-    ComScope com;
+    // COM for the registration calls, when the caller (regsvr32) has not started it.
+    filterkit::ComApartment com(COINIT_APARTMENTTHREADED);
     return tolvi::devices::UnregisterAllDevices();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "filterkit/filter.h"
 #include "filterkit/formats.h"
 #include "tolvi_devices/test_picture.h"
 
@@ -29,8 +30,25 @@ const VIDEOINFOHEADER* Header(const AM_MEDIA_TYPE& mt) {
 }  // namespace
 
 VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-                   std::span<const VideoFormat> formats)
-    : CapturePin(filter, std::move(name), category, MakeTypes(formats)) {}
+                   std::span<const VideoFormat> formats, FaultSwitch& faults, const CameraControls& controls)
+    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults), controls_(controls) {}
+
+bool VideoPin::FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) const {
+    if (index < 0 || static_cast<size_t>(index) >= Formats().size()) return false;
+    const VIDEOINFOHEADER* vih = Header(Formats()[static_cast<size_t>(index)].Get());
+    if (!vih || vih->bmiHeader.biWidth != dimensions.cx || std::abs(vih->bmiHeader.biHeight) != dimensions.cy)
+        return false;
+    interval = vih->AvgTimePerFrame;
+    return true;
+}
+
+bool VideoPin::ConnectedFrameInterval(LONGLONG& interval) const {
+    std::lock_guard lock(Owner().StateLock());
+    const VIDEOINFOHEADER* vih = IsConnected() ? Header(ConnectedType().Get()) : nullptr;
+    if (!vih) return false;
+    interval = vih->AvgTimePerFrame;
+    return true;
+}
 
 bool VideoPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
     if (offered.majortype != MEDIATYPE_Video || offered.subtype != ours.subtype) return false;
@@ -86,14 +104,18 @@ HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
     if (FAILED(hr)) return hr;
     if (sample->GetSize() < bytes) return VFW_E_BUFFER_OVERFLOW;
     DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
+    controls_.Apply(layout, data);
     return sample->SetActualDataLength(bytes);
 }
 
 HRESULT VideoPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-    const VIDEOINFOHEADER* vih = Header(ConnectedType().get());
+    const VIDEOINFOHEADER* vih = Header(ConnectedType().Get());
     if (!vih) return E_UNEXPECTED;
     request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
+    // A suggested size smaller than a frame cannot be honoured.
+    request.cbBuffer =
+        std::max<long>({request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage), Suggested().cbBuffer});
+    ApplySuggestion(request);
     return S_OK;
 }
 

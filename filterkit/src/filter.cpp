@@ -27,8 +27,16 @@ ULONG Filter::AddRef() { return InterlockedIncrement(&refs_); }
 
 ULONG Filter::Release() {
     const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
+    if (left != 0) return left;
+    // Streaming threads still use the pins and the derived filter: stop them while the whole
+    // object is alive. The count is held up meanwhile so references taken and dropped while
+    // stopping do not free the filter a second time.
+    if (state_ != State_Stopped) {
+        refs_ = 1;
+        Stop();
+    }
+    delete this;
+    return 0;
 }
 
 HRESULT Filter::GetClassID(CLSID* clsid) {
@@ -75,7 +83,7 @@ HRESULT Filter::Pause() {
         state_ = previous;
         return hr;
     }
-    return live_source_ ? VFW_S_CANT_CUE : S_OK;
+    return S_OK;
 }
 
 HRESULT Filter::Run(REFERENCE_TIME start) {
@@ -98,7 +106,12 @@ HRESULT Filter::Run(REFERENCE_TIME start) {
 HRESULT Filter::GetState(DWORD, FILTER_STATE* state) {
     if (!state) return E_POINTER;
     *state = state_;
-    return live_source_ && *state == State_Paused ? VFW_S_CANT_CUE : S_OK;
+    if (!live_source_ || *state != State_Paused) return S_OK;
+    // A live source has nothing to cue while paused, once it has somewhere to deliver to.
+    std::lock_guard lock(state_lock_);
+    for (auto& pin : pins_)
+        if (pin->Direction() == PINDIR_OUTPUT && pin->IsConnected()) return VFW_S_CANT_CUE;
+    return S_OK;
 }
 
 HRESULT Filter::SetSyncSource(IReferenceClock* clock) {

@@ -4,29 +4,36 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <cstring>
+
 namespace filterkit {
 
 LONG ImageStride(LONG width, WORD bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
 MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, REFERENCE_TIME frameInterval) {
     MediaType mt;
-    auto& t = mt.get();
+    auto& t = mt.Get();
     t.majortype = MEDIATYPE_Video;
     t.subtype = subtype;
     t.formattype = FORMAT_VideoInfo;
     t.bFixedSizeSamples = TRUE;
     t.bTemporalCompression = FALSE;
-    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormat(sizeof(VIDEOINFOHEADER)));
-    if (!vih) return MediaType();
-    const bool rgb = subtype == MEDIASUBTYPE_RGB24 || subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB565 ||
-                     subtype == MEDIASUBTYPE_RGB555;
+    // RGB565 is described by its colour masks (BI_BITFIELDS), which follow the header as in
+    // VIDEOINFO; a 16-bit BI_RGB picture is RGB555.
+    const bool rgb565 = subtype == MEDIASUBTYPE_RGB565;
+    const ULONG size = sizeof(VIDEOINFOHEADER) + (rgb565 ? kRgb565Masks.size() * sizeof(DWORD) : 0);
+    BYTE* block = mt.AllocFormat(size);
+    if (!block) return MediaType();
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(block);
+    if (rgb565) std::memcpy(block + sizeof(VIDEOINFOHEADER), kRgb565Masks.data(), kRgb565Masks.size() * sizeof(DWORD));
+    const bool rgb = subtype == MEDIASUBTYPE_RGB24 || subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB555;
     auto& bih = vih->bmiHeader;
     bih.biSize = sizeof(BITMAPINFOHEADER);
     bih.biWidth = width;
     bih.biHeight = height;
     bih.biPlanes = 1;
     bih.biBitCount = bitCount;
-    bih.biCompression = rgb ? BI_RGB : subtype.Data1;  // a FOURCC subtype keeps it in Data1
+    bih.biCompression = rgb565 ? BI_BITFIELDS : rgb ? BI_RGB : subtype.Data1;  // a FOURCC subtype keeps it in Data1
     bih.biSizeImage = static_cast<DWORD>(ImageStride(width, bitCount) * height);
     vih->AvgTimePerFrame = frameInterval;
     if (frameInterval > 0)
@@ -37,7 +44,7 @@ MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCo
 
 MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) {
     MediaType mt;
-    auto& t = mt.get();
+    auto& t = mt.Get();
     t.majortype = MEDIATYPE_Audio;
     t.subtype = MEDIASUBTYPE_PCM;
     t.formattype = FORMAT_WaveFormatEx;

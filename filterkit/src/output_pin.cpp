@@ -19,8 +19,8 @@ HRESULT OutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* mt) {
     for (size_t i = 0;; ++i) {
         MediaType candidate;
         if (GetMediaType(i, candidate) != S_OK) break;
-        if (mt && !MediaTypeMatches(*mt, candidate.get())) continue;
-        hr = TryConnect(receivePin, candidate.get());
+        if (mt && !MediaTypeMatches(*mt, candidate.Get())) continue;
+        hr = TryConnect(receivePin, candidate.Get());
         if (SUCCEEDED(hr)) return hr;
         last = hr;
     }
@@ -30,8 +30,8 @@ HRESULT OutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* mt) {
         while (theirs->Next(1, &offered, nullptr) == S_OK) {
             MediaType candidate(*offered);
             DeleteMediaType(offered);
-            if (mt && !MediaTypeMatches(*mt, candidate.get())) continue;
-            hr = TryConnect(receivePin, candidate.get());
+            if (mt && !MediaTypeMatches(*mt, candidate.Get())) continue;
+            hr = TryConnect(receivePin, candidate.Get());
             if (SUCCEEDED(hr)) return hr;
             last = hr;
         }

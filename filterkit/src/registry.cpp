@@ -24,15 +24,15 @@ HRESULT RegisterInprocServer(REFCLSID clsid, const std::wstring& name, const std
     const std::wstring path = L"CLSID\\" + GuidToString(clsid);
     RegistryKey key;
     LSTATUS status =
-        RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr);
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    status = SetString(key.get(), nullptr, name);
+    status = SetString(key.Get(), nullptr, name);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     RegistryKey server;
-    status = RegCreateKeyExW(key.get(), L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, server.put(), nullptr);
+    status = RegCreateKeyExW(key.Get(), L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, server.Put(), nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    status = SetString(server.get(), nullptr, dllPath);
-    if (status == ERROR_SUCCESS) status = SetString(server.get(), L"ThreadingModel", threadingModel);
+    status = SetString(server.Get(), nullptr, dllPath);
+    if (status == ERROR_SUCCESS) status = SetString(server.Get(), L"ThreadingModel", threadingModel);
     return HRESULT_FROM_WIN32(status);
 }
 

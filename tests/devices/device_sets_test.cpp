@@ -76,7 +76,7 @@ void ExpectFormats(IPin* pin, const PinRow& row) {
             EXPECT_EQ(vcaps->MinFrameInterval, 10000000 / 30);
         } else {
             const auto* acaps = reinterpret_cast<const AUDIO_STREAM_CONFIG_CAPS*>(caps);
-            EXPECT_EQ(acaps->MaximumSampleFrequency, static_cast<ULONG>(audio[i].samples_per_sec));
+            EXPECT_EQ(acaps->MaximumSampleFrequency, AudioFormatRange(row.formats).max_rate);
         }
         filterkit::DeleteMediaType(caps_type);
     }
@@ -243,6 +243,30 @@ TEST(DeviceSets, LineFlagsAreKeptUnderTheDeviceKeyAfterTheFilterIsGone) {
     mixer.Reset();
     ASSERT_TRUE(RegisterSet(L"mic-second-line-on"));
     EXPECT_EQ(ReadLineEnabled(instance, L"Microphone"), false);
+}
+
+// A 64-bit and a 32-bit build register their devices in their own registry views; the state
+// each keeps under HKCU must survive the other's registering and removal.
+TEST(DeviceSets, EachRegistryViewKeepsItsOwnDeviceState) {
+    ComScope com;
+    const std::wstring otherView =
+        std::wstring(kStateRoot) + L"\\" + (std::wstring(RegistryViewName()) == L"64-bit" ? L"32-bit" : L"64-bit");
+    const std::wstring otherLines = otherView + L"\\" + InstanceName(1) + L"\\Lines";
+    const DWORD on = 1;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, otherLines.c_str(), L"Microphone", REG_DWORD, &on, sizeof(on)),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(RegisterSet(L"mic-all-lines-off"));
+    EXPECT_EQ(ReadLineEnabled(InstanceName(1), L"Microphone"), false);
+    ASSERT_EQ(UnregisterAllDevices(), S_OK);
+    EXPECT_EQ(ReadLineEnabled(InstanceName(1), L"Microphone"), std::nullopt);
+    DWORD value = 0;
+    DWORD bytes = sizeof(value);
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, otherLines.c_str(), L"Microphone", RRF_RT_REG_DWORD, nullptr, &value, &bytes),
+        ERROR_SUCCESS)
+        << "the other view's state was wiped";
+    EXPECT_EQ(value, 1u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, otherView.c_str());
 }
 
 TEST(DeviceSets, EnsureDefaultRegistersTheDefaultSetWhenNoOtherCameraIsListed) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "com_helpers.h"
 #include "tolvi_devices/registration.h"
 
@@ -48,6 +51,39 @@ inline ComPtr<IBaseFilter> BindNth(REFCLSID category, size_t index) {
     ComPtr<IBaseFilter> filter;
     if (index < devices.size()) Bind(devices[index], filter);
     return filter;
+}
+
+struct GraphEvent {
+    long code = 0;
+    LONG_PTR param1 = 0;
+    LONG_PTR param2 = 0;
+};
+
+// The events the graph hands out within ms, in order (their parameters freed; the ones
+// that carry an interface give it unreferenced, so the pointer may be compared).
+inline std::vector<GraphEvent> EventsWithin(IUnknown* graph, DWORD ms) {
+    std::vector<GraphEvent> events;
+    auto source = Query<IMediaEvent>(graph, IID_IMediaEvent);
+    if (!source) return events;
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) break;
+        GraphEvent e;
+        if (source->GetEvent(&e.code, &e.param1, &e.param2, static_cast<long>(std::min<ULONGLONG>(end - now, 50))) ==
+            S_OK) {
+            source->FreeEventParams(e.code, e.param1, e.param2);
+            events.push_back(e);
+        }
+    }
+    return events;
+}
+
+inline std::vector<GraphEvent> EventsOf(const std::vector<GraphEvent>& events, long code) {
+    std::vector<GraphEvent> picked;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(picked),
+                 [code](const GraphEvent& e) { return e.code == code; });
+    return picked;
 }
 
 // Registers "default" again when a suite ends, the set the run command expects.

@@ -21,10 +21,10 @@ TEST(FilterKit, MediaTypeCopiesOwnTheirFormatBlock) {
     auto original = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 333333);
     filterkit::MediaType copy = original;
     ASSERT_NE(copy->pbFormat, original->pbFormat);
-    EXPECT_TRUE(copy.SameAs(original.get()));
+    EXPECT_TRUE(copy.SameAs(original.Get()));
     copy.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth = 320;
     EXPECT_EQ(original.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
-    EXPECT_FALSE(copy.SameAs(original.get()));
+    EXPECT_FALSE(copy.SameAs(original.Get()));
 
     filterkit::MediaType moved = std::move(copy);
     EXPECT_TRUE(copy.IsEmpty());
@@ -33,9 +33,25 @@ TEST(FilterKit, MediaTypeCopiesOwnTheirFormatBlock) {
 
     AM_MEDIA_TYPE pattern{};
     pattern.majortype = MEDIATYPE_Video;
-    EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.get()));
+    EXPECT_TRUE(filterkit::MediaTypeMatches(pattern, original.Get()));
     pattern.subtype = MEDIASUBTYPE_YUY2;
-    EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.get()));
+    EXPECT_FALSE(filterkit::MediaTypeMatches(pattern, original.Get()));
+}
+
+TEST(FilterKit, Rgb565IsDescribedByItsColourMasks) {
+    const auto rgb565 = filterkit::MakeVideoType(MEDIASUBTYPE_RGB565, 64, 48, 16, 333333);
+    ASSERT_EQ(rgb565->cbFormat, sizeof(VIDEOINFOHEADER) + 3 * sizeof(DWORD));
+    const auto* vih = rgb565.FormatAs<VIDEOINFOHEADER>();
+    EXPECT_EQ(vih->bmiHeader.biCompression, static_cast<DWORD>(BI_BITFIELDS));
+    EXPECT_EQ(vih->bmiHeader.biSizeImage, 64u * 2 * 48);
+    const auto* masks = reinterpret_cast<const DWORD*>(rgb565->pbFormat + sizeof(VIDEOINFOHEADER));
+    EXPECT_EQ(masks[0], 0xF800u);
+    EXPECT_EQ(masks[1], 0x07E0u);
+    EXPECT_EQ(masks[2], 0x001Fu);
+
+    const auto rgb555 = filterkit::MakeVideoType(MEDIASUBTYPE_RGB555, 64, 48, 16, 333333);
+    EXPECT_EQ(rgb555->cbFormat, sizeof(VIDEOINFOHEADER));
+    EXPECT_EQ(rgb555.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biCompression, static_cast<DWORD>(BI_RGB));
 }
 
 TEST(FilterKit, MediaTypeEnumeratorNextSkipResetClone) {
@@ -91,6 +107,37 @@ TEST(FilterKit, PinsEnforceDirectionTypeStateAndSingleConnection) {
     EXPECT_EQ(out->Disconnect(), S_OK);
     EXPECT_EQ(out->Disconnect(), S_FALSE);
     EXPECT_EQ(out->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+}
+
+// A live source: the graph's Pause and Run succeed plainly; only the paused state says there
+// is nothing to cue, and only once the source has a pin connected.
+TEST(FilterKit, LiveSourcePausesAndRunsWithSOkAndCannotCueOnlyWhenConnected) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "capture pin connected" : "nothing connected");
+        Graph g;
+        auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(g.builder->AddFilter(camera.Get(), L"Camera"), S_OK);
+        auto sink = SampleSink::Make(MEDIATYPE_Video);
+        if (connected) {
+            ASSERT_EQ(g.builder->AddFilter(sink.Get(), L"Sink"), S_OK);
+            ASSERT_EQ(g.builder->ConnectDirect(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(),
+                                               FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr),
+                      S_OK);
+        }
+        FILTER_STATE state;
+        EXPECT_EQ(g.control->Pause(), S_OK);
+        EXPECT_EQ(camera->GetState(0, &state), connected ? VFW_S_CANT_CUE : S_OK);
+        EXPECT_EQ(state, State_Paused);
+        EXPECT_EQ(g.control->Run(), S_OK);
+        EXPECT_EQ(camera->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, State_Running);
+        EXPECT_EQ(camera->Pause(), S_OK) << "the filter itself";
+        EXPECT_EQ(camera->Run(0), S_OK);
+        EXPECT_EQ(g.control->Stop(), S_OK);
+    }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct RecordingCase {
 const RecordingCase kCases[] = {
     {"rgb24-44100-stereo", {MEDIASUBTYPE_RGB24, 640, 480, 24}, {44100, 16, 2}, "bgr24"},
     {"yuy2-22050-mono", {MEDIASUBTYPE_YUY2, 640, 480, 16}, {22050, 16, 1}, "yuyv422"},
-    {"rgb32-8000-8bit", {MEDIASUBTYPE_RGB32, 160, 120, 32}, {8000, 8, 1}, nullptr},
+    {"rgb32-11025-8bit", {MEDIASUBTYPE_RGB32, 160, 120, 32}, {11025, 8, 1}, nullptr},
 };
 
 TEST(Recording, CameraAndMicrophoneIntoTheAviMultiplexerGiveACompleteFile) {
@@ -83,8 +83,8 @@ TEST(Recording, CameraAndMicrophoneIntoTheAviMultiplexerGiveACompleteFile) {
                                                         c.video.bit_count, 10000000 / 30);
             const auto audio =
                 filterkit::MakePcmAudioType(c.audio.samples_per_sec, c.audio.bits_per_sample, c.audio.channels);
-            ASSERT_EQ(SetFirstOutputFormat(camera.Get(), video.get()), S_OK);
-            ASSERT_EQ(SetFirstOutputFormat(mic.Get(), audio.get()), S_OK);
+            ASSERT_EQ(SetFirstOutputFormat(camera.Get(), video.Get()), S_OK);
+            ASSERT_EQ(SetFirstOutputFormat(mic.Get(), audio.Get()), S_OK);
 
             // What SetOutputFileName builds on Windows: multiplexer -> file writer.
             auto mux = Create<IBaseFilter>(CLSID_AviDest, IID_IBaseFilter);

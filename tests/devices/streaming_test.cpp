@@ -9,7 +9,9 @@
 #include <tlhelp32.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "devices_test_util.h"
 #include "filterkit/formats.h"
@@ -101,7 +103,10 @@ TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
         g.graph.control->Stop();
         const auto samples = g.sink->Samples();
         ExpectFramesInOrder(samples, 10);
-        for (const auto& s : samples) EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
+        for (const auto& s : samples) {
+            EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
+            EXPECT_TRUE(s.delivered_in_mta) << "the streaming thread is not in the multithreaded apartment";
+        }
     }
 }
 
@@ -114,7 +119,15 @@ TEST(Streaming, SetFormatOnAConnectedPinReconnectsWithThatFormat) {
     EXPECT_EQ(g.sink->Connected().FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
     auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
     auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
-    ASSERT_EQ(config->SetFormat(&small.get()), S_OK);
+    // The peer asks the camera from another thread while it decides, as a graph reconnecting on
+    // its own thread does: the camera must not hold its lock meanwhile.
+    g.sink->ProbeUpstreamOnQueryAccept();
+    ASSERT_EQ(config->SetFormat(&small.Get()), S_OK);
+    EXPECT_EQ(g.sink->UpstreamAnsweredInTime(), std::optional<bool>(true));
+    AM_MEDIA_TYPE* reported = nullptr;
+    ASSERT_EQ(config->GetFormat(&reported), S_OK);
+    EXPECT_TRUE(small.SameAs(*reported)) << "GetFormat reports the chosen format";
+    filterkit::DeleteMediaType(reported);
     const auto connected = g.sink->Connected();
     ASSERT_TRUE(connected.FormatAs<VIDEOINFOHEADER>());
     EXPECT_EQ(connected.FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 320);
@@ -132,9 +145,16 @@ TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
     ASSERT_TRUE(camera);
     auto config = Query<IAMStreamConfig>(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(), IID_IAMStreamConfig);
     auto odd = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 800, 600, 24, 10000000 / 30);
-    EXPECT_EQ(config->SetFormat(&odd.get()), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(config->SetFormat(&odd.Get()), VFW_E_INVALIDMEDIATYPE);
     auto otherRate = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 10000000 / 15);
-    EXPECT_EQ(config->SetFormat(&otherRate.get()), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(config->SetFormat(&otherRate.Get()), VFW_E_INVALIDMEDIATYPE);
+}
+
+// Buffers hold a tenth of a second in whole samples (1102 at 11025 Hz); buffer n starts at
+// the time of its first sample, rounded down to 100 ns.
+REFERENCE_TIME BufferStart(size_t n, const WAVEFORMATEX& wfx) {
+    const std::uint64_t perBuffer = wfx.nSamplesPerSec / 10;
+    return static_cast<REFERENCE_TIME>(n * perBuffer * 10000000 / wfx.nSamplesPerSec);
 }
 
 double ToneFrequency(const std::vector<BYTE>& bytes, const WAVEFORMATEX& wfx) {
@@ -160,7 +180,7 @@ TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
         auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
         auto wanted =
             filterkit::MakePcmAudioType(formats[i].samples_per_sec, formats[i].bits_per_sample, formats[i].channels);
-        ASSERT_EQ(config->SetFormat(&wanted.get()), S_OK);
+        ASSERT_EQ(config->SetFormat(&wanted.Get()), S_OK);
         ASSERT_EQ(g.Connect(), S_OK);
         const auto connected = g.sink->Connected();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
@@ -177,11 +197,165 @@ TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
         for (size_t n = 0; n < samples.size(); ++n) {
             SCOPED_TRACE("buffer " + std::to_string(n));
             ASSERT_TRUE(samples[n].has_time);
-            EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 1000000);
-            EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(n + 1) * 1000000);
+            EXPECT_EQ(samples[n].start, BufferStart(n, *wfx));
+            EXPECT_EQ(samples[n].stop, BufferStart(n + 1, *wfx));
             EXPECT_EQ(samples[n].length, bufferBytes);
         }
         EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
+        for (const auto& s : samples) EXPECT_TRUE(s.delivered_in_mta);
+    }
+}
+
+std::vector<filterkit::MediaType> OfferedTypes(IPin* pin) {
+    std::vector<filterkit::MediaType> types;
+    for (AM_MEDIA_TYPE* mt : MediaTypesOf(pin)) {
+        types.emplace_back(*mt);
+        filterkit::DeleteMediaType(mt);
+    }
+    return types;
+}
+
+// Any PCM format inside the microphone's range (1-2 channels, 8 or 16 bits, 11025 to 44100 Hz
+// in steps of 11025) can be set; after SetFormat the pin still offers its whole list, the
+// chosen format first.
+TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    struct Case {
+        AudioFormat format;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{33075, 8, 2}, true},   {{11025, 16, 1}, true},  {{44100, 8, 1}, true},   {{22050, 16, 2}, true},
+        {{48000, 16, 2}, false}, {{8000, 8, 1}, false},   {{22050, 24, 2}, false}, {{22050, 12, 1}, false},
+        {{22050, 16, 3}, false}, {{30000, 16, 1}, false},
+    };
+    const auto listed = AudioFormats(FormatList::Microphone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format.samples_per_sec) + " Hz " + std::to_string(c.format.bits_per_sample) +
+                     " bits " + std::to_string(c.format.channels) + " channels");
+        SinkGraph g(BindNth(CLSID_AudioInputDeviceCategory, 0), MEDIATYPE_Audio);
+        ASSERT_TRUE(g.device && g.output);
+        auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+        auto wanted =
+            filterkit::MakePcmAudioType(c.format.samples_per_sec, c.format.bits_per_sample, c.format.channels);
+        EXPECT_EQ(g.output->QueryAccept(&wanted.Get()), c.accepted ? S_OK : S_FALSE);
+        EXPECT_EQ(config->SetFormat(&wanted.Get()), c.accepted ? S_OK : VFW_E_INVALIDMEDIATYPE);
+        if (!c.accepted) continue;
+
+        const auto offered = OfferedTypes(g.output.Get());
+        ASSERT_FALSE(offered.empty());
+        EXPECT_TRUE(offered[0].SameAs(wanted.Get())) << "the chosen format comes first";
+        for (const auto& format : listed) {
+            const auto type =
+                filterkit::MakePcmAudioType(format.samples_per_sec, format.bits_per_sample, format.channels);
+            EXPECT_EQ(
+                std::count_if(offered.begin(), offered.end(), [&](const auto& t) { return t.SameAs(type.Get()); }), 1)
+                << format.samples_per_sec << " Hz is offered once";
+        }
+
+        ASSERT_EQ(g.Connect(), S_OK);
+        const auto connected = g.sink->Connected();
+        ASSERT_TRUE(connected.SameAs(wanted.Get()));
+        g.RunFor(500);
+        g.graph.control->Stop();
+        const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
+        const auto samples = g.sink->Samples();
+        ASSERT_GE(samples.size(), 2u);
+        EXPECT_EQ(samples[1].start, BufferStart(1, *wfx));
+        EXPECT_EQ(samples[1].length, static_cast<long>(wfx->nSamplesPerSec / 10 * wfx->nBlockAlign));
+        EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
+    }
+}
+
+TEST(Streaming, MicrophoneStreamCapsDescribeItsRange) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"mic-two-outputs"));
+    auto mic = BindNth(CLSID_AudioInputDeviceCategory, 0);
+    ASSERT_TRUE(mic);
+    const auto pins = PinsOf(mic.Get());
+    const FormatList lists[] = {FormatList::Microphone, FormatList::MicrophoneAlternate};
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE("pin " + std::to_string(p));
+        const AudioRange range = AudioFormatRange(lists[p]);
+        auto config = Query<IAMStreamConfig>(pins[p].Get(), IID_IAMStreamConfig);
+        ASSERT_TRUE(config);
+        int count = 0, size = 0;
+        ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        ASSERT_EQ(size, static_cast<int>(sizeof(AUDIO_STREAM_CONFIG_CAPS)));
+        for (int i = 0; i < count; ++i) {
+            AM_MEDIA_TYPE* mt = nullptr;
+            AUDIO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);
+            filterkit::DeleteMediaType(mt);
+            EXPECT_EQ(caps.guid, MEDIATYPE_Audio);
+            EXPECT_EQ(caps.MinimumChannels, range.min_channels);
+            EXPECT_EQ(caps.MaximumChannels, range.max_channels);
+            EXPECT_EQ(caps.MinimumBitsPerSample, range.min_bits);
+            EXPECT_EQ(caps.MaximumBitsPerSample, range.max_bits);
+            EXPECT_EQ(caps.BitsPerSampleGranularity, 8u);
+            EXPECT_EQ(caps.MinimumSampleFrequency, range.min_rate);
+            EXPECT_EQ(caps.MaximumSampleFrequency, range.max_rate);
+            EXPECT_EQ(caps.SampleFrequencyGranularity, range.rate_step);
+        }
+    }
+    const AudioRange microphone = AudioFormatRange(FormatList::Microphone);
+    EXPECT_EQ(microphone.min_rate, 11025u);
+    EXPECT_EQ(microphone.max_rate, 44100u);
+    EXPECT_EQ(microphone.rate_step, 11025u);
+}
+
+// IAMBufferNegotiation on both kinds of pin: a suggestion before connecting is honoured (a
+// microphone's buffer size is its latency), refused once connected; the properties agreed
+// are reported once connected.
+TEST(Streaming, BufferSuggestionsShapeTheAllocator) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    struct Case {
+        const char* name;
+        const CLSID* category;
+        const GUID* major;
+        ALLOCATOR_PROPERTIES suggestion;
+        long expected_length;  // of each delivered sample; 0: not checked
+        REFERENCE_TIME second_start;
+    };
+    // 44100 Hz 16-bit stereo: 50 ms are 2205 blocks of 4 bytes.
+    const Case cases[] = {
+        {"camera, six buffers",
+         &CLSID_VideoInputDeviceCategory,
+         &MEDIATYPE_Video,
+         {6, -1, -1, -1},
+         640 * 480 * 3,
+         10000000 / 30},
+        {"microphone, 50 ms buffers",
+         &CLSID_AudioInputDeviceCategory,
+         &MEDIATYPE_Audio,
+         {-1, 8820, -1, -1},
+         8820,
+         500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SinkGraph g(BindNth(*c.category, 0), *c.major);
+        ASSERT_TRUE(g.device && g.output);
+        auto negotiation = Query<IAMBufferNegotiation>(g.output.Get(), IID_IAMBufferNegotiation);
+        ASSERT_TRUE(negotiation);
+        ALLOCATOR_PROPERTIES agreed{};
+        EXPECT_EQ(negotiation->GetAllocatorProperties(&agreed), VFW_E_NOT_CONNECTED);
+        ASSERT_EQ(negotiation->SuggestAllocatorProperties(&c.suggestion), S_OK);
+        ASSERT_EQ(g.Connect(), S_OK);
+        EXPECT_EQ(negotiation->SuggestAllocatorProperties(&c.suggestion), VFW_E_ALREADY_CONNECTED);
+        ASSERT_EQ(negotiation->GetAllocatorProperties(&agreed), S_OK);
+        if (c.suggestion.cBuffers > 0) {
+            EXPECT_EQ(agreed.cBuffers, c.suggestion.cBuffers);
+        }
+        EXPECT_GE(agreed.cbBuffer, c.expected_length);
+        g.RunFor(400);
+        g.graph.control->Stop();
+        const auto samples = g.sink->Samples();
+        ASSERT_GE(samples.size(), 2u);
+        EXPECT_EQ(samples[0].length, c.expected_length);
+        EXPECT_EQ(samples[1].start, c.second_start);
     }
 }
 

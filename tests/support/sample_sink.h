@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -19,6 +20,7 @@ struct ReceivedSample {
     REFERENCE_TIME stop = 0;
     long length = 0;
     std::optional<std::uint32_t> frame_number;
+    bool delivered_in_mta = false;  // the delivering thread joined the multithreaded apartment
 };
 
 class SampleSink final : public filterkit::Filter {
@@ -29,20 +31,32 @@ public:
 
     std::vector<ReceivedSample> Samples() const;
     std::vector<BYTE> AudioBytes() const;
+    std::vector<BYTE> LastVideoFrame() const;  // the bytes of the last video sample
     filterkit::MediaType Connected() const;
     bool GotEndOfStream() const;
     void Clear();
+
+    // From now on QueryAccept first has another thread ask the upstream pin for its media
+    // types, as a graph that reconnects on a thread of its own does, and waits up to 2 s for
+    // it. UpstreamAnsweredInTime: whether it answered (nullopt before any QueryAccept).
+    void ProbeUpstreamOnQueryAccept();
+    std::optional<bool> UpstreamAnsweredInTime() const;
 
 private:
     class Input;
     friend class Input;
     void Record(IMediaSample* sample);
+    void ProbeUpstream(IPin* upstream);
 
     GUID major_;
     mutable std::mutex mutex_;
     std::vector<ReceivedSample> samples_;
     std::vector<BYTE> audio_;
+    std::vector<BYTE> last_frame_;
     Input* input_;
+    bool probe_upstream_ = false;
+    std::optional<bool> upstream_answered_;
+    std::future<void> probe_;  // a late answer is waited for when the sink goes
 };
 
 }  // namespace tolvi::test

@@ -70,11 +70,6 @@ std::wstring TempFileName() {
 
 }  // namespace
 
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 std::string UnixPathOf(const std::wstring& windowsPath) {
     using Convert = char*(CDECL*)(LPCWSTR);
     auto convert = reinterpret_cast<Convert>(

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "filterkit/module.h"
+
 namespace tolvi::test {
 
 struct UnixResult {
@@ -18,8 +20,7 @@ struct UnixResult {
     std::string output;  // stdout and stderr together
 };
 
-// True under Wine (ntdll exports wine_get_version).
-bool RunningUnderWine();
+using filterkit::RunningUnderWine;
 // The Unix path of a Windows path (Wine's wine_get_unix_file_name); empty when unknown.
 std::string UnixPathOf(const std::wstring& windowsPath);
 // Runs argv (argv[0] an absolute Unix path or a name /bin/sh finds on PATH) and waits.

@@ -60,10 +60,26 @@ struct AudioFormat {
     WORD channels;
 };
 
+// The PCM formats a microphone pin accepts, as its stream caps describe them: channels and
+// bits per sample (in steps of 8) between the bounds, sample rates from min_rate to max_rate
+// in steps of rate_step.
+struct AudioRange {
+    static constexpr WORD kBitsGranularity = 8;
+    WORD min_channels;
+    WORD max_channels;
+    WORD min_bits;
+    WORD max_bits;
+    DWORD min_rate;
+    DWORD max_rate;
+    DWORD rate_step;
+    bool Contains(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) const;
+};
+
 constexpr LONGLONG kFramesPerSecond = 30;
 constexpr double kToneFrequency = 1000.0;  // Hz, the microphones' sine tone
 
 std::span<const VideoFormat> VideoFormats(FormatList list);
 std::span<const AudioFormat> AudioFormats(FormatList list);
+AudioRange AudioFormatRange(FormatList list);
 
 }  // namespace tolvi::devices

@@ -19,12 +19,21 @@ extern const CLSID CLSID_TolviVirtualDevice;
 // The class the device that fails to bind is registered with; no server is ever registered
 // for it, so binding fails with REGDB_E_CLASSNOTREG.
 extern const CLSID CLSID_TolviUnboundDevice;
+// The cameras' property page (their picture controls), served by tolvi-vdev.dll too.
+extern const CLSID CLSID_TolviCameraPropertyPage;
 
 // The property the filter reads from its moniker's property bag: "<set>/<index>".
 constexpr wchar_t kDeviceProperty[] = L"TolviDevice";
-// Per-user root of the devices' state: <root>\<instance>\Lines holds one DWORD per line.
-constexpr wchar_t kStateKey[] = L"Software\\Tolvi\\VirtualDevices";
+// Per-user root of the devices' state. Each registry view (a 64-bit and a 32-bit build
+// register their own devices) keeps its state under its own subkey, StateKeyPath():
+// <root>\<view>\Set is the set registered, <root>\<view>\<instance> a device's state.
+constexpr wchar_t kStateRoot[] = L"Software\\Tolvi\\VirtualDevices";
 constexpr wchar_t kDllName[] = L"tolvi-vdev.dll";
+
+// "64-bit" or "32-bit": the registry view of this build.
+const wchar_t* RegistryViewName();
+// HKCU-relative key of this view's state: <kStateRoot>\<view>.
+std::wstring StateKeyPath();
 
 const CLSID& CategoryOf(DeviceKind kind);
 // The instance (registry key) name of the index-th device of a set, e.g. "Tolvi Device 03".
@@ -39,9 +48,28 @@ struct DeviceIdentity {
 std::wstring FormatIdentity(const DeviceIdentity& id);
 std::optional<DeviceIdentity> ParseIdentity(const std::wstring& text);
 
-// Line flags kept under HKCU\<kStateKey>\<instance>\Lines.
+// Line flags kept under HKCU\<StateKeyPath()>\<instance>\Lines.
 std::optional<bool> ReadLineEnabled(const std::wstring& instance, const std::wstring& line);
 HRESULT WriteLineEnabled(const std::wstring& instance, const std::wstring& line, bool enabled);
+
+// A camera's settings kept under HKCU\<StateKeyPath()>\<instance>\Video, a DWORD per name:
+// the picture controls ("Brightness", "Contrast", "Saturation") and the flip mode ("Flip").
+std::optional<long> ReadCameraSetting(const std::wstring& instance, const std::wstring& name);
+HRESULT WriteCameraSetting(const std::wstring& instance, const std::wstring& name, long value);
+
+// The fault switch, set from outside the program (the tool, a test): the string value
+// HKCU\<StateKeyPath()>\<instance>\Fault, "lost" or "error"; absent or anything else is none.
+// While it is on, a streaming device delivers nothing more and reports it to its graph:
+// lost sends EC_DEVICE_LOST (the filter, 0), error sends EC_ERRORABORT (kDeviceFaultError).
+// Turned off, a lost device sends EC_DEVICE_LOST (the filter, 1); either delivers again from
+// its next start.
+enum class DeviceFault { None, Lost, StreamError };
+// HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED): the streaming error a faulty device reports.
+constexpr HRESULT kDeviceFaultError = static_cast<HRESULT>(0x8007048FL);
+DeviceFault ReadDeviceFault(const std::wstring& instance);
+HRESULT WriteDeviceFault(const std::wstring& instance, DeviceFault fault);
+const wchar_t* DeviceFaultName(DeviceFault fault);  // "none", "lost", "error"
+std::optional<DeviceFault> ParseDeviceFault(const std::wstring& name);
 
 // The tolvi-vdev.dll beside the running program (or beside the given module).
 std::wstring DllPathBesideModule(HMODULE module = nullptr);
@@ -49,7 +77,9 @@ std::wstring DllPathBesideModule(HMODULE module = nullptr);
 // Removes every device of ours (and the set's state), then registers the set with the COM
 // server at dllPath. E_INVALIDARG for an unknown set.
 HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllPath);
-// Removes every device of ours from both categories, their state and the COM class.
+// Removes every device of ours from both categories, their state and the COM class, going
+// on past failures; answers the first real one (something missing is none), so removal
+// without the rights to do it reports its failure.
 HRESULT UnregisterAllDevices();
 // The name of the set last registered, or empty.
 std::wstring RegisteredSetName();
@@ -58,12 +88,18 @@ struct ListedDevice {
     CLSID category;
     std::wstring friendly_name;
     std::wstring display_name;
+    CLSID clsid = GUID_NULL;  // the class the device is registered with
     bool ours = false;
 };
 // What the system device enumerator lists in the video and the audio input category, in its
 // order (video first).
 HRESULT ListDevices(std::vector<ListedDevice>& devices);
 HRESULT ListCategory(const CLSID& category, std::vector<ListedDevice>& devices);
+
+// Our device whose friendly name or instance name ("Tolvi Device 01") is name: S_OK with its
+// instance name; VFW_E_NOT_FOUND when none matches; E_INVALIDARG when a friendly name is
+// shared by more than one device (the instance name tells them apart).
+HRESULT FindOurDevice(const std::wstring& name, std::wstring& instance);
 
 // Registers the "default" set when no video capture device other than ours is listed.
 // S_OK when it registered, S_FALSE when the machine has a camera of its own.

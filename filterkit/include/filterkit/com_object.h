@@ -14,6 +14,22 @@ namespace filterkit {
 
 using Microsoft::WRL::ComPtr;
 
+// Joins the calling thread to a COM apartment for its lifetime (CoInitializeEx, then
+// CoUninitialize when that succeeded).
+class ComApartment {
+public:
+    explicit ComApartment(DWORD model) : result_(CoInitializeEx(nullptr, model)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
 // Objects of the module alive (filters, enumerators, factories) and server locks.
 void ModuleObjectCreated();
 void ModuleObjectDestroyed();

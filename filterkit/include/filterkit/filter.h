@@ -68,7 +68,8 @@ protected:
     void AddPin(std::unique_ptr<Pin> pin);
     // Removes every pin; only when none is connected (while building the filter).
     void RemoveAllPins();
-    // A live source answers GetState in Paused with VFW_S_CANT_CUE.
+    // A live source: Pause and Run answer S_OK, GetState in Paused answers VFW_S_CANT_CUE while
+    // one of its output pins is connected (there is nothing to cue before it runs).
     void SetLiveSource(bool live) { live_source_ = live; }
 
     virtual HRESULT QueryExtraInterface(REFIID riid, void** ppv);

@@ -31,6 +31,9 @@ public:
     MediaType& operator=(MediaType&& other) noexcept;
     ~MediaType();
 
+    const AM_MEDIA_TYPE& Get() const { return mt_; }
+    AM_MEDIA_TYPE& Get() { return mt_; }
+    // The names before Get; kept for callers written against them.
     const AM_MEDIA_TYPE& get() const { return mt_; }
     AM_MEDIA_TYPE& get() { return mt_; }
     const AM_MEDIA_TYPE* operator->() const { return &mt_; }

@@ -31,4 +31,7 @@ HRESULT CanUnloadNow();
 HMODULE ThisModule();
 std::wstring ThisModulePath();
 
+// True when the process runs under Wine (its ntdll exports wine_get_version).
+bool RunningUnderWine();
+
 }  // namespace filterkit

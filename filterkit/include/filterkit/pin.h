@@ -65,11 +65,14 @@ protected:
     HRESULT CheckConnectable(IPin* peer) const;
 
     // The last NewSegment values, for a derived pin that passes them on.
+    REFERENCE_TIME SegmentStart() const { return segment_start_; }
+    REFERENCE_TIME SegmentStop() const { return segment_stop_; }
+    double SegmentRate() const { return segment_rate_; }
+
+private:
     REFERENCE_TIME segment_start_ = 0;
     REFERENCE_TIME segment_stop_ = 0;
     double segment_rate_ = 1.0;
-
-private:
     Filter& filter_;
     std::wstring name_;
     PIN_DIRECTION direction_;

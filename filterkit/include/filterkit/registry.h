@@ -19,8 +19,8 @@ public:
     }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY* put() { return &key_; }
-    HKEY get() const { return key_; }
+    HKEY* Put() { return &key_; }
+    HKEY Get() const { return key_; }
 
 private:
     HKEY key_ = nullptr;
