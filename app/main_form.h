@@ -109,6 +109,8 @@ public:
     // The graph's error events (a device lost, a streaming abort): reported once in the error
     // box, then the graph is stopped as Stop does.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
+    // Registers the end of the Windows session, which stops a recording so its file is whole.
+    void AttachSessionEnd();
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the

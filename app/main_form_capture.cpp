@@ -2,6 +2,7 @@
 #include <string>
 
 #include "main_form.h"
+#include "recording_file.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, 
 
 // Builds the graph afresh from the chosen devices and formats: formats first, while the pins
 // are unconnected, then the file output, the preview stream, the streams to record; runs it.
-// The results of the DirectShow calls that build pieces are not looked at: a piece that cannot
-// be built is left out. The command state is set last, so a Start that fails leaves it as it was.
+// The preview is left out when it cannot be built; the file output and the streams into it
+// must be built, or the Start fails with the path and the reason. The command state is set
+// last, so a Start that fails leaves it as it was.
 void TMainForm::Start1Click(forms::MenuItem&) {
     CaptureGraph.ClearGraph();
     CaptureGraph.SetActive(true);
@@ -56,18 +58,27 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     ICaptureGraphBuilder2* builder = CaptureGraph.CaptureGraphBuilder();
     const bool recording = !CaptureFileName.empty();
     capture::FileOutput output;
-    if (recording)
-        capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, CaptureFileName.c_str(), output,
-                                   capture::FileMode::Overwrite);
+    // A recording that cannot be set up is reported (with the path and the reason) rather
+    // than run as a graph that writes nothing.
+    if (recording) {
+        CheckRecordingFileCanBeWritten(CaptureFileName);
+        const HRESULT hr = capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, CaptureFileName.c_str(), output,
+                                                      capture::FileMode::Overwrite);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
     if (VideoSourceFilter.BaseFilter.HasData())
         builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
                               VideoRenderer.QueryBaseFilter());
-    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph))
-        builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
-                              output.Multiplexer.Get());
-    if (recording && AttachedTo(AudioSourceFilter, CaptureGraph))
-        builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
-                              output.Multiplexer.Get());
+    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
+        const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
+                                                 nullptr, output.Multiplexer.Get());
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
+    if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
+        const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
+                                                 output.Multiplexer.Get());
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
     CaptureGraph.Run();
 
     Stop1->SetEnabled(true);

@@ -150,6 +150,7 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
+    AttachSessionEnd();
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
 }

@@ -46,7 +46,7 @@ class AudioMenuTest : public CaptureFormTest {};
 
 TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
     const std::vector<Item> kThreeFormats = {
-        {Pcm(44100, 16, 2), true}, {Pcm(22050, 16, 1), false}, {Pcm(8000, 8, 1), false}};
+        {Pcm(44100, 16, 2), true}, {Pcm(22050, 16, 1), false}, {Pcm(11025, 8, 1), false}};
     struct Case {
         const wchar_t* Set;
         std::vector<Item> Formats;
@@ -62,11 +62,11 @@ TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
         {L"mic-two-lines-on", kThreeFormats,
          {{L"Microphone", false}, {L"Line In", true}, {L"CD Player", false}}, 1, L""},
         {L"mic-no-inputs", kThreeFormats, {}, -1, L""},
-        {L"mic-two-outputs", {{Pcm(48000, 16, 2), true}, {Pcm(11025, 8, 1), false}}, {{L"Microphone", true}}, 0, L""},
+        {L"mic-two-outputs", {{Pcm(48000, 16, 2), true}, {Pcm(16000, 8, 1), false}}, {{L"Microphone", true}}, 0, L""},
         // The scan ends at the line that has no mixer: its item is listed, nothing is checked,
         // and the pick is not completed (Start/Stop and the Audio check stay as they were).
         {L"mic-line-without-mixer", kThreeFormats, {{L"Microphone", false}, {L"Line In", false}}, 0,
-         L"Interface not supported"},
+         L"Interface not supported."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));

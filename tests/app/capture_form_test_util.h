@@ -34,18 +34,19 @@ public:
     }
 };
 
-// Lets the message loop run (timer ticks, graph events) for ms milliseconds.
+// Lets the message loop run (timer ticks, graph events) for ms milliseconds, at least once;
+// the end of the message loop a closed main form asks for is taken.
 inline void PumpFor(DWORD ms) {
     const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
+    do {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) continue;  // a closed main form; the test takes it as done
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+        if (GetTickCount64() < end) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount64() < end);
 }
 
 // A folder of its own for the files a test records, in the test program's folder under

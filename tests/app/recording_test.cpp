@@ -74,23 +74,23 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
     struct Ending {
         const char* Name;
         bool FormCloses;  // the program's end follows (the form is destroyed)
-        std::function<void(RecordingTest&)> End;
+        std::function<void()> End;
     };
     const std::vector<Ending> endings = {
-        {"Stop", false, [](RecordingTest& t) { t.UserClick(*t.form->Stop1); }},
-        {"Stop Capture Avi", false, [](RecordingTest& t) { t.UserClick(*t.form->CaptureStop1); }},
+        {"Stop", false, [this] { UserClick(*form->Stop1); }},
+        {"Stop Capture Avi", false, [this] { UserClick(*form->CaptureStop1); }},
         {"second Start Capture Avi", false,
-         [](RecordingTest& t) { t.StartCaptureInto(FreshPath(L"ending-second-file")); }},
-        {"Video pick", false, [](RecordingTest& t) { t.UserClick(t.form->Video1->Item(0)); }},
-        {"Audio pick", false, [](RecordingTest& t) { t.UserClick(t.form->Audio1->Item(1)); }},
-        {"<none>", false, [](RecordingTest& t) { t.UserClick(t.form->Audio1->Item(0)); }},
-        {"关闭", true, [](RecordingTest& t) { t.UserClick(*t.form->N6); }},
+         [this] { StartCaptureInto(FreshPath(L"ending-second-file")); }},
+        {"Video pick", false, [this] { UserClick(form->Video1->Item(0)); }},
+        {"Audio pick", false, [this] { UserClick(form->Audio1->Item(1)); }},
+        {"<none>", false, [this] { UserClick(form->Audio1->Item(0)); }},
+        {"关闭", true, [this] { UserClick(*form->N6); }},
         // The close box and Alt+F4 both come as the system command SC_CLOSE.
         {"close box, Alt+F4", true,
-         [](RecordingTest& t) { SendMessageW(t.form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+         [this] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         // Windows ends the process soon after: the file must be complete when the message returns.
         {"end of the session", false,
-         [](RecordingTest& t) { SendMessageW(t.form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+         [this] { SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
     };
     int n = 0;
     for (const Ending& ending : endings) {
@@ -102,7 +102,7 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
         ASSERT_TRUE(form->Stop1->Enabled()) << "recording";
         PumpFor(2500);
         const double seconds = Position();
-        ending.End(*this);
+        ending.End();
         if (ending.FormCloses) CloseForm();
         ExpectCompleteRecording(path, seconds, true);
         CloseForm();
@@ -173,6 +173,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
     {
         SCOPED_TRACE("failed start: reported with the path, never shown as recording; the next one records");
         OpenWith(L"default");
+        UserClick(form->VideoFormats1->Item(kRgb24At320x240));
         const std::wstring unwritable = RecordingFolder() + L"\\no-such-folder\\x.avi";
         form->CaptureFileName = unwritable;  // the folder went away after it was chosen
         UserClick(*form->Stop1);
