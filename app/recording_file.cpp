@@ -9,8 +9,8 @@ void ThrowRecordingNotSetUp(const std::wstring& path, HRESULT hr) {
 }
 
 void CheckRecordingFileCanBeWritten(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowRecordingNotSetUp(path, HRESULT_FROM_WIN32(GetLastError()));
     const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
     CloseHandle(file);

@@ -50,9 +50,8 @@ int wmain(int argc, wchar_t** argv) {
 
     forms::Application& application = forms::Application::Instance();
     application.Initialize();
-    application.SetErrorSink([](const std::wstring&, const std::wstring& text) {
-        std::fprintf(stderr, "error: %ls\n", text.c_str());
-    });
+    application.SetErrorSink(
+        [](const std::wstring&, const std::wstring& text) { std::fprintf(stderr, "error: %ls\n", text.c_str()); });
     {
         auto form = forms::CreateMainForm<TMainForm>();
         if (form->VideoFormats1->Count() < 3 || form->Audio1->Count() < 2) {

@@ -55,17 +55,29 @@ TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
         std::wstring Error;  // empty: none
     };
     const Case cases[] = {
-        {L"mic-second-line-on", kThreeFormats,
-         {{L"Microphone", false}, {L"Line In", true}, {L"CD Player", false}}, 1, L""},
-        {L"mic-all-lines-off", kThreeFormats,
-         {{L"Microphone", false}, {L"Line In", false}, {L"CD Player", false}}, -1, L""},
-        {L"mic-two-lines-on", kThreeFormats,
-         {{L"Microphone", false}, {L"Line In", true}, {L"CD Player", false}}, 1, L""},
+        {L"mic-second-line-on",
+         kThreeFormats,
+         {{L"Microphone", false}, {L"Line In", true}, {L"CD Player", false}},
+         1,
+         L""},
+        {L"mic-all-lines-off",
+         kThreeFormats,
+         {{L"Microphone", false}, {L"Line In", false}, {L"CD Player", false}},
+         -1,
+         L""},
+        {L"mic-two-lines-on",
+         kThreeFormats,
+         {{L"Microphone", false}, {L"Line In", true}, {L"CD Player", false}},
+         1,
+         L""},
         {L"mic-no-inputs", kThreeFormats, {}, -1, L""},
         {L"mic-two-outputs", {{Pcm(48000, 16, 2), true}, {Pcm(16000, 8, 1), false}}, {{L"Microphone", true}}, 0, L""},
         // The scan ends at the line that has no mixer: its item is listed, nothing is checked,
         // and the pick is not completed (Start/Stop and the Audio check stay as they were).
-        {L"mic-line-without-mixer", kThreeFormats, {{L"Microphone", false}, {L"Line In", false}}, 0,
+        {L"mic-line-without-mixer",
+         kThreeFormats,
+         {{L"Microphone", false}, {L"Line In", false}},
+         0,
          L"Interface not supported."},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ namespace app_test {
 inline ::testing::AssertionResult RegisterSet(const std::wstring& name) {
     const HRESULT hr = tolvi::devices::RegisterFixtureSet(name, tolvi::devices::DllPathBesideModule());
     if (hr == S_OK) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "registering " << tolvi::test::Narrow(name) << ": " << tolvi::test::HrText(hr);
+    return ::testing::AssertionFailure() << "registering " << tolvi::test::Narrow(name) << ": "
+                                         << tolvi::test::HrText(hr);
 }
 
 class RestoreDefaultSet : public ::testing::Environment {

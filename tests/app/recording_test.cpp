@@ -49,9 +49,19 @@ protected:
 };
 
 std::vector<std::string> CheckOptions(double seconds, bool sound) {
-    std::vector<std::string> options = {"--video", "320x240", "--fps", "30", "--pix-fmt", "bgr24", "--frame-numbers",
-                                        "--frame-tolerance", "2", "--duration",
-                                        std::to_string(seconds), "--duration-tolerance", "0.3"};
+    std::vector<std::string> options = {"--video",
+                                        "320x240",
+                                        "--fps",
+                                        "30",
+                                        "--pix-fmt",
+                                        "bgr24",
+                                        "--frame-numbers",
+                                        "--frame-tolerance",
+                                        "2",
+                                        "--duration",
+                                        std::to_string(seconds),
+                                        "--duration-tolerance",
+                                        "0.3"};
     if (sound) {
         for (const char* option : {"--audio", "--audio-rate", "22050", "--audio-channels", "1", "--audio-bits", "16",
                                    "--tone", "1000", "--sync"})
@@ -79,18 +89,15 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
     const std::vector<Ending> endings = {
         {"Stop", false, [this] { UserClick(*form->Stop1); }},
         {"Stop Capture Avi", false, [this] { UserClick(*form->CaptureStop1); }},
-        {"second Start Capture Avi", false,
-         [this] { StartCaptureInto(FreshPath(L"ending-second-file")); }},
+        {"second Start Capture Avi", false, [this] { StartCaptureInto(FreshPath(L"ending-second-file")); }},
         {"Video pick", false, [this] { UserClick(form->Video1->Item(0)); }},
         {"Audio pick", false, [this] { UserClick(form->Audio1->Item(1)); }},
         {"<none>", false, [this] { UserClick(form->Audio1->Item(0)); }},
         {"关闭", true, [this] { UserClick(*form->N6); }},
         // The close box and Alt+F4 both come as the system command SC_CLOSE.
-        {"close box, Alt+F4", true,
-         [this] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"close box, Alt+F4", true, [this] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         // Windows ends the process soon after: the file must be complete when the message returns.
-        {"end of the session", false,
-         [this] { SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+        {"end of the session", false, [this] { SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
     };
     int n = 0;
     for (const Ending& ending : endings) {
@@ -237,8 +244,7 @@ TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {
     }
     std::wstring question;
     {
-        DialogDriver driver(
-            {DialogDriver::TypeFileNameAndConfirm(path), DialogDriver::ReadAndAnswer(question, IDYES)});
+        DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(path), DialogDriver::ReadAndAnswer(question, IDYES)});
         UserClick(*form->StartCapture1);
         ASSERT_EQ(driver.Finish(), "");
     }

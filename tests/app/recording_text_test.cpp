@@ -33,9 +33,9 @@ TEST(RecordingText, StatusLineShowsTheTimeTruncatedToTheMillisecondAndThePath) {
         {123'456'789, L"", L"Time:0:0:12:345"},
         {123'456'789, L"C:\\video\\20243597345.avi", L"Time:0:0:12:345 Capture:C:\\video\\20243597345.avi"},
         {kHour + 2 * 60 * kSecond + 3 * kSecond + 45 * 10'000, L"", L"Time:1:2:3:45"},
-        {9'999, L"", L"Time:0:0:0:0"},                       // under a millisecond
-        {24 * kHour - 1, L"", L"Time:23:59:59:999"},         // truncated, never rounded up to 24:0:0:0
-        {24 * kHour, L"", L"Time:0:0:0:0"},                  // the hours start again
+        {9'999, L"", L"Time:0:0:0:0"},                // under a millisecond
+        {24 * kHour - 1, L"", L"Time:23:59:59:999"},  // truncated, never rounded up to 24:0:0:0
+        {24 * kHour, L"", L"Time:0:0:0:0"},           // the hours start again
         {49 * kHour + 5 * kSecond + 10'000, L"", L"Time:1:0:5:1"},
         {-5 * kSecond, L"", L"Time:0:0:0:0"},
         {0x7FFF'FFFF'FFFF'FFFF, L"", L"Time:2:48:5:477"},  // no overflow at the largest position
