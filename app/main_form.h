@@ -4,7 +4,10 @@
 // every command. The form's description, its components and menus, is in
 // main_form_description.cpp; the handlers are grouped by concern:
 //   main_form_window.cpp     creation, destruction, "关闭" (close), a second copy's request
-//   main_form_capture.cpp    Start, Stop and the device, format and input-line menus
+//   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
+//   main_form_capture.cpp    Start and Stop, the video device and format menus
+//   main_form_audio.cpp      the audio device, format and input-line menus
+//   main_form_graph_events.cpp  the running graph's error events
 //   main_form_recording.cpp  Start/Stop Capture Avi and the status line
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
@@ -12,8 +15,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 
+#include "capture/capture.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -47,6 +52,23 @@ public:
     forms::SaveDialog SaveDialog;
     forms::Timer Timer;
 
+    // Capture components. VideoRenderer is the video window's renderer (named "VideoWindow" in
+    // the graph), shown inside the picture control VideoWindow and following its size. The
+    // graph is declared last so that it is released first, with every component still there.
+    capture::TVideoWindow VideoRenderer;
+    capture::TFilter VideoSourceFilter{L"VideoSourceFilter"};
+    capture::TFilter AudioSourceFilter{L"AudioSourceFilter"};
+    capture::TFilterGraph CaptureGraph;
+
+    // What the capture commands share: the device enumerator (one category selected at a
+    // time), the chosen devices' formats (entry i stands for the format item with Tag i), all
+    // three made by discovery and freed by FormDestroy; and the path of the AVI file to record,
+    // empty for a preview only.
+    std::unique_ptr<capture::TSysDevEnum> SysDevEnum;
+    std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
+    std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
+    std::wstring CaptureFileName;
+
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
     forms::MenuItem *Video1{}, *VideoFormats1{}, *Audio1{}, *AudioFormats1{}, *AudioInputLines1{};
@@ -58,6 +80,9 @@ public:
 
     // Handlers.
     void FormCreate();
+    // The middle section of FormCreate: fills the Video and Audio menus, makes the enumerator
+    // and the two media type lists, picks the first camera and starts its preview.
+    void DiscoverDevices();
     void FormDestroy();
     void N6Click(forms::MenuItem& sender);
     void Start1Click(forms::MenuItem& sender);
@@ -94,6 +119,19 @@ public:
     static constexpr UINT kTrayIconId = 100;
     static constexpr UINT kTrayIconMessage = WM_USER + 1;
 
+    // The graph's error events (a device lost, a streaming abort): reported once in the error
+    // box, then the graph is stopped as Stop does.
+    void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
+    // Registers the end of the Windows session, which stops a recording so its file is whole.
+    void AttachSessionEnd();
+
+    // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
+    // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the
+    // menu's Tag, takes picked's Tag as the menu's and checks picked.
+    forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
+                                   ClickHandler onClick);
+    static void MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked);
+
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
     void ActivateRequest();
@@ -107,6 +145,8 @@ private:
     void RemoveTrayIcon();
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
+
+    bool reportingGraphError_ = false;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -1,12 +1,132 @@
-// Capture commands: Start and Stop of the preview graph, and the device, format and input-line
-// menus. Their items exist with their captions and states; the graph comes with the capture
-// components.
-#include "main_form.h"
+// Capture commands: Start and Stop of the graph, and the video device and format menus.
+#include <string>
 
-void TMainForm::Start1Click(forms::MenuItem&) {}
-void TMainForm::Stop1Click(forms::MenuItem&) {}
-void TMainForm::Video1SubClick(forms::MenuItem&) {}
-void TMainForm::VideoFormats1SubClick(forms::MenuItem&) {}
-void TMainForm::Audio1SubClick(forms::MenuItem&) {}
-void TMainForm::AudioFormats1SubClick(forms::MenuItem&) {}
-void TMainForm::AudioInputLines1SubClick(forms::MenuItem&) {}
+#include "main_form.h"
+#include "recording_file.h"
+
+namespace {
+
+bool AttachedTo(const capture::TFilter& source, const capture::TFilterGraph& graph) {
+    return source.FilterGraph() == &graph;
+}
+
+// Every output pin of the audio source gets the chosen sound format (none when the format menu
+// is empty); of the input pins that remain, the chosen line is switched on (none at -1).
+void SetSoundFormatAndInputLine(IBaseFilter* audioSource, const forms::MenuItem& formats,
+                                capture::TEnumMediaType& formatList, const forms::MenuItem& inputLines) {
+    capture::TPinList pins(audioSource);
+    int i = 0;
+    while (i < pins.Count()) {
+        if (pins.Direction(i) == PINDIR_OUTPUT) {
+            if (formats.Count() > 0)
+                capture::QueryInterface<IAMStreamConfig>(pins.Items(i), IID_IAMStreamConfig)
+                    ->SetFormat(formatList.Items(formats.Tag()));
+            pins.Delete(i);
+        } else {
+            ++i;
+        }
+    }
+    if (inputLines.Count() > 0 && inputLines.Tag() >= 0)
+        capture::QueryInterface<IAMAudioInputMixer>(pins.Items(inputLines.Tag()), IID_IAMAudioInputMixer)
+            ->put_Enable(TRUE);
+}
+
+// The chosen picture format on the video source's first pin, whatever its direction.
+void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, capture::TEnumMediaType& formatList) {
+    capture::TPinList pins(videoSource);
+    if (formats.Count() > 0)
+        capture::QueryInterface<IAMStreamConfig>(pins.First(), IID_IAMStreamConfig)
+            ->SetFormat(formatList.Items(formats.Tag()));
+}
+
+}  // namespace
+
+// Builds the graph afresh from the chosen devices and formats: formats first, while the pins
+// are unconnected, then the file output, the preview stream, the streams to record; runs it.
+// The preview is left out when it cannot be built; the file output and the streams into it
+// must be built, or the Start fails with the path and the reason. The command state is set
+// last, so a Start that fails leaves it as it was.
+void TMainForm::Start1Click(forms::MenuItem&) {
+    CaptureGraph.ClearGraph();
+    CaptureGraph.SetActive(true);
+    if (AttachedTo(AudioSourceFilter, CaptureGraph))
+        SetSoundFormatAndInputLine(AudioSourceFilter.QueryBaseFilter(), *AudioFormats1, *AudioMediaTypes,
+                                   *AudioInputLines1);
+    if (AttachedTo(VideoSourceFilter, CaptureGraph))
+        SetPictureFormat(VideoSourceFilter.QueryBaseFilter(), *VideoFormats1, *VideoMediaTypes);
+
+    ICaptureGraphBuilder2* builder = CaptureGraph.CaptureGraphBuilder();
+    const bool recording = !CaptureFileName.empty();
+    capture::FileOutput output;
+    // A recording that cannot be set up is reported (with the path and the reason) rather
+    // than run as a graph that writes nothing.
+    if (recording) {
+        CheckRecordingFileCanBeWritten(CaptureFileName);
+        const HRESULT hr = capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, CaptureFileName.c_str(), output,
+                                                      capture::FileMode::Overwrite);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
+    if (VideoSourceFilter.BaseFilter.HasData())
+        builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
+                              VideoRenderer.QueryBaseFilter());
+    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
+        const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
+                                                 nullptr, output.Multiplexer.Get());
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
+    if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
+        const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
+                                                 output.Multiplexer.Get());
+        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+    }
+    CaptureGraph.Run();
+
+    Stop1->SetEnabled(true);
+    Start1->SetEnabled(false);
+    Stop2->SetEnabled(true);
+    Start2->SetEnabled(false);
+    Timer.SetEnabled(true);
+}
+
+// The command state first, then the graph: stopped, released, cleared.
+void TMainForm::Stop1Click(forms::MenuItem&) {
+    Timer.SetEnabled(false);
+    Stop1->SetEnabled(false);
+    Start1->SetEnabled(true);
+    Stop2->SetEnabled(false);
+    Start2->SetEnabled(true);
+    CaptureGraph.Stop();
+    CaptureGraph.SetActive(false);
+    CaptureGraph.ClearGraph();
+}
+
+// Binds the picked camera, lists the formats of its first pin (the first one checked) and
+// leaves the graph released with Start enabled. A camera that cannot be bound ends the
+// handler with "Interface not supported" before any menu or state is changed.
+void TMainForm::Video1SubClick(forms::MenuItem& sender) {
+    CaptureGraph.SetActive(false);
+    SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
+    VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
+    VideoSourceFilter.SetFilterGraph(&CaptureGraph);
+    CaptureGraph.SetActive(true);
+    {
+        capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());
+        VideoMediaTypes->LoadFromPin(pins.First());
+        VideoFormats1->SetTag(0);
+        VideoFormats1->Clear();
+        for (int i = 0; i < VideoMediaTypes->Count(); ++i)
+            AddChoiceItem(*VideoFormats1, L"VideoFormats1_sub_" + std::to_wstring(i), i,
+                          VideoMediaTypes->MediaDescription(i), &TMainForm::VideoFormats1SubClick);
+        if (VideoFormats1->Count() > 0) VideoFormats1->Item(0).SetChecked(true);
+        CaptureGraph.SetActive(false);
+    }  // the pin list is freed here, after the graph
+
+    Start1->SetEnabled(true);
+    Stop1->SetEnabled(false);
+    Start2->SetEnabled(true);
+    Stop2->SetEnabled(false);
+    MoveCheck(*Video1, sender);
+}
+
+// Only recorded: the format is used at the next Start.
+void TMainForm::VideoFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*VideoFormats1, sender); }

@@ -115,7 +115,8 @@ TMainForm::TMainForm()
       MainMenu1(L"MainMenu1", forms::Menu::Kind::Bar, Names()),
       PopupMenu1(L"PopupMenu1", forms::Menu::Kind::Popup, Names()),
       VideoWindow(*this, L"VideoWindow"),
-      StatusBar(*this, L"StatusBar") {
+      StatusBar(*this, L"StatusBar"),
+      VideoRenderer(L"VideoWindow") {
     MainForm = this;  // before the creation handler, which CreateMainForm runs once this returns
     BuildMenu(*this, MainMenu1, kMainMenu1);
     BuildMenu(*this, PopupMenu1, kPopupMenu1);
@@ -131,6 +132,15 @@ TMainForm::TMainForm()
     VideoWindow.PopupMenu = &PopupMenu1;
     VideoWindow.OnMouseDown = [this](forms::MouseButton button, int x, int y) { VideoWindowMouseDown(button, x, y); };
 
+    // The renderer shows its picture inside the picture control, follows its size and is the
+    // first component of the graph.
+    VideoRenderer.SetOwner(VideoWindow.Handle());
+    VideoWindow.OnResize = [this](int, int) { VideoRenderer.UpdatePosition(); };
+    VideoRenderer.SetFilterGraph(&CaptureGraph);
+    CaptureGraph.OnGraphEvent = [this](long code, LONG_PTR param1, LONG_PTR param2) {
+        CaptureGraphEvent(code, param1, param2);
+    };
+
     SaveDialog.DefaultExt = L"avi";
     SaveDialog.Filter = L"avi|*.avi";
     Timer.SetEnabled(false);
@@ -140,6 +150,7 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
+    AttachSessionEnd();
     WireTrayMessages();
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };

@@ -11,11 +11,22 @@ void TMainForm::FormCreate() {
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
 
+    // Device discovery.
+    DiscoverDevices();
+
     // The notification-area icon, last.
     AddTrayIcon();
 }
 
-void TMainForm::FormDestroy() { RemoveTrayIcon(); }
+// The capture objects are freed in the order they were made, then the icon goes; the graph is
+// released while the picture control that shows its renderer still exists.
+void TMainForm::FormDestroy() {
+    SysDevEnum.reset();
+    VideoMediaTypes.reset();
+    AudioMediaTypes.reset();
+    RemoveTrayIcon();
+    CaptureGraph.SetActive(false);
+}
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).

@@ -1,0 +1,78 @@
+// The audio device, format and input-line menus. A device pick binds the device, lists the
+// formats of its output pin and its input lines (checking the line the device reports as
+// enabled) and leaves the graph torn down with Start enabled; "<none>" takes the sound out of
+// the next graph. Format and line picks only record the choice: Start applies them.
+#include <string>
+
+#include "main_form.h"
+
+void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
+    if (sender.Tag() == 0) {
+        // "<none>"
+        AudioFormats1->Clear();
+        AudioInputLines1->Clear();
+        MoveCheck(*Audio1, sender);
+        CaptureGraph.SetActive(false);
+        AudioSourceFilter.SetFilterGraph(nullptr);
+        Start1->SetEnabled(true);
+        Stop1->SetEnabled(false);
+        Start2->SetEnabled(true);
+        Stop2->SetEnabled(false);
+        return;
+    }
+
+    // The filter examined below must be the newly chosen device's.
+    if (CaptureGraph.Active()) CaptureGraph.SetActive(false);
+    SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
+    AudioSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
+    AudioSourceFilter.SetFilterGraph(&CaptureGraph);
+    CaptureGraph.SetActive(true);
+
+    // The formats of the output pin (of the last one, when there are several); the output pins
+    // are taken out of the list, which then holds the input lines in the filter's order.
+    capture::TPinList pins(AudioSourceFilter.QueryBaseFilter());
+    for (int i = 0; i < pins.Count();) {
+        if (pins.PinInfo(i).Direction == PINDIR_OUTPUT) {
+            AudioMediaTypes->LoadFromPin(pins.Items(i));
+            pins.Delete(i);
+        } else {
+            ++i;
+        }
+    }
+    AudioFormats1->SetTag(0);
+    AudioFormats1->Clear();
+    for (int i = 0; i < AudioMediaTypes->Count(); ++i)
+        AddChoiceItem(*AudioFormats1, L"AudioFormats1_sub_" + std::to_wstring(i), i,
+                      AudioMediaTypes->MediaDescription(i), &TMainForm::AudioFormats1SubClick);
+    if (AudioFormats1->Count() > 0) AudioFormats1->Item(0).SetChecked(true);
+
+    CaptureGraph.SetActive(false);
+
+    // The input lines; the last one that reports itself enabled is checked.
+    int enabledLine = -1;
+    AudioInputLines1->SetTag(0);
+    AudioInputLines1->Clear();
+    for (int i = 0; i < pins.Count(); ++i) {
+        AddChoiceItem(*AudioInputLines1, L"AudioInputLines1_sub_" + std::to_wstring(i), i, pins.Name(i),
+                      &TMainForm::AudioInputLines1SubClick);
+        BOOL enabled = FALSE;
+        capture::QueryInterface<IAMAudioInputMixer>(pins.Items(i), IID_IAMAudioInputMixer)->get_Enable(&enabled);
+        if (enabled) enabledLine = i;
+    }
+    AudioInputLines1->SetTag(enabledLine);
+    if (AudioInputLines1->Count() > 0 && enabledLine != -1) AudioInputLines1->Item(enabledLine).SetChecked(true);
+
+    Start1->SetEnabled(true);
+    Stop1->SetEnabled(false);
+    Start2->SetEnabled(true);
+    Stop2->SetEnabled(false);
+    MoveCheck(*Audio1, sender);
+}
+
+void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioFormats1, sender); }
+
+void TMainForm::AudioInputLines1SubClick(forms::MenuItem& sender) {
+    if (AudioInputLines1->Tag() != -1) AudioInputLines1->Item(AudioInputLines1->Tag()).SetChecked(false);
+    AudioInputLines1->SetTag(sender.Tag());
+    sender.SetChecked(true);
+}

@@ -1,0 +1,48 @@
+// Device discovery at start: the Video and Audio menus filled from the devices present, the
+// enumerator and the two media type lists made, the first camera picked and previewed.
+#include <string>
+
+#include "main_form.h"
+
+forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
+                                          ClickHandler onClick) {
+    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
+    item->SetTag(tag);
+    item->OnClick = BoundClick{this, onClick};
+    return menu.Add(std::move(item));
+}
+
+void TMainForm::MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked) {
+    menu.Item(menu.Tag()).SetChecked(false);
+    menu.SetTag(picked.Tag());
+    picked.SetChecked(true);
+}
+
+void TMainForm::DiscoverDevices() {
+    SysDevEnum = std::make_unique<capture::TSysDevEnum>(CLSID_VideoInputDeviceCategory);
+    Video1->Clear();
+    Video1->SetTag(0);
+    for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
+        AddChoiceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
+                      &TMainForm::Video1SubClick);
+
+    SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
+    Audio1->Clear();
+    Audio1->SetTag(0);
+    AddChoiceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
+    for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
+        AddChoiceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
+                      &TMainForm::Audio1SubClick);
+
+    VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
+    AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
+
+    // The first camera, previewed at once.
+    if (Video1->Count() > 0) {
+        Video1->SetTag(0);
+        forms::MenuItem& first = Video1->Item(0);
+        first.Click();
+        first.SetChecked(true);
+        Start1->Click();
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the suites that drive TMainForm over real graphs share: the device set registered before
+// the form is made (the "default" set put back when the program ends), message pumping, the
+// folder recordings are left in, and a recording checked by the AVI checker.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "../forms/error_recorder.h"
+#include "com_helpers.h"
+#include "forms/application.h"
+#include "forms/form.h"
+#include "forms/guard.h"
+#include "main_form.h"
+#include "tolvi_devices/registration.h"
+#include "unix_tool.h"
+
+namespace app_test {
+
+inline ::testing::AssertionResult RegisterSet(const std::wstring& name) {
+    const HRESULT hr = tolvi::devices::RegisterFixtureSet(name, tolvi::devices::DllPathBesideModule());
+    if (hr == S_OK) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "registering " << tolvi::test::Narrow(name) << ": "
+                                         << tolvi::test::HrText(hr);
+}
+
+class RestoreDefaultSet : public ::testing::Environment {
+public:
+    void TearDown() override {
+        tolvi::test::ComScope com;
+        tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule());
+    }
+};
+
+// Lets the message loop run (timer ticks, graph events) for ms milliseconds, at least once;
+// the end of the message loop a closed main form asks for is taken.
+inline void PumpFor(DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;  // a closed main form; the test takes it as done
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (GetTickCount64() < end) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount64() < end);
+}
+
+// A folder of its own for the files a test records, in the test program's folder under
+// "app-recordings" (kept after the run, for a look).
+inline std::wstring RecordingFolder() {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring folder(module);
+    folder = folder.substr(0, folder.find_last_of(L"\\/")) + L"\\app-recordings";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+inline bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The main form over the devices of one set; every test fails on an error box it did not take.
+class CaptureFormTest : public ::testing::Test {
+protected:
+    void OpenWith(const std::wstring& set) {
+        ASSERT_TRUE(RegisterSet(set));
+        forms::Application::Instance().SetTitle(L"Tolvi1.0");
+        form = forms::CreateMainForm<TMainForm>();
+    }
+    void TearDown() override { CloseForm(); }
+    // What the program does once its message loop has ended.
+    void CloseForm() {
+        form.reset();
+        PumpFor(0);
+    }
+    // A pick by the user: an error goes to the error box, as from the menu.
+    static void UserClick(forms::MenuItem& item) {
+        forms::Guarded([&] { item.Click(); });
+    }
+    std::vector<std::wstring> TakeErrorTexts() {
+        std::vector<std::wstring> texts;
+        for (const RecordedError& error : recorder.TakeErrors()) texts.push_back(error.Text);
+        return texts;
+    }
+
+    tolvi::test::ComScope com;
+    ErrorRecorder recorder;
+    forms::FormPtr<TMainForm> form;
+};
+
+}  // namespace app_test
