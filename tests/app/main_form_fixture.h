@@ -1,10 +1,11 @@
 #pragma once
-// A TMainForm made anew for each test in this process, with the error box replaced by a
-// recorder.
+// A TMainForm made anew for each test in this process, with no devices registered and the
+// error box replaced by a recorder.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "../capture/capture_test_util.h"
 #include "../forms/error_recorder.h"
 #include "forms/application.h"
 #include "forms/form.h"
@@ -13,6 +14,8 @@
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No devices unless a test registers a set of its own.
+        ASSERT_TRUE(capture_test::RegisterSet(L"none"));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
         form = forms::CreateMainForm<TMainForm>();
     }
@@ -28,6 +31,7 @@ protected:
         return quit;
     }
 
+    tolvi::test::ComScope com;
     ErrorRecorder recorder;
     forms::FormPtr<TMainForm> form;
 };

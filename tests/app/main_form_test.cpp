@@ -1,5 +1,5 @@
 // TMainForm in this process: its description (both menu trees, window settings) and its
-// window handlers.
+// window handlers, on a machine without capture devices.
 #include <gtest/gtest.h>
 
 #include <windowsx.h>
@@ -10,11 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "../capture/capture_test_util.h"
 #include "../forms/menu_popup.h"
 #include "main_form_fixture.h"
 #include "web_links.h"
 
 namespace {
+
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new capture_test::RestoreDefaultSet);
+
+// The form as its description makes it, before its creation handler has run.
+class MainFormDescription : public ::testing::Test {
+protected:
+    ErrorRecorder recorder;
+    TMainForm described;
+    TMainForm* form = &described;
+};
 
 struct ExpectedItem {
     const wchar_t* Name;
@@ -59,7 +70,7 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
     }
 }
 
-TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
+TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(form->MainMenu1.Items(), {
         {L"File1", nullptr, L"File", On, Off, 0, nullptr},
@@ -80,7 +91,7 @@ TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
     });
 }
 
-TEST_F(MainFormTest, ContextMenuMatchesTheFormDescription) {
+TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(form->PopupMenu1.Items(), {
         {L"File2", nullptr, L"File", On, Off, 0, nullptr},
