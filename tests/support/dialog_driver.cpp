@@ -23,24 +23,26 @@ bool IsDialogClass(HWND window) {
     return std::wstring(name) == L"#32770";
 }
 
+struct DialogSearch {
+    DWORD Process;
+    HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindActiveDialog(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->Process && IsDialogClass(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The enabled, visible dialog of this process: the one the user can act on.
 HWND ActiveDialog() {
-    struct Search {
-        DWORD Process;
-        HWND Found = nullptr;
-    } search{GetCurrentProcessId()};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == s->Process && IsDialogClass(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                s->Found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{GetCurrentProcessId()};
+    EnumWindows(FindActiveDialog, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
