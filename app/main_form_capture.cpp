@@ -66,8 +66,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
                               output.Multiplexer.Get());
     if (recording && AttachedTo(AudioSourceFilter, CaptureGraph))
-        builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
-                              output.Multiplexer.Get());
+        builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr, output.Multiplexer.Get());
     CaptureGraph.Run();
 
     Stop1->SetEnabled(true);
