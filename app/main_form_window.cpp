@@ -1,6 +1,7 @@
 // The window's own handlers: creation, destruction, "关闭" (close), and a second copy's request
 // to see the running one.
 #include "forms/application.h"
+#include "forms/guard.h"
 #include "main_form.h"
 
 void TMainForm::FormCreate() {
@@ -11,8 +12,9 @@ void TMainForm::FormCreate() {
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
 
-    // Device discovery.
-    DiscoverDevices();
+    // Device discovery. An error on the way (a first camera that cannot be bound) is shown and
+    // ends discovery; the sections after it still run.
+    forms::Guarded([this] { DiscoverDevices(); });
 }
 
 // The capture objects are freed in the order they were made; the graph is released while the

@@ -1,5 +1,5 @@
 // TMainForm in this process: its description (both menu trees, window settings) and its
-// window handlers.
+// window handlers, on a machine without capture devices.
 #include <gtest/gtest.h>
 
 #include <windowsx.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../capture/capture_test_util.h"
 #include "../forms/error_recorder.h"
 #include "../forms/menu_popup.h"
 #include "forms/application.h"
@@ -18,10 +19,13 @@
 
 namespace {
 
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new capture_test::RestoreDefaultSet);
+
 // Every test fails on an error box it did not expect.
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(capture_test::RegisterSet(L"none"));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
         form = forms::CreateMainForm<TMainForm>();
     }
@@ -37,8 +41,17 @@ protected:
         return quit;
     }
 
+    tolvi::test::ComScope com;
     ErrorRecorder recorder;
     forms::FormPtr<TMainForm> form;
+};
+
+// The form as its description makes it, before its creation handler has run.
+class MainFormDescription : public ::testing::Test {
+protected:
+    ErrorRecorder recorder;
+    TMainForm described;
+    TMainForm* form = &described;
 };
 
 struct ExpectedItem {
@@ -84,7 +97,7 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
     }
 }
 
-TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
+TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(form->MainMenu1.Items(), {
         {L"File1", nullptr, L"File", On, Off, 0, nullptr},
@@ -105,7 +118,7 @@ TEST_F(MainFormTest, MenuBarMatchesTheFormDescription) {
     });
 }
 
-TEST_F(MainFormTest, ContextMenuMatchesTheFormDescription) {
+TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(form->PopupMenu1.Items(), {
         {L"File2", nullptr, L"File", On, Off, 0, nullptr},

@@ -1,0 +1,493 @@
+// TMainForm with the virtual devices, in real graphs: the menus discovery fills, the first
+// camera's picture on the screen, device and format picks, Start and Stop, what the graph
+// holds, a preview that keeps the window responsive, and the graph's error events.
+#include <gtest/gtest.h>
+
+#include <dshow.h>
+#include <uuids.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../capture/capture_test_util.h"
+#include "../forms/error_recorder.h"
+#include "../forms/menu_popup.h"
+#include "forms/application.h"
+#include "forms/guard.h"
+#include "main_form.h"
+#include "screen.h"
+#include "tolvi_devices/fixture_sets.h"
+#include "tolvi_devices/registration.h"
+#include "tolvi_devices/test_picture.h"
+
+using namespace capture_test;
+using namespace tolvi::test;
+
+namespace {
+
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
+
+// The enabled flags of the File items, the timer and the graph.
+struct CommandState {
+    bool Start1, Start2, Stop1, Stop2, Timer, GraphActive;
+    bool operator==(const CommandState&) const = default;
+};
+void PrintTo(const CommandState& s, std::ostream* out) {
+    *out << "Start1 " << s.Start1 << ", Start2 " << s.Start2 << ", Stop1 " << s.Stop1 << ", Stop2 " << s.Stop2
+         << ", Timer " << s.Timer << ", graph active " << s.GraphActive;
+}
+constexpr CommandState kInitial{false, true, false, true, false, false};
+constexpr CommandState kStopped{true, true, false, false, false, false};
+constexpr CommandState kRunning{false, false, true, true, true, true};
+
+CommandState StateOf(TMainForm& form) {
+    return {form.Start1->Enabled(), form.Start2->Enabled(), form.Stop1->Enabled(),
+            form.Stop2->Enabled(),  form.Timer.Enabled(),   form.CaptureGraph.Active()};
+}
+
+std::wstring CameraName(const wchar_t* set, size_t index) {
+    return tolvi::devices::FindFixtureSet(set)->devices[index].name;
+}
+
+std::vector<std::wstring> FilterNames(IGraphBuilder* graph) {
+    std::vector<std::wstring> names;
+    ComPtr<IEnumFilters> filters;
+    graph->EnumFilters(&filters);
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        FILTER_INFO info{};
+        filter->QueryFilterInfo(&info);
+        if (info.pGraph) info.pGraph->Release();
+        names.push_back(info.achName);
+    }
+    return names;
+}
+
+// The pin the renderer's input is connected to, null when it is not connected.
+ComPtr<IPin> RendererPeer(TMainForm& form) {
+    ComPtr<IPin> peer;
+    const auto pins = PinsOf(form.VideoRenderer.QueryBaseFilter());
+    if (!pins.empty()) pins[0]->ConnectedTo(&peer);
+    return peer;
+}
+
+struct PictureFormat {
+    GUID Subtype;
+    LONG Width, Height;
+    bool operator==(const PictureFormat&) const = default;
+};
+void PrintTo(const PictureFormat& f, std::ostream* out) {
+    *out << (f.Subtype == MEDIASUBTYPE_RGB24   ? "RGB24"
+             : f.Subtype == MEDIASUBTYPE_RGB32 ? "RGB32"
+                                               : "other")
+         << " " << f.Width << "x" << f.Height;
+}
+
+// The media type of the renderer's connection.
+std::optional<PictureFormat> RendererFormat(TMainForm& form) {
+    const ComPtr<IPin> peer = RendererPeer(form);
+    AM_MEDIA_TYPE mt{};
+    if (!peer || FAILED(peer->ConnectionMediaType(&mt))) return std::nullopt;
+    std::optional<PictureFormat> format;
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+        format = PictureFormat{mt.subtype, info->bmiHeader.biWidth, std::abs(info->bmiHeader.biHeight)};
+    }
+    CoTaskMemFree(mt.pbFormat);
+    if (mt.pUnk) mt.pUnk->Release();
+    return format;
+}
+
+RECT ScreenRectOf(HWND window) {
+    RECT area{};
+    GetClientRect(window, &area);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+// The frame number the camera's picture shows in the picture control, read from the screen.
+std::optional<std::uint32_t> FrameNumberOnScreen(TMainForm& form) {
+    const ScreenPixels shot = CaptureScreen(ScreenRectOf(form.VideoWindow.Handle()));
+    std::vector<BYTE> rgb;
+    rgb.reserve(shot.pixels.size() * 3);
+    for (std::uint32_t pixel : shot.pixels) {
+        rgb.push_back(static_cast<BYTE>(pixel >> 16));
+        rgb.push_back(static_cast<BYTE>(pixel >> 8));
+        rgb.push_back(static_cast<BYTE>(pixel));
+    }
+    if (shot.width <= 0 || shot.height <= 0) return std::nullopt;
+    return tolvi::devices::ReadFrameNumber(rgb.data(), shot.width, shot.height, shot.width * 3);
+}
+
+// The picture is shown when its frame number can be read, and moves when the number grows.
+::testing::AssertionResult PictureShowsAndMoves(TMainForm& form) {
+    std::optional<std::uint32_t> first;
+    for (int tries = 0; tries < 50 && !first; ++tries) {
+        PumpFor(100);
+        first = FrameNumberOnScreen(form);
+    }
+    if (!first) return ::testing::AssertionFailure() << "no frame number on the screen";
+    PumpFor(600);
+    const std::optional<std::uint32_t> later = FrameNumberOnScreen(form);
+    if (!later || *later <= *first)
+        return ::testing::AssertionFailure() << "the frame number did not grow from " << *first;
+    return ::testing::AssertionSuccess() << "frames " << *first << " then " << *later;
+}
+
+// A pick of item as the user makes it: an error goes to the error box.
+void Pick(forms::MenuItem* item) {
+    forms::Guarded([item] { item->Click(); });
+}
+void Pick(forms::MenuItem& item) { Pick(&item); }
+
+class LivePicture : public ::testing::Test {
+protected:
+    // The program's window, made with device set registered.
+    void Open(const wchar_t* set) {
+        ASSERT_TRUE(RegisterSet(set));
+        forms::Application::Instance().SetTitle(L"Tolvi1.0");
+        form = forms::CreateMainForm<TMainForm>();
+    }
+    void TearDown() override {
+        form.reset();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    std::vector<std::wstring> ErrorTexts() {
+        std::vector<std::wstring> texts;
+        for (const RecordedError& error : recorder.TakeErrors()) {
+            EXPECT_EQ(error.Caption, L"Tolvi1.0");
+            texts.push_back(error.Text);
+        }
+        return texts;
+    }
+
+    ComScope com;
+    ErrorRecorder recorder;
+    forms::FormPtr<TMainForm> form;
+};
+
+using Texts = std::vector<std::wstring>;
+
+struct DiscoveryCase {
+    const wchar_t* Set;
+    Texts Cameras;
+    Texts Microphones;
+    Texts Errors;
+    CommandState State;
+};
+
+TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
+    const std::wstring longName = CameraName(L"camera-long-name", 0);
+    ASSERT_GT(longName.size(), 255u);
+    // The broken camera leaves its partly built graph behind and the items as they were made.
+    constexpr CommandState kFailed{false, true, false, true, false, true};
+    const DiscoveryCase cases[] = {
+        {L"two-cameras-one-mic", {L"Tolvi Camera A", L"Tolvi Camera B"}, {L"Tolvi Microphone"}, {}, kRunning},
+        {L"none", {}, {}, {}, kInitial},
+        {L"camera-long-name", {longName.substr(0, 255)}, {}, {}, kRunning},
+        {L"cameras-same-name", {L"Tolvi Twin Camera", L"Tolvi Twin Camera"}, {}, {}, kRunning},
+        {L"camera-fails-to-bind",
+         {L"Tolvi Broken Camera", L"Tolvi Camera"},
+         {},
+         {L"Interface not supported."},
+         kFailed},
+    };
+    for (const DiscoveryCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.Set));
+        Open(c.Set);
+        const bool previewing = c.State == kRunning;
+        EXPECT_EQ(ErrorTexts(), c.Errors);
+        EXPECT_EQ(StateOf(*form), c.State);
+
+        ASSERT_EQ(form->Video1->Count(), static_cast<int>(c.Cameras.size()));
+        EXPECT_EQ(form->Video1->Tag(), 0);
+        for (int i = 0; i < form->Video1->Count(); ++i) {
+            const forms::MenuItem& item = form->Video1->Item(i);
+            EXPECT_EQ(item.Name(), L"Video_sub_" + std::to_wstring(i));
+            EXPECT_EQ(item.Tag(), i);
+            EXPECT_EQ(item.Caption(), c.Cameras[i]);
+            EXPECT_EQ(item.Checked(), previewing && i == 0) << "camera " << i;
+            EXPECT_TRUE(item.OnClick.target<TMainForm::BoundClick>()->Method == &TMainForm::Video1SubClick);
+        }
+        ASSERT_EQ(form->Audio1->Count(), static_cast<int>(c.Microphones.size()) + 1);
+        EXPECT_EQ(form->Audio1->Tag(), 0);
+        for (int i = 0; i < form->Audio1->Count(); ++i) {
+            const forms::MenuItem& item = form->Audio1->Item(i);
+            EXPECT_EQ(item.Name(), i == 0 ? L"Audio_sub_none" : L"Audio_sub_" + std::to_wstring(i - 1));
+            EXPECT_EQ(item.Tag(), i);
+            EXPECT_EQ(item.Caption(), i == 0 ? L"<none>" : c.Microphones[i - 1]);
+            EXPECT_EQ(item.Checked(), i == 0);
+            EXPECT_TRUE(item.OnClick.target<TMainForm::BoundClick>()->Method == &TMainForm::Audio1SubClick);
+        }
+
+        // The camera's formats, the first checked; none when nothing was picked.
+        ASSERT_TRUE(form->SysDevEnum && form->VideoMediaTypes && form->AudioMediaTypes);
+        ASSERT_EQ(form->VideoFormats1->Count(), previewing ? 4 : 0);
+        EXPECT_EQ(form->VideoMediaTypes->Count(), form->VideoFormats1->Count());
+        if (previewing) {
+            const forms::MenuItem& first = form->VideoFormats1->Item(0);
+            EXPECT_EQ(first.Name(), L"VideoFormats1_sub_0");
+            EXPECT_EQ(first.Caption(), L"Major Type: Video - Sub Type: RGB24 Format: VideoInfo RGB 640X480, 24 bits");
+            EXPECT_TRUE(first.Checked());
+            EXPECT_FALSE(form->VideoFormats1->Item(1).Checked());
+            EXPECT_EQ(form->VideoSourceFilter.BaseFilter.DisplayName(),
+                      DevicesIn(CLSID_VideoInputDeviceCategory)[0].display_name);
+        }
+        form.reset();
+    }
+}
+
+TEST_F(LivePicture, FirstCamerasPictureIsOnTheScreenAndMoving) {
+    Open(L"default");
+    ASSERT_EQ(StateOf(*form), kRunning);
+    EXPECT_TRUE(PictureShowsAndMoves(*form));
+    EXPECT_GT(NonBlackShare(CaptureScreen(ScreenRectOf(form->VideoWindow.Handle()))), 0.5);
+}
+
+TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne) {
+    Open(L"two-cameras-one-mic");
+    ASSERT_EQ(StateOf(*form), kRunning);
+    Pick(form->VideoFormats1->Item(2));
+
+    Pick(form->Video1->Item(1));
+    CommandState stoppedTimerTicking = kStopped;
+    stoppedTimerTicking.Timer = true;  // a device pick leaves the timer alone
+    EXPECT_EQ(StateOf(*form), stoppedTimerTicking);
+    EXPECT_EQ(form->Video1->Tag(), 1);
+    EXPECT_FALSE(form->Video1->Item(0).Checked());
+    EXPECT_TRUE(form->Video1->Item(1).Checked());
+    EXPECT_EQ(form->VideoFormats1->Tag(), 0);
+    ASSERT_EQ(form->VideoFormats1->Count(), 4);
+    EXPECT_TRUE(form->VideoFormats1->Item(0).Checked());
+    EXPECT_FALSE(form->VideoFormats1->Item(2).Checked());
+    EXPECT_EQ(form->VideoSourceFilter.BaseFilter.DisplayName(),
+              DevicesIn(CLSID_VideoInputDeviceCategory)[1].display_name);
+
+    Pick(form->Start1);
+    EXPECT_EQ(StateOf(*form), kRunning);
+    EXPECT_EQ(RendererFormat(*form), (PictureFormat{MEDIASUBTYPE_RGB24, 640, 480}));
+    EXPECT_TRUE(PictureShowsAndMoves(*form));
+}
+
+TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
+    Open(L"default");
+    const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
+    ASSERT_EQ(RendererFormat(*form), first);
+
+    Pick(form->VideoFormats1->Item(3));  // RGB32 160x120
+    EXPECT_EQ(form->VideoFormats1->Tag(), 3);
+    EXPECT_FALSE(form->VideoFormats1->Item(0).Checked());
+    EXPECT_TRUE(form->VideoFormats1->Item(3).Checked());
+    EXPECT_EQ(RendererFormat(*form), first) << "the running preview keeps its format";
+    EXPECT_EQ(StateOf(*form), kRunning);
+
+    Pick(form->Stop1);
+    Pick(form->Start1);
+    EXPECT_EQ(RendererFormat(*form), (PictureFormat{MEDIASUBTYPE_RGB32, 160, 120}));
+    EXPECT_TRUE(PictureShowsAndMoves(*form));
+}
+
+struct StateCase {
+    const char* Name;
+    const wchar_t* Set;
+    std::function<void(TMainForm&)> Act;
+    CommandState Expected;
+    Texts Errors;
+};
+
+TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
+    // A format index outside the list stands for a Start that fails half-way.
+    auto failedStart = [](TMainForm& f) {
+        Pick(f.Stop1);
+        f.VideoFormats1->SetTag(f.VideoFormats1->Count());
+        Pick(f.Start1);
+    };
+    CommandState failedFromStopped = kStopped;
+    failedFromStopped.GraphActive = true;
+    const StateCase cases[] = {
+        {"Stop from the context menu in the initial state", L"none", [](TMainForm& f) { Pick(f.Stop2); }, kStopped, {}},
+        {"Start from the context menu in the initial state",
+         L"none",
+         [](TMainForm& f) { Pick(f.Start2); },
+         kRunning,
+         {}},
+        {"the main menu's Start stays disabled without a camera",
+         L"none",
+         [](TMainForm& f) { Pick(f.Start1); },
+         kInitial,
+         {}},
+        {"Stop while running", L"default", [](TMainForm& f) { Pick(f.Stop1); }, kStopped, {}},
+        {"Stop from the context menu, then Start",
+         L"default",
+         [](TMainForm& f) {
+             Pick(f.Stop2);
+             Pick(f.Start1);
+         },
+         kRunning,
+         {}},
+        {"Start while running does nothing",
+         L"default",
+         [](TMainForm& f) {
+             Pick(f.Start1);
+             Pick(f.Start2);
+         },
+         kRunning,
+         {}},
+        {"a failed Start leaves the items and the timer",
+         L"default",
+         failedStart,
+         failedFromStopped,
+         {L"List index out of bounds (4)."}},
+        {"Start after a failed Start",
+         L"default",
+         [&](TMainForm& f) {
+             failedStart(f);
+             f.VideoFormats1->SetTag(0);
+             Pick(f.Start1);
+         },
+         kRunning,
+         {L"List index out of bounds (4)."}},
+        {"Start of a camera that cannot be bound",
+         L"camera-fails-to-bind",
+         [](TMainForm& f) { Pick(f.Start2); },
+         CommandState{false, true, false, true, false, true},
+         {L"Interface not supported.", L"Interface not supported."}},
+        {"Stop after that",
+         L"camera-fails-to-bind",
+         [](TMainForm& f) { Pick(f.Stop2); },
+         kStopped,
+         {L"Interface not supported."}},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(c.Set);
+        c.Act(*form);
+        EXPECT_EQ(StateOf(*form), c.Expected);
+        EXPECT_EQ(ErrorTexts(), c.Errors);
+        if (c.Expected == kRunning && form->Video1->Count() > 0) {
+            // Built afresh: one source, one renderer, and the picture moves.
+            const auto names = FilterNames(form->CaptureGraph.GraphBuilder());
+            EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoSourceFilter"), 1);
+            EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoWindow"), 1);
+            EXPECT_TRUE(PictureShowsAndMoves(*form));
+        }
+        form.reset();
+    }
+}
+
+struct GraphCase {
+    const wchar_t* Set;
+    int Formats;              // items of Video Formats
+    const wchar_t* PeerName;  // the pin the renderer's input is connected to
+    bool PeerIsSmartTee;      // a tee the builder put behind a camera without a preview pin
+};
+
+TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
+    const GraphCase cases[] = {
+        {L"default", 4, nullptr, true},
+        {L"camera-preview-capture", 4, L"Preview", false},
+        // The first pin is an input without formats: nothing to list, nothing to set.
+        {L"camera-input-first", 0, nullptr, true},
+    };
+    for (const GraphCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.Set));
+        Open(c.Set);
+        ASSERT_EQ(StateOf(*form), kRunning);
+        EXPECT_EQ(form->VideoFormats1->Count(), c.Formats);
+        const auto names = FilterNames(form->CaptureGraph.GraphBuilder());
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoWindow"), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoSourceFilter"), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"AudioSourceFilter"), 0) << "no sound chosen";
+
+        const ComPtr<IPin> peer = RendererPeer(*form);
+        ASSERT_TRUE(peer) << "the renderer is connected";
+        PIN_INFO info{};
+        peer->QueryPinInfo(&info);
+        ComPtr<IBaseFilter> owner;
+        owner.Attach(info.pFilter);
+        CLSID owner_class{};
+        owner->GetClassID(&owner_class);
+        EXPECT_EQ(owner_class == CLSID_SmartTee, c.PeerIsSmartTee);
+        if (c.PeerName) {
+            EXPECT_EQ(std::wstring(info.achName), c.PeerName);
+        }
+        EXPECT_TRUE(PictureShowsAndMoves(*form));
+        form.reset();
+    }
+}
+
+TEST_F(LivePicture, PreviewKeepsTheWindowResponsive) {
+    Open(L"default");
+    ASSERT_EQ(StateOf(*form), kRunning);
+    HWND picture = form->VideoWindow.Handle();
+    HWND renderer = GetWindow(picture, GW_CHILD);
+    ASSERT_TRUE(renderer) << "the renderer's window is inside the picture control";
+
+    // Resizing the window resizes the picture.
+    form->SetClientWidth(400);
+    form->SetClientHeight(330);
+    PumpFor(200);
+    RECT pictureArea{}, rendererArea{};
+    GetClientRect(picture, &pictureArea);
+    GetWindowRect(renderer, &rendererArea);
+    EXPECT_EQ(rendererArea.right - rendererArea.left, 400);
+    EXPECT_EQ(rendererArea.bottom - rendererArea.top, pictureArea.bottom);
+    EXPECT_TRUE(PictureShowsAndMoves(*form));
+
+    // A right click on the picture opens the context menu; a press reaches the picture control.
+    EXPECT_TRUE(WhileMenuIsOpen(
+        [&] {
+            SendMessageW(renderer, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
+            SendMessageW(renderer, WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+            PumpFor(400);
+        },
+        [](HWND) {}))
+        << "the context menu opened";
+    std::vector<forms::MouseButton> presses;
+    form->VideoWindow.OnMouseDown = [&](forms::MouseButton button, int x, int y) {
+        presses.push_back(button);
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 60);
+    };
+    SendMessageW(renderer, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 60));
+    SendMessageW(renderer, WM_LBUTTONUP, 0, MAKELPARAM(50, 60));
+    PumpFor(200);
+    EXPECT_EQ(presses, std::vector<forms::MouseButton>{forms::MouseButton::Left});
+}
+
+TEST_F(LivePicture, AGraphErrorIsReportedOnceAndTheGraphStopped) {
+    using tolvi::devices::DeviceFault;
+    struct FaultCase {
+        DeviceFault Fault;
+        HRESULT Reported;
+    };
+    const FaultCase cases[] = {
+        {DeviceFault::Lost, HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED)},
+        {DeviceFault::StreamError, tolvi::devices::kDeviceFaultError},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(tolvi::devices::DeviceFaultName(c.Fault));
+        Open(L"default");
+        ASSERT_EQ(StateOf(*form), kRunning);
+        const std::wstring instance =
+            tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
+        ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, c.Fault), S_OK);
+        for (int tries = 0; tries < 50 && form->CaptureGraph.Active(); ++tries) PumpFor(100);
+        PumpFor(300);
+        EXPECT_EQ(ErrorTexts(), Texts{capture::ErrorText(c.Reported)});
+        EXPECT_EQ(StateOf(*form), kStopped);
+
+        // The device back, Start previews again.
+        ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, DeviceFault::None), S_OK);
+        Pick(form->Start1);
+        EXPECT_TRUE(PictureShowsAndMoves(*form));
+        form.reset();
+    }
+}
+
+}  // namespace
