@@ -12,16 +12,16 @@ namespace {
 // The text to report for an error event; none for the other events.
 std::optional<std::wstring> ErrorEventText(long code, LONG_PTR param1, LONG_PTR param2) {
     switch (code) {
-    case EC_ERRORABORT:
-    case EC_ERRORABORTEX:
-    case EC_STREAM_ERROR_STOPPED:
-        return capture::ErrorText(static_cast<HRESULT>(param1));
-    case EC_DEVICE_LOST:
-        // param2 is 0 when the device went away, 1 when it is back.
-        if (param2 != 0) return std::nullopt;
-        return capture::ErrorText(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED));
-    default:
-        return std::nullopt;
+        case EC_ERRORABORT:
+        case EC_ERRORABORTEX:
+        case EC_STREAM_ERROR_STOPPED:
+            return capture::ErrorText(static_cast<HRESULT>(param1));
+        case EC_DEVICE_LOST:
+            // param2 is 0 when the device went away, 1 when it is back.
+            if (param2 != 0) return std::nullopt;
+            return capture::ErrorText(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED));
+        default:
+            return std::nullopt;
     }
 }
 

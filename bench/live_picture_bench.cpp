@@ -47,7 +47,8 @@ double CpuSeconds(HANDLE process) {
     return seconds(kernel) + seconds(user);
 }
 
-void Pump(double seconds) {
+// Dispatches messages for seconds, waking at least every wakeMs when none come.
+void Pump(double seconds, DWORD wakeMs = 5) {
     const double end = Now() + seconds;
     while (Now() < end) {
         MSG msg;
@@ -55,7 +56,7 @@ void Pump(double seconds) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wakeMs, QS_ALLINPUT);
     }
 }
 
@@ -87,46 +88,55 @@ double WaitForFirstFrame(Find find, double timeout) {
     return -1;
 }
 
-// CPU seconds a process spends over a second of preview, measured over seconds.
+// CPU seconds a process spends over a second of preview, measured over seconds. Messages are
+// dispatched as they come, without polling, so that the floor, measured in this process, pays
+// for nothing but its preview.
 double CpuPerSecond(HANDLE process, double seconds) {
     const double cpu0 = CpuSeconds(process), t0 = Now();
-    Pump(seconds);
+    Pump(seconds, 250);
     return (CpuSeconds(process) - cpu0) / (Now() - t0);
 }
 
 struct Figures {
-    double startToFrame = -1;  // seconds
-    double cpuPerSecond = -1;  // seconds of CPU per second
+    double startToWindow = -1;  // seconds, the program's window shown (program only)
+    double startToFrame = -1;   // seconds
+    double cpuPerSecond = -1;   // seconds of CPU per second
 };
 
 // --- the program -----------------------------------------------------------------------
 
+struct ClassSearch {
+    const wchar_t* Name;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ClassSearch*>(param);
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    if (_wcsicmp(name, search->Name) == 0 && IsWindowVisible(window)) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND ChildOfClass(HWND parent, const wchar_t* className) {
-    struct Search {
-        const wchar_t* name;
-        HWND found;
-    } search{className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t name[128] = {};
-            GetClassNameW(window, name, 128);
-            if (_wcsicmp(name, s->name) == 0 && IsWindowVisible(window)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    ClassSearch search{className, nullptr};
+    EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+HWND ProgramsWindow() {
+    HWND main = FindWindowW(nullptr, L"Tolvi1.0");
+    while (main && !IsWindowVisible(main)) main = FindWindowExW(nullptr, main, nullptr, L"Tolvi1.0");
+    return main;
 }
 
 // The renderer's window in the program's window (Windows' class "VideoRenderer", Wine's
 // "wine_quartz_window").
 HWND ProgramsPicture() {
-    HWND main = FindWindowW(nullptr, L"Tolvi1.0");
-    while (main && !IsWindowVisible(main)) main = FindWindowExW(nullptr, main, nullptr, L"Tolvi1.0");
+    HWND main = ProgramsWindow();
     if (!main) return nullptr;
     if (HWND renderer = ChildOfClass(main, L"wine_quartz_window")) return renderer;
     return ChildOfClass(main, L"VideoRenderer");
@@ -143,15 +153,18 @@ Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
         std::fprintf(stderr, "cannot start the program (%lu)\n", GetLastError());
         return figures;
     }
-    const double seen = WaitForFirstFrame(ProgramsPicture, 60);
+    const double seen = WaitForFirstFrame(
+        [&] {
+            if (figures.startToWindow < 0 && ProgramsWindow()) figures.startToWindow = Now() - started;
+            return ProgramsPicture();
+        },
+        60);
     if (seen >= 0) {
         figures.startToFrame = seen - started;
         figures.cpuPerSecond = CpuPerSecond(process.hProcess, previewSeconds);
     }
     // Closed as the user closes it; ended when it does not go.
-    HWND main = FindWindowW(nullptr, L"Tolvi1.0");
-    while (main && !IsWindowVisible(main)) main = FindWindowExW(nullptr, main, nullptr, L"Tolvi1.0");
-    if (main) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (HWND main = ProgramsWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -276,9 +289,12 @@ int wmain(int argc, wchar_t** argv) {
     // The floor's window is the size of the program's picture (640 x 500 client area less
     // the status line: 640 x 480 within a few rows).
     constexpr int kWidth = 640, kHeight = 480;
-    std::vector<double> programStart, programCpu, floorOpen, floorCpu, processStart;
-    std::printf("%-4s %14s %14s %14s %14s %14s\n", "run", "process (s)", "program (s)", "floor (s)", "program CPU",
-                "floor CPU");
+    std::vector<double> programWindow, programStart, programCpu, floorOpen, floorCpu, processStart;
+    std::printf(
+        "times in seconds from the process's start (program) or the device's opening (floor); CPU in seconds per "
+        "second\n");
+    std::printf("%-4s %12s %12s %12s %12s %12s %12s\n", "run", "process", "prog window", "prog frame", "floor frame",
+                "prog CPU", "floor CPU");
     for (int run = 1; run <= runs; ++run) {
         const double start = MeasureProcessStart();
         const Figures floor = MeasureFloor(kWidth, kHeight, previewSeconds);
@@ -286,10 +302,11 @@ int wmain(int argc, wchar_t** argv) {
         processStart.push_back(start);
         floorOpen.push_back(floor.startToFrame);
         floorCpu.push_back(floor.cpuPerSecond);
+        programWindow.push_back(tolvi.startToWindow);
         programStart.push_back(tolvi.startToFrame);
         programCpu.push_back(tolvi.cpuPerSecond);
-        std::printf("%-4d %14.3f %14.3f %14.3f %14.3f %14.3f\n", run, start, tolvi.startToFrame, floor.startToFrame,
-                    tolvi.cpuPerSecond, floor.cpuPerSecond);
+        std::printf("%-4d %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", run, start, tolvi.startToWindow,
+                    tolvi.startToFrame, floor.startToFrame, tolvi.cpuPerSecond, floor.cpuPerSecond);
         std::fflush(stdout);
     }
 
@@ -299,6 +316,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("\nmedians over %d runs, %.0f s of preview each (RGB24 640x480, 30 frames a second)\n", runs,
                 previewSeconds);
     std::printf("process start                              %8.3f s\n", process);
+    std::printf("program: process start to its window shown %8.3f s\n", Median(programWindow));
     std::printf("program: process start to first frame      %8.3f s\n", start);
     std::printf("floor: device open to first frame          %8.3f s\n", open);
     std::printf("goal: 1.5 x floor + process start          %8.3f s   ratio %.2f (goal <= 1)\n", startGoal,

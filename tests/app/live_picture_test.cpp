@@ -80,8 +80,10 @@ struct PictureFormat {
     bool operator==(const PictureFormat&) const = default;
 };
 void PrintTo(const PictureFormat& f, std::ostream* out) {
-    *out << (f.Subtype == MEDIASUBTYPE_RGB24 ? "RGB24" : f.Subtype == MEDIASUBTYPE_RGB32 ? "RGB32" : "other") << " "
-         << f.Width << "x" << f.Height;
+    *out << (f.Subtype == MEDIASUBTYPE_RGB24   ? "RGB24"
+             : f.Subtype == MEDIASUBTYPE_RGB32 ? "RGB32"
+                                               : "other")
+         << " " << f.Width << "x" << f.Height;
 }
 
 // The media type of the renderer's connection.
@@ -189,7 +191,11 @@ TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
         {L"none", {}, {}, {}, kInitial},
         {L"camera-long-name", {longName.substr(0, 255)}, {}, {}, kRunning},
         {L"cameras-same-name", {L"Tolvi Twin Camera", L"Tolvi Twin Camera"}, {}, {}, kRunning},
-        {L"camera-fails-to-bind", {L"Tolvi Broken Camera", L"Tolvi Camera"}, {}, {L"Interface not supported."}, kFailed},
+        {L"camera-fails-to-bind",
+         {L"Tolvi Broken Camera", L"Tolvi Camera"},
+         {},
+         {L"Interface not supported."},
+         kFailed},
     };
     for (const DiscoveryCase& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));
@@ -304,37 +310,57 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
     CommandState failedFromStopped = kStopped;
     failedFromStopped.GraphActive = true;
     const StateCase cases[] = {
-        {"Stop from the context menu in the initial state", L"none", [](TMainForm& f) { Pick(f.Stop2); },
-         kStopped, {}},
-        {"Start from the context menu in the initial state", L"none", [](TMainForm& f) { Pick(f.Start2); },
-         kRunning, {}},
-        {"the main menu's Start stays disabled without a camera", L"none", [](TMainForm& f) { Pick(f.Start1); },
-         kInitial, {}},
+        {"Stop from the context menu in the initial state", L"none", [](TMainForm& f) { Pick(f.Stop2); }, kStopped, {}},
+        {"Start from the context menu in the initial state",
+         L"none",
+         [](TMainForm& f) { Pick(f.Start2); },
+         kRunning,
+         {}},
+        {"the main menu's Start stays disabled without a camera",
+         L"none",
+         [](TMainForm& f) { Pick(f.Start1); },
+         kInitial,
+         {}},
         {"Stop while running", L"default", [](TMainForm& f) { Pick(f.Stop1); }, kStopped, {}},
-        {"Stop from the context menu, then Start", L"default",
+        {"Stop from the context menu, then Start",
+         L"default",
          [](TMainForm& f) {
              Pick(f.Stop2);
              Pick(f.Start1);
          },
-         kRunning, {}},
-        {"Start while running does nothing", L"default",
+         kRunning,
+         {}},
+        {"Start while running does nothing",
+         L"default",
          [](TMainForm& f) {
              Pick(f.Start1);
              Pick(f.Start2);
          },
-         kRunning, {}},
-        {"a failed Start leaves the items and the timer", L"default", failedStart, failedFromStopped,
+         kRunning,
+         {}},
+        {"a failed Start leaves the items and the timer",
+         L"default",
+         failedStart,
+         failedFromStopped,
          {L"List index out of bounds (4)."}},
-        {"Start after a failed Start", L"default",
+        {"Start after a failed Start",
+         L"default",
          [&](TMainForm& f) {
              failedStart(f);
              f.VideoFormats1->SetTag(0);
              Pick(f.Start1);
          },
-         kRunning, {L"List index out of bounds (4)."}},
-        {"Start of a camera that cannot be bound", L"camera-fails-to-bind", [](TMainForm& f) { Pick(f.Start2); },
-         CommandState{false, true, false, true, false, true}, {L"Interface not supported.", L"Interface not supported."}},
-        {"Stop after that", L"camera-fails-to-bind", [](TMainForm& f) { Pick(f.Stop2); }, kStopped,
+         kRunning,
+         {L"List index out of bounds (4)."}},
+        {"Start of a camera that cannot be bound",
+         L"camera-fails-to-bind",
+         [](TMainForm& f) { Pick(f.Start2); },
+         CommandState{false, true, false, true, false, true},
+         {L"Interface not supported.", L"Interface not supported."}},
+        {"Stop after that",
+         L"camera-fails-to-bind",
+         [](TMainForm& f) { Pick(f.Stop2); },
+         kStopped,
          {L"Interface not supported."}},
     };
     for (const StateCase& c : cases) {
@@ -356,9 +382,9 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
 
 struct GraphCase {
     const wchar_t* Set;
-    int Formats;               // items of Video Formats
-    const wchar_t* PeerName;   // the pin the renderer's input is connected to
-    bool PeerIsSmartTee;       // a tee the builder put behind a camera without a preview pin
+    int Formats;              // items of Video Formats
+    const wchar_t* PeerName;  // the pin the renderer's input is connected to
+    bool PeerIsSmartTee;      // a tee the builder put behind a camera without a preview pin
 };
 
 TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
