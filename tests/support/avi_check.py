@@ -78,11 +78,11 @@ def frame_numbers(path, width, height):
         proc.wait()
 
 
-def expand_numbers(spec, count):
+def expand_numbers(pattern, count):
     """'0-9,x,12' -> [0, ..., 9, None, 12]; "x" is a dropped frame's slot (any picture);
     a last part "N-" runs on to the `count` frames read (at least one)."""
     result = []
-    for part in spec.split(","):
+    for part in pattern.split(","):
         if part == "x":
             result.append(None)
         elif part.endswith("-"):
@@ -96,7 +96,7 @@ def expand_numbers(spec, count):
     return result
 
 
-def check_byte_numbers(c, path, stream, spec):
+def check_byte_numbers(c, path, stream, pattern):
     """Synthetic frames carry their number in every byte (16 + number % 200)."""
     pix_fmt = stream.get("pix_fmt")
     if not c.check(pix_fmt in BYTES_PER_PIXEL, f"pixel format {pix_fmt} has whole bytes per pixel"):
@@ -115,10 +115,10 @@ def check_byte_numbers(c, path, stream, spec):
     finally:
         proc.stdout.close()
         proc.wait()
-    expected = [None if n is None else n % 200 for n in expand_numbers(spec, len(numbers))]
+    expected = [None if n is None else n % 200 for n in expand_numbers(pattern, len(numbers))]
     matches = len(numbers) == len(expected) and all(e is None or n == e for n, e in zip(numbers, expected))
     shown = f"{numbers}" if len(numbers) <= 100 else f"{len(numbers)} frames"
-    c.check(matches and left_over == 0, f"frames numbered {shown} as expected ({spec})"
+    c.check(matches and left_over == 0, f"frames numbered {shown} as expected ({pattern})"
             + ("" if matches else f": expected {expected}, read {numbers}"))
 
 
@@ -247,7 +247,7 @@ def main():
     p.add_argument("--codec", help="expected ffmpeg video codec name (rawvideo, mpeg4, ...)")
     p.add_argument("--packets", type=int, help="expected number of video packets (chunks)")
     p.add_argument("--keyframes", help="expected key frame packets, e.g. 0,5,10")
-    p.add_argument("--byte-numbers", metavar="SPEC",
+    p.add_argument("--byte-numbers", metavar="PATTERN",
                    help="frames numbered in every byte (16 + n %% 200), e.g. 0-9,x,12-39 (x: a dropped frame)")
     p.add_argument("--frame-numbers", action="store_true",
                    help="read the frame number of every frame; they must follow one another")
