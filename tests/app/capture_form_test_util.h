@@ -9,31 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../capture/capture_test_util.h"
 #include "../forms/error_recorder.h"
 #include "com_helpers.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/guard.h"
 #include "main_form.h"
-#include "tolvi_devices/registration.h"
 #include "unix_tool.h"
 
 namespace app_test {
 
-inline ::testing::AssertionResult RegisterSet(const std::wstring& name) {
-    const HRESULT hr = tolvi::devices::RegisterFixtureSet(name, tolvi::devices::DllPathBesideModule());
-    if (hr == S_OK) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "registering " << tolvi::test::Narrow(name) << ": "
-                                         << tolvi::test::HrText(hr);
-}
-
-class RestoreDefaultSet : public ::testing::Environment {
-public:
-    void TearDown() override {
-        tolvi::test::ComScope com;
-        tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule());
-    }
-};
+// The device-set switching of the capture suites.
+using capture_test::RegisterSet;
+using capture_test::RestoreDefaultSet;
 
 // Lets the message loop run (timer ticks, graph events) for ms milliseconds, at least once;
 // the end of the message loop a closed main form asks for is taken.
