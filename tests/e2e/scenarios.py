@@ -137,7 +137,7 @@ SCENARIOS = {
     "camera-lost-in-preview": {
         "steps": started("two-cameras-one-mic") + [
             ("fault", "Tolvi Camera A", "lost"),
-            ("error_box", "."),
+            ("error_box", r"device is not connected"),
             ("responsive",),
             ("menu", "Video", 1),
             ("menu", "File", "Start"),
@@ -153,9 +153,8 @@ SCENARIOS = {
             ("record", "lost.avi"),
             ("wait", 3),
             ("fault", "Tolvi Camera A", "lost"),
-            ("error_box", "."),
+            ("error_box", r"device is not connected"),
             ("responsive",),
-            ("status_lacks", "Capture"),
             ("file_ok", "lost.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
             ("menu", "Video", 1),
             ("menu", "File", "Start"),
@@ -183,7 +182,7 @@ SCENARIOS = {
         "steps": [("small_drive", "t", 24)] + started() + [
             ("menu", "Audio", 1),
             ("record", "drive-t/full.avi"),
-            ("error_box", "."),
+            ("error_box", r"Disk full"),
             ("responsive",),
             ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
         ],

@@ -5,7 +5,7 @@ import subprocess
 import time
 
 from . import desktop
-from .windows import Probe, WM_USER, windows_path, wine_command
+from .windows import Probe, WM_USER, run_windows_program, windows_path, wine_command
 
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
@@ -55,11 +55,10 @@ class Tolvi:
     # --- the process -------------------------------------------------------------------------
 
     def devices_tool(self, *args):
-        out = subprocess.run([self.wine, os.path.join(self.bin_dir, "tolvi-devices.exe"), *args], capture_output=True,
-                             text=True, stdin=subprocess.DEVNULL, timeout=120)
-        if out.returncode != 0:
-            raise DriverError(f"tolvi-devices {' '.join(args)} failed: {out.stdout}{out.stderr}")
-        return out.stdout
+        code, output = run_windows_program([os.path.join(self.bin_dir, "tolvi-devices.exe"), *args], timeout=120)
+        if code != 0:
+            raise DriverError(f"tolvi-devices {' '.join(args)} failed ({code}): {output}")
+        return output
 
     def start_process(self):
         """Starts one more Tolvi.exe in the work folder, as a double click would."""

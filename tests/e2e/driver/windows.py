@@ -4,6 +4,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 
 WS_CAPTION = 0x00C00000
 WS_EX_TOPMOST = 0x00000008
@@ -25,6 +26,20 @@ def windows_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+def run_windows_program(argv, timeout, with_errors=True):
+    """Runs a Windows console program under Wine; gives its exit code and output (Wine's sound
+    complaints left out). The output goes through a file, not a pipe: Wine's background
+    processes, started by the first program of a session, inherit the handle and would keep a
+    pipe open long after the program ended."""
+    with tempfile.TemporaryFile() as output:
+        done = subprocess.run([wine_command(), *[str(a) for a in argv]], stdout=output,
+                              stderr=subprocess.STDOUT if with_errors else subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL, timeout=timeout, check=False)
+        output.seek(0)
+        text = output.read().decode("utf-8", errors="replace").replace("\r", "")
+    return done.returncode, "\n".join(line for line in text.splitlines() if not line.startswith("ALSA lib"))
+
+
 class Probe:
     def __init__(self, bin_dir):
         self.wine = wine_command()
@@ -35,13 +50,11 @@ class Probe:
         # one that takes too long is given up and the question asked again.
         for attempt in range(3):
             try:
-                out = subprocess.run([self.wine, self.exe, *[str(a) for a in args]], capture_output=True,
-                                     stdin=subprocess.DEVNULL, timeout=15)
+                _, text = run_windows_program([self.exe, *args], timeout=15, with_errors=False)
                 break
             except subprocess.TimeoutExpired:
                 if attempt == 2:
                     raise
-        text = out.stdout.decode("utf-8", errors="replace").replace("\r", "")
         return json.loads(text) if text.strip() else None
 
     def top_level(self):
