@@ -71,6 +71,9 @@ def main():
     for name in options.scenario:
         if name not in SCENARIOS:
             parser.error(f"no scenario {name}")
+    for variable in ("DISPLAY", "WINEPREFIX"):
+        if not os.environ.get(variable):
+            parser.error(f"{variable} is not set: run through scripts/test.sh (or set up the display and prefix)")
     failed = 0
     for name in options.scenario:
         failed |= run(name, options.bin, options.work)

@@ -187,14 +187,16 @@ SCENARIOS = {
             ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
         ],
     },
-    # Two hundred rounds of use: handles, GDI and USER objects and private memory stay flat.
+    # Two hundred rounds of use: handles, windows and private memory stay flat.
     "two-hundred-rounds": {
         "steps": started("two-cameras-one-mic") + [
             ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
             ("figures_at", "start"),
             ("cycles", 200, "round.avi"),
             ("figures_at", "end"),
-            ("figures_flat", "start", "end", 1.0),
+            # Each round builds five graphs (two Starts, the pick, and one for each recording
+            # command) and enumerates the cameras once (the pick).
+            ("figures_flat", "start", "end", 1.0, 5, 1),
             ("picture_moves",),
         ],
     },

@@ -15,9 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cwchar>
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "handle_census.h"
 
 namespace {
 
@@ -167,20 +171,51 @@ int WindowAt(int x, int y) {
     return 0;
 }
 
+// The process's windows, top-level and child: the USER objects another process can count.
+DWORD WindowsOf(DWORD processId) {
+    struct Count {
+        DWORD processId;
+        DWORD windows;
+    } count{processId, 0};
+    const auto countWindow = [](HWND window, LPARAM param) -> BOOL {
+        auto& c = *reinterpret_cast<Count*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == c.processId) ++c.windows;
+        return TRUE;
+    };
+    std::vector<HWND> topLevel;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&topLevel));
+    for (HWND window : topLevel) {
+        countWindow(window, reinterpret_cast<LPARAM>(&count));
+        EnumChildWindows(window, countWindow, reinterpret_cast<LPARAM>(&count));
+    }
+    return count.windows;
+}
+
 int ProcessFigures(DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, processId);
     if (!process) {
         std::printf("{\"running\":false}\n");
         return 0;
     }
+    const auto census = HandlesByType(processId);
     DWORD handles = 0;
-    GetProcessHandleCount(process, &handles);
+    if (!GetProcessHandleCount(process, &handles) || handles == 0)
+        for (const auto& [type, count] : census) handles += count;
     PROCESS_MEMORY_COUNTERS_EX memory{sizeof(memory)};
     GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
     const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    std::printf("{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"private_bytes\":%llu,\"working_set\":%llu}\n",
+    std::printf("{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"windows\":%lu,\"private_bytes\":%llu,"
+                "\"working_set\":%llu,\"handle_types\":%s}\n",
                 running ? "true" : "false", handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
-                static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize));
+                WindowsOf(processId),
+                static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize), HandlesJson(census).c_str());
     CloseHandle(process);
     return 0;
 }

@@ -1,6 +1,7 @@
 """The verbs of the scenarios: each step is a tuple (verb, arguments...), done by the method of
 the same name. Checks print "ok: ..." and raise DriverError when they fail."""
 import glob
+import json
 import os
 import re
 import shutil
@@ -10,10 +11,21 @@ import time
 
 from . import desktop
 from .tolvi import DriverError, Tolvi, wait_until
-from .windows import LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, windows_path
+from .windows import run_windows_program, LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, windows_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
+
+
+def linux_private_bytes(pid):
+    """Private memory of a Wine process: its private pages in memory and in swap."""
+    total = 0
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            name, _, value = line.partition(":")
+            if name in ("Private_Clean", "Private_Dirty", "Swap"):
+                total += int(value.split()[0]) * 1024
+    return total
 
 
 def ok(text):
@@ -35,6 +47,7 @@ class Steps:
         self.mounts = []
         self.helpers = []
         self.recording_since = None
+        self.rounds = 0
 
     def file(self, name):
         return name if os.path.isabs(name) else os.path.join(self.work_dir, name)
@@ -278,19 +291,51 @@ class Steps:
         expect(not os.path.exists(self.file(name)), f"no {name} was made")
 
     def figures_at(self, label):
+        """The process's resources as seen from outside: Windows handles and windows (Wine
+        answers GetGuiResources with 0, so USER objects are counted as the windows, and GDI
+        objects are read only where the system gives them), and its private memory, read
+        from Linux for the Wine process where Windows' counter answers 0."""
         figures = self.tolvi.probe.process(self.tolvi.pid)
+        if not figures["private_bytes"] and self.tolvi.process:
+            figures["private_bytes"] = linux_private_bytes(self.tolvi.process.pid)
+        figures["rounds"] = self.rounds
         self.figures[label] = figures
-        print(f"figures {label}: handles {figures['handles']}, GDI {figures['gdi']}, USER {figures['user']}, "
-              f"private {figures['private_bytes'] / 1048576:.1f} MB, working set {figures['working_set'] / 1048576:.1f} MB",
-              flush=True)
+        print(f"figures {label}: handles {figures['handles']}, windows {figures['windows']}, GDI {figures['gdi']}, "
+              f"USER {figures['user']}, private {figures['private_bytes'] / 1048576:.1f} MB, "
+              f"working set {figures['working_set'] / 1048576:.1f} MB", flush=True)
 
-    def figures_flat(self, first, last, percent):
+    def figures_flat(self, first, last, percent, graphs_per_round, enumerations_per_round):
+        """Between two readings: windows, private memory and the handles of every type stay
+        within percent. Wine's own DirectShow leaves registry keys and events behind for every
+        device enumeration and every graph (graph_floor.exe measures how many, here and now);
+        those two types may grow by that floor, for the graphs and enumerations the rounds
+        made, with half again for the graph's other pieces."""
         a, b = self.figures[first], self.figures[last]
-        for key in ("handles", "gdi", "user", "private_bytes"):
-            growth = (b[key] - a[key]) * 100.0 / a[key] if a[key] else 0.0
-            print(f"{key}: {a[key]} -> {b[key]} ({growth:+.2f} %)", flush=True)
-        grown = [k for k in ("handles", "gdi", "user", "private_bytes") if a[k] and (b[k] - a[k]) * 100.0 / a[k] >= percent]
-        expect(not grown, f"handles, GDI and USER objects and private memory grew under {percent} % ({grown or 'none'} did not)")
+        rounds = b["rounds"] - a["rounds"]
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "graph_floor.exe"), 10], timeout=120)
+        if code != 0:
+            raise DriverError(f"graph_floor failed: {output}")
+        floor = json.loads(output.strip().splitlines()[-1])
+        allowed = {kind: rounds * 1.5 * (graphs_per_round * floor["per_graph"].get(kind, 0) +
+                                         enumerations_per_round * floor["per_enumeration"].get(kind, 0))
+                   for kind in ("Key", "Event")}
+        print(f"Wine's floor: per graph {floor['per_graph']}, per enumeration {floor['per_enumeration']}", flush=True)
+        failed = []
+        for kind in ("windows", "private_bytes"):
+            growth = (b[kind] - a[kind]) * 100.0 / a[kind] if a[kind] else 0.0
+            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.2f} %)", flush=True)
+            if growth >= percent:
+                failed.append(kind)
+        types_a, types_b = a["handle_types"], b["handle_types"]
+        for kind in sorted(set(types_a) | set(types_b)):
+            was, now = types_a.get(kind, 0), types_b.get(kind, 0)
+            limit = allowed.get(kind, was * percent / 100.0)
+            print(f"handles {kind}: {was} -> {now} ({now - was:+d}; allowed {limit:.0f})", flush=True)
+            if now - was > limit:
+                failed.append(f"{kind} handles")
+        print(f"handles in all: {a['handles']} -> {b['handles']} after {rounds} rounds", flush=True)
+        expect(not failed, f"windows, memory and handles stayed flat over {rounds} rounds" +
+               (f" (not: {', '.join(failed)})" if failed else ""))
 
     def cycles(self, count, name):
         """count rounds of Stop/Start, a device pick and a recording started and stopped; the
@@ -308,6 +353,7 @@ class Steps:
             if self.tolvi.error_boxes():
                 raise DriverError(f"an error box in round {round_number + 1}: {self.tolvi.error_boxes()[0]['texts']}")
             os.remove(path)
+            self.rounds += 1
             if (round_number + 1) % 20 == 0:
                 print(f"  {round_number + 1} rounds", flush=True)
         ok(f"{count} rounds of Stop/Start, device picks and recordings")
