@@ -42,15 +42,18 @@ void PreviewGraph(const std::wstring& camera) {
     ULONG eaten = 0;
     ComPtr<IBaseFilter> source;
     if (FAILED(MkParseDisplayName(context.Get(), camera.c_str(), &eaten, &moniker)) ||
-        FAILED(moniker->BindToObject(context.Get(), nullptr, IID_IBaseFilter, reinterpret_cast<void**>(source.GetAddressOf()))))
+        FAILED(moniker->BindToObject(context.Get(), nullptr, IID_IBaseFilter,
+                                     reinterpret_cast<void**>(source.GetAddressOf()))))
         return;
     ComPtr<IGraphBuilder> graph;
     ComPtr<ICaptureGraphBuilder2> builder;
     ComPtr<IBaseFilter> renderer;
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, reinterpret_cast<void**>(graph.GetAddressOf()));
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(graph.GetAddressOf()));
     CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
                      reinterpret_cast<void**>(builder.GetAddressOf()));
-    CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(renderer.GetAddressOf()));
+    CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(renderer.GetAddressOf()));
     if (!graph || !builder || !renderer) return;
     builder->SetFiltergraph(graph.Get());
     graph->AddFilter(renderer.Get(), L"VideoWindow");

@@ -22,7 +22,8 @@ std::vector<BYTE> SystemHandleTable() {
     std::vector<BYTE> buffer(1 << 16);
     for (;;) {
         ULONG needed = 0;
-        if (query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) == 0) return buffer;
+        if (query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) == 0)
+            return buffer;
         if (buffer.size() >= (1u << 26)) return {};
         buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
     }
@@ -32,8 +33,8 @@ std::vector<BYTE> SystemHandleTable() {
 std::wstring TypeName(HANDLE process, USHORT value) {
     static const auto queryObject = NtFunction<QueryObjectProc>("NtQueryObject");
     HANDLE copy = nullptr;
-    if (!queryObject || !DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)), GetCurrentProcess(),
-                                         &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    if (!queryObject || !DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)),
+                                         GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return L"?";
     alignas(8) BYTE info[1024] = {};
     std::wstring name = L"?";

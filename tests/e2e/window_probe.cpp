@@ -1,8 +1,8 @@
 // What the end-to-end driver reads of the program from outside its process, as any other
 // Windows program could: top-level windows (class, title, styles, alpha, geometry, owner, the
-// texts of a dialog's static controls, in z-order, and which one is in the foreground), the child windows of one, the window
-// under a point, and the resource counts and memory of a process. It also posts a message to
-// a window, as the shell does for a notification icon's callback.
+// texts of a dialog's static controls, in z-order, and which one is in the foreground), the child windows of one, the
+// window under a point, and the resource counts and memory of a process. It also posts a message to a window, as the
+// shell does for a notification icon's callback.
 //
 // Usage (prints JSON on stdout, one object or array):
 //   window_probe windows                      top-level windows worth looking at
@@ -27,7 +27,8 @@ namespace {
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -77,7 +78,9 @@ std::string Handle(HWND window) {
     return text;
 }
 
-HWND ParseHandle(const wchar_t* text) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 0))); }
+HWND ParseHandle(const wchar_t* text) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 0)));
+}
 
 // The fields shared by top-level and child windows.
 std::string Describe(HWND window) {
@@ -88,12 +91,14 @@ std::string Describe(HWND window) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     char numbers[256];
-    std::snprintf(numbers, sizeof numbers, "\"pid\":%lu,\"visible\":%s,\"iconic\":%s,\"style\":%lu,\"exstyle\":%lu,\"id\":%ld",
-                  processId, IsWindowVisible(window) ? "true" : "false", IsIconic(window) ? "true" : "false",
-                  static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
-                  static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), static_cast<long>(GetDlgCtrlID(window)));
-    return "\"hwnd\":" + Handle(window) + ",\"class\":" + Quoted(ClassOf(window)) + ",\"title\":" + Quoted(TitleOf(window)) +
-           "," + numbers + ",\"rect\":" + RectJson(bounds) + ",\"client\":" + RectJson(client);
+    std::snprintf(
+        numbers, sizeof numbers, "\"pid\":%lu,\"visible\":%s,\"iconic\":%s,\"style\":%lu,\"exstyle\":%lu,\"id\":%ld",
+        processId, IsWindowVisible(window) ? "true" : "false", IsIconic(window) ? "true" : "false",
+        static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+        static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), static_cast<long>(GetDlgCtrlID(window)));
+    return "\"hwnd\":" + Handle(window) + ",\"class\":" + Quoted(ClassOf(window)) +
+           ",\"title\":" + Quoted(TitleOf(window)) + "," + numbers + ",\"rect\":" + RectJson(bounds) +
+           ",\"client\":" + RectJson(client);
 }
 
 std::string StaticTexts(HWND dialog) {
@@ -156,7 +161,8 @@ int ListChildren(HWND parent) {
         reinterpret_cast<LPARAM>(&children));
     std::string out = "[";
     for (size_t i = 0; i < children.size(); ++i)
-        out += std::string(i ? ",\n" : "") + "{" + Describe(children[i]) + ",\"parent\":" + Handle(GetParent(children[i])) + "}";
+        out += std::string(i ? ",\n" : "") + "{" + Describe(children[i]) +
+               ",\"parent\":" + Handle(GetParent(children[i])) + "}";
     std::printf("%s]\n", out.c_str());
     return 0;
 }
@@ -211,17 +217,21 @@ int ProcessFigures(DWORD processId) {
     PROCESS_MEMORY_COUNTERS_EX memory{sizeof(memory)};
     GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
     const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    std::printf("{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"windows\":%lu,\"private_bytes\":%llu,"
-                "\"working_set\":%llu,\"handle_types\":%s}\n",
-                running ? "true" : "false", handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
-                WindowsOf(processId),
-                static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize), HandlesJson(census).c_str());
+    std::printf(
+        "{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"windows\":%lu,\"private_bytes\":%llu,"
+        "\"working_set\":%llu,\"handle_types\":%s}\n",
+        running ? "true" : "false", handles, GetGuiResources(process, GR_GDIOBJECTS),
+        GetGuiResources(process, GR_USEROBJECTS), WindowsOf(processId),
+        static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize),
+        HandlesJson(census).c_str());
     CloseHandle(process);
     return 0;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | post <hwnd> <msg> <wparam> <lparam>\n");
+    std::fprintf(stderr,
+                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | post <hwnd> <msg> "
+                 "<wparam> <lparam>\n");
     return 2;
 }
 
