@@ -15,6 +15,21 @@ def started(device_set="default"):
     return [("devices", device_set), ("start",), ("picture_moves",)]
 
 
+def closed_while_recording(close):
+    """Three seconds of recording, then the program closed by the step close: the file is
+    complete."""
+    return {
+        "steps": started() + [
+            ("menu", "Audio", 1),
+            ("record", "closed.avi"),
+            ("wait", 3),
+            close,
+            ("exits",),
+            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
+        ],
+    }
+
+
 SCENARIOS = {
     # The picture comes up by itself and the Video menu lists the set's cameras, the first checked.
     "start": {
@@ -102,37 +117,6 @@ SCENARIOS = {
             ("second_start",),
         ],
     },
-    # Each way of closing while recording finishes the file.
-    "close-box-while-recording": {
-        "steps": started() + [
-            ("menu", "Audio", 1),
-            ("record", "closed.avi"),
-            ("wait", 3),
-            ("close_box",),
-            ("exits",),
-            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
-        ],
-    },
-    "alt-f4-while-recording": {
-        "steps": started() + [
-            ("menu", "Audio", 1),
-            ("record", "closed.avi"),
-            ("wait", 3),
-            ("keys", "alt+F4"),
-            ("exits",),
-            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
-        ],
-    },
-    "tray-exit-while-recording": {
-        "steps": started() + [
-            ("menu", "Audio", 1),
-            ("record", "closed.avi"),
-            ("wait", 3),
-            ("tray", "关闭"),
-            ("exits",),
-            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
-        ],
-    },
     # A camera lost while previewing: said once, the window answers, another camera goes on.
     "camera-lost-in-preview": {
         "steps": started("two-cameras-one-mic") + [
@@ -201,3 +185,10 @@ SCENARIOS = {
         ],
     },
 }
+
+# Each way of closing while recording finishes the file.
+SCENARIOS.update({
+    "close-box-while-recording": closed_while_recording(("close_box",)),
+    "alt-f4-while-recording": closed_while_recording(("keys", "alt+F4")),
+    "tray-exit-while-recording": closed_while_recording(("tray", "关闭")),
+})

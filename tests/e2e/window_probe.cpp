@@ -66,6 +66,14 @@ std::wstring TitleOf(HWND window) {
     return text;
 }
 
+// Joins JSON pieces (appending, not chained operator+).
+template <typename... Pieces>
+std::string Join(const Pieces&... pieces) {
+    std::string out;
+    (out.append(pieces), ...);
+    return out;
+}
+
 std::string RectJson(const RECT& r) {
     char text[96];
     std::snprintf(text, sizeof text, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
@@ -96,9 +104,9 @@ std::string Describe(HWND window) {
         processId, IsWindowVisible(window) ? "true" : "false", IsIconic(window) ? "true" : "false",
         static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
         static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), static_cast<long>(GetDlgCtrlID(window)));
-    return "\"hwnd\":" + Handle(window) + ",\"class\":" + Quoted(ClassOf(window)) +
-           ",\"title\":" + Quoted(TitleOf(window)) + "," + numbers + ",\"rect\":" + RectJson(bounds) +
-           ",\"client\":" + RectJson(client);
+    return Join("\"hwnd\":", Handle(window), ",\"class\":", Quoted(ClassOf(window)),
+                ",\"title\":", Quoted(TitleOf(window)), ",", numbers, ",\"rect\":", RectJson(bounds),
+                ",\"client\":", RectJson(client));
 }
 
 std::string StaticTexts(HWND dialog) {
@@ -114,11 +122,12 @@ std::string StaticTexts(HWND dialog) {
         },
         reinterpret_cast<LPARAM>(&texts));
     std::string out = "[";
-    for (size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + Quoted(texts[i]);
+    for (size_t i = 0; i < texts.size(); ++i) out += Join(i ? "," : "", Quoted(texts[i]));
     return out + "]";
 }
 
-int ListTopLevel() {
+// Top-level windows, front first.
+std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> windows;
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
@@ -126,6 +135,11 @@ int ListTopLevel() {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+int ListTopLevel() {
+    const std::vector<HWND> windows = TopLevelWindows();
     std::string out = "[";
     bool first = true;
     for (size_t z = 0; z < windows.size(); ++z) {
@@ -142,8 +156,8 @@ int ListTopLevel() {
                       ",\"z\":%zu,\"layered_alpha\":%d,\"layered_flags\":%lu,\"has_menu\":%s,\"foreground\":%s", z,
                       layered ? alpha : -1, static_cast<unsigned long>(flags), GetMenu(window) ? "true" : "false",
                       GetForegroundWindow() == window ? "true" : "false");
-        out += std::string(first ? "" : ",\n") + "{" + Describe(window) + extra +
-               ",\"owner\":" + Handle(GetWindow(window, GW_OWNER)) + ",\"texts\":" + StaticTexts(window) + "}";
+        out += Join(first ? "" : ",\n", "{", Describe(window), extra,
+                    ",\"owner\":", Handle(GetWindow(window, GW_OWNER)), ",\"texts\":", StaticTexts(window), "}");
         first = false;
     }
     std::printf("%s]\n", out.c_str());
@@ -161,8 +175,7 @@ int ListChildren(HWND parent) {
         reinterpret_cast<LPARAM>(&children));
     std::string out = "[";
     for (size_t i = 0; i < children.size(); ++i)
-        out += std::string(i ? ",\n" : "") + "{" + Describe(children[i]) +
-               ",\"parent\":" + Handle(GetParent(children[i])) + "}";
+        out += Join(i ? ",\n" : "", "{", Describe(children[i]), ",\"parent\":", Handle(GetParent(children[i])), "}");
     std::printf("%s]\n", out.c_str());
     return 0;
 }
@@ -190,14 +203,7 @@ DWORD WindowsOf(DWORD processId) {
         if (owner == c.processId) ++c.windows;
         return TRUE;
     };
-    std::vector<HWND> topLevel;
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&topLevel));
-    for (HWND window : topLevel) {
+    for (HWND window : TopLevelWindows()) {
         countWindow(window, reinterpret_cast<LPARAM>(&count));
         EnumChildWindows(window, countWindow, reinterpret_cast<LPARAM>(&count));
     }
