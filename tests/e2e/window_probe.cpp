@@ -109,33 +109,33 @@ std::string Describe(HWND window) {
                 ",\"client\":", RectJson(client));
 }
 
-std::string StaticTexts(HWND dialog) {
-    std::vector<std::wstring> texts;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM param) -> BOOL {
-            if (ClassOf(child) == L"Static" && IsWindowVisible(child)) {
-                const std::wstring text = TitleOf(child);
-                if (!text.empty()) reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(text);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
-    std::string out = "[";
-    for (size_t i = 0; i < texts.size(); ++i) out += Join(i ? "," : "", Quoted(texts[i]));
-    return out + "]";
+BOOL CALLBACK AddWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
 }
 
 // Top-level windows, front first.
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> windows;
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
+}
+
+// All descendants of a window.
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, AddWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::string StaticTexts(HWND dialog) {
+    std::string out = "[";
+    for (HWND child : ChildWindows(dialog)) {
+        if (ClassOf(child) != L"Static" || !IsWindowVisible(child)) continue;
+        const std::wstring text = TitleOf(child);
+        if (!text.empty()) out += Join(out.size() > 1 ? "," : "", Quoted(text));
+    }
+    return out + "]";
 }
 
 int ListTopLevel() {
@@ -165,14 +165,7 @@ int ListTopLevel() {
 }
 
 int ListChildren(HWND parent) {
-    std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    const std::vector<HWND> children = ChildWindows(parent);
     std::string out = "[";
     for (size_t i = 0; i < children.size(); ++i)
         out += Join(i ? ",\n" : "", "{", Describe(children[i]), ",\"parent\":", Handle(GetParent(children[i])), "}");
@@ -192,22 +185,17 @@ int WindowAt(int x, int y) {
 
 // The process's windows, top-level and child: the USER objects another process can count.
 DWORD WindowsOf(DWORD processId) {
-    struct Count {
-        DWORD processId;
-        DWORD windows;
-    } count{processId, 0};
-    const auto countWindow = [](HWND window, LPARAM param) -> BOOL {
-        auto& c = *reinterpret_cast<Count*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == c.processId) ++c.windows;
-        return TRUE;
-    };
-    for (HWND window : TopLevelWindows()) {
-        countWindow(window, reinterpret_cast<LPARAM>(&count));
-        EnumChildWindows(window, countWindow, reinterpret_cast<LPARAM>(&count));
+    DWORD windows = 0;
+    for (HWND topLevel : TopLevelWindows()) {
+        std::vector<HWND> family = ChildWindows(topLevel);
+        family.push_back(topLevel);
+        for (HWND window : family) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId) ++windows;
+        }
     }
-    return count.windows;
+    return windows;
 }
 
 int ProcessFigures(DWORD processId) {
