@@ -1,17 +1,16 @@
 """The verbs of the scenarios: each step is a tuple (verb, arguments...), done by the method of
 the same name. Checks print "ok: ..." and raise DriverError when they fail."""
-import glob
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
 
 from . import desktop
 from .tolvi import DriverError, Tolvi, wait_until
-from .windows import run_windows_program, LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, windows_path
+from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
+                      windows_path)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
@@ -45,6 +44,7 @@ class Steps:
         self.shots_dir = shots_dir
         self.figures = {}
         self.mounts = []
+        self.drive_links = []
         self.helpers = []
         self.recording_since = None
         self.rounds = 0
@@ -57,6 +57,9 @@ class Steps:
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()
+        for link in self.drive_links:
+            if os.path.islink(link):
+                os.remove(link)
         for mount in reversed(self.mounts):
             subprocess.run(["umount", "-l", mount], capture_output=True)
 
@@ -94,6 +97,7 @@ class Steps:
         if os.path.lexists(link):
             os.remove(link)
         os.symlink(folder, link)
+        self.drive_links.append(link)
         ok(f"drive {letter.upper()}: is {megabytes} MB")
 
     def window_beneath(self):
@@ -362,7 +366,3 @@ class Steps:
         path = os.path.join(self.shots_dir, name + ".png")
         self.tolvi.screenshot(path, window_only)
         print(f"screenshot: {path}", flush=True)
-
-    def clean(self, pattern):
-        for path in glob.glob(self.file(pattern)):
-            os.remove(path)
