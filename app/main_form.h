@@ -68,6 +68,9 @@ public:
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
     std::wstring CaptureFileName;
+    // The file the running graph records into. Once that graph is released the recording is
+    // finished, and the path is forgotten so that no later Start writes over it.
+    std::wstring FileBeingRecorded;
 
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
@@ -124,6 +127,7 @@ public:
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
     // Registers the end of the Windows session, which stops a recording so its file is whole.
     void AttachSessionEnd();
+    void ReleaseGraph();
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the

@@ -12,7 +12,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         AudioFormats1->Clear();
         AudioInputLines1->Clear();
         MoveCheck(*Audio1, sender);
-        CaptureGraph.SetActive(false);
+        ReleaseGraph();
         AudioSourceFilter.SetFilterGraph(nullptr);
         Start1->SetEnabled(true);
         Stop1->SetEnabled(false);
@@ -22,7 +22,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     }
 
     // The filter examined below must be the newly chosen device's.
-    if (CaptureGraph.Active()) CaptureGraph.SetActive(false);
+    if (CaptureGraph.Active()) ReleaseGraph();
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     AudioSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     AudioSourceFilter.SetFilterGraph(&CaptureGraph);

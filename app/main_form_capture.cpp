@@ -80,6 +80,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
     }
     CaptureGraph.Run();
+    FileBeingRecorded = recording ? CaptureFileName : std::wstring();
 
     Stop1->SetEnabled(true);
     Start1->SetEnabled(false);
@@ -96,15 +97,24 @@ void TMainForm::Stop1Click(forms::MenuItem&) {
     Stop2->SetEnabled(false);
     Start2->SetEnabled(true);
     CaptureGraph.Stop();
-    CaptureGraph.SetActive(false);
+    ReleaseGraph();
     CaptureGraph.ClearGraph();
+}
+
+// Releases the graph; a recording it was making is finished with it. Its path is forgotten,
+// so a later Start previews instead of writing over the finished file; a new recording needs
+// "Start Capture Avi", which asks before replacing a file.
+void TMainForm::ReleaseGraph() {
+    CaptureGraph.SetActive(false);
+    if (!FileBeingRecorded.empty() && FileBeingRecorded == CaptureFileName) CaptureFileName.clear();
+    FileBeingRecorded.clear();
 }
 
 // Binds the picked camera, lists the formats of its first pin (the first one checked) and
 // leaves the graph released with Start enabled. A camera that cannot be bound ends the
 // handler with "Interface not supported" before any menu or state is changed.
 void TMainForm::Video1SubClick(forms::MenuItem& sender) {
-    CaptureGraph.SetActive(false);
+    ReleaseGraph();
     SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
     VideoSourceFilter.SetFilterGraph(&CaptureGraph);

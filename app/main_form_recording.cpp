@@ -12,6 +12,7 @@ void TMainForm::StartCapture1Click(forms::MenuItem&) {
     SaveDialog.FileName = ProposedFileName(now);
     if (!SaveDialog.Execute(Handle())) return;
     CaptureFileName = SaveDialog.FileName;
+    FileBeingRecorded.clear();  // the recording under way ends, and the new path must stay
     Stop1->Click();
     Start1->Click();
 }

@@ -112,6 +112,13 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
         ending.End();
         if (ending.FormCloses) CloseForm();
         ExpectCompleteRecording(path, seconds, true);
+        if (!ending.FormCloses) {
+            // A Start after the end previews: it must not write over the finished file.
+            UserClick(*form->Start1);
+            PumpFor(1000);
+            UserClick(*form->Stop1);
+            ExpectCompleteRecording(path, seconds, true);
+        }
         CloseForm();
     }
 }

@@ -1,0 +1,147 @@
+"""The X side of the desktop: keys and clicks through xdotool, screenshots through
+ImageMagick, text read from a screenshot through tesseract."""
+import os
+import subprocess
+import tempfile
+import time
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True)
+
+
+def keys(*names, pause=0.08):
+    """Presses keys one after the other (xdotool names: F10, Down, Return, alt+F4...)."""
+    for name in names:
+        xdotool("key", name)
+        time.sleep(pause)
+
+
+def type_text(text):
+    xdotool("type", "--delay", 15, text)
+
+
+def click(x, y, button=1):
+    xdotool("mousemove", x, y)
+    time.sleep(0.1)
+    xdotool("click", button)
+
+
+def move_mouse(x, y):
+    xdotool("mousemove", x, y)
+
+
+def press_and_drag(x, y, to_x, to_y):
+    xdotool("mousemove", x, y)
+    time.sleep(0.1)
+    xdotool("mousedown", 1)
+    for step in range(1, 11):
+        time.sleep(0.05)
+        xdotool("mousemove", x + (to_x - x) * step // 10, y + (to_y - y) * step // 10)
+    time.sleep(0.1)
+    xdotool("mouseup", 1)
+
+
+def x_windows_named(title_regex):
+    out = subprocess.run(["xdotool", "search", "--name", title_regex], capture_output=True, text=True)
+    return [int(line) for line in out.stdout.split()]
+
+
+def focus_x_window(xid):
+    """Gives the X input focus to a window, as a window manager would on a click: the virtual
+    display has no window manager, and Wine activates the window that receives the focus."""
+    xdotool("windowfocus", xid)
+    time.sleep(0.1)
+
+
+class Image:
+    """A screenshot region as RGB bytes."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
+
+    def level(self, x, y):
+        r, g, b = self.pixel(x, y)
+        return (r + g + b) // 3
+
+    def non_black_share(self, step=4):
+        samples = lit = 0
+        for y in range(0, self.height, step):
+            for x in range(0, self.width, step):
+                samples += 1
+                lit += self.level(x, y) > 24
+        return lit / max(1, samples)
+
+    def frame_number(self):
+        """The number the virtual camera writes into its picture: a band across the top sixth
+        of 16 black/white blocks, most significant bit on the left. None when unreadable."""
+        if self.width < 32 or self.height < 12:
+            return None
+        y = max(8, self.height // 6) // 2
+        number = 0
+        for bit in range(16):
+            x = (2 * bit + 1) * self.width // 32
+            level = self.level(x, y)
+            if 64 < level < 192:
+                return None
+            number = (number << 1) | (1 if level >= 192 else 0)
+        return number
+
+
+def grab(rect):
+    """A screenshot of the screen rectangle [left, top, right, bottom]."""
+    left, top, right, bottom = rect
+    width, height = right - left, bottom - top
+    out = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+                         check=True, capture_output=True)
+    return Image(width, height, out.stdout[: width * height * 3])
+
+
+def save_screenshot(path, rect=None):
+    args = ["import", "-window", "root"]
+    if rect:
+        left, top, right, bottom = rect
+        args += ["-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage"]
+    subprocess.run(args + [path], check=True, capture_output=True)
+
+
+def _ocr(rect, negate=False, single_line=True):
+    left, top, right, bottom = rect
+    with tempfile.TemporaryDirectory() as folder:
+        shot = os.path.join(folder, "text.png")
+        subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                        "-resize", "400%", "-colorspace", "Gray", *(["-negate"] if negate else []), shot], check=True,
+                       capture_output=True)
+        out = subprocess.run(["tesseract", shot, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
+        return out.stdout.strip()
+
+
+def read_text(rect, single_line=True):
+    """Text on the screen in a rectangle, read by OCR from a screenshot scaled up four times."""
+    return _ocr(rect, single_line=single_line)
+
+
+MENU_BORDER = 3
+MENU_ITEM_HEIGHT = 22
+MENU_ICON_COLUMN = (4, 24)
+
+
+def read_menu(rect):
+    """The items of an open popup menu without separators, top to bottom, as (caption read by
+    OCR, checked). A highlighted row (light text on a dark bar) is read in negative."""
+    left, top, right, bottom = rect
+    image = grab(rect)
+    items = []
+    for row_top in range(MENU_BORDER, image.height - MENU_BORDER - MENU_ITEM_HEIGHT + 1, MENU_ITEM_HEIGHT):
+        rows = range(row_top + 3, row_top + MENU_ITEM_HEIGHT - 3)
+        levels = [image.level(x, y) for y in rows for x in range(MENU_ICON_COLUMN[1] + 4, image.width - 4, 3)]
+        highlighted = sum(levels) / len(levels) < 170
+        text = _ocr((left + MENU_ICON_COLUMN[1], top + row_top, right - MENU_BORDER, top + row_top + MENU_ITEM_HEIGHT),
+                    negate=highlighted)
+        mark = sum(image.level(x, y) < 80 for y in rows for x in range(*MENU_ICON_COLUMN))
+        items.append((text, mark > 4))
+    return items

@@ -1,0 +1,250 @@
+"""One run of the real Tolvi.exe, used as a person uses it and read from outside."""
+import os
+import re
+import subprocess
+import time
+
+from . import desktop
+from .windows import Probe, WM_USER, run_windows_program, windows_path, wine_command
+
+TITLE = "Tolvi1.0"
+TRAY_CALLBACK = WM_USER + 1
+WM_RBUTTONUP = 0x0205
+
+# The menus as a user sees them, in order; separators are skipped by the arrow keys.
+MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi"]
+CONTEXT_MENU = [
+    ("File", FILE_MENU),
+    ("隐藏/显示", None),
+    ("简单/标准界面", None),
+    ("还原大小", None),
+    ("鼠标穿透", None),
+    ("窗口位置", ["桌面", "标准", "前端"]),
+    ("透明度", ["95%", "90%", "80%", "60%", "40%", "20%", "0%"]),
+    ("关闭", None),
+]
+
+
+class DriverError(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout, what, interval=0.25):
+    """Polls condition() until it gives something true; raises with `what` when time is up."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise DriverError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Tolvi:
+    def __init__(self, bin_dir, work_dir):
+        self.bin_dir = bin_dir
+        self.work_dir = work_dir
+        self.wine = wine_command()
+        self.probe = Probe(bin_dir)
+        self.process = None
+        self.pid = None
+        self._main_xid = None
+
+    # --- the process -------------------------------------------------------------------------
+
+    def devices_tool(self, *args):
+        code, output = run_windows_program([os.path.join(self.bin_dir, "tolvi-devices.exe"), *args], timeout=120)
+        if code != 0:
+            raise DriverError(f"tolvi-devices {' '.join(args)} failed ({code}): {output}")
+        return output
+
+    def start_process(self):
+        """Starts one more Tolvi.exe in the work folder, as a double click would."""
+        log = open(os.path.join(self.work_dir, "wine.log"), "ab")
+        return subprocess.Popen([self.wine, os.path.join(self.bin_dir, "Tolvi.exe")], cwd=self.work_dir,
+                                stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+
+    def start(self):
+        self.process = self.start_process()
+        window = wait_until(lambda: self.main_window(visible=True), 30, "the window titled " + TITLE)
+        self.pid = window["pid"]
+        return window
+
+    def running(self):
+        return self.pid is not None and bool(self.probe.process(self.pid).get("running"))
+
+    def wait_for_exit(self, timeout):
+        wait_until(lambda: not self.running(), timeout, "the program to end")
+        if self.process:
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        # The Windows process outlives the killed loader now and then: end it through Wine.
+        if self.running():
+            subprocess.run([self.wine, "taskkill", "/f", "/pid", str(self.pid)], capture_output=True)
+
+    # --- windows -----------------------------------------------------------------------------
+
+    def main_window(self, visible=None):
+        for window in self.probe.top_level():
+            if window["class"] == "TolviForm" and window["title"] == TITLE:
+                if visible is None or window["visible"] == visible:
+                    return window
+        return None
+
+    def main(self):
+        window = self.main_window()
+        if not window:
+            raise DriverError("the main window is gone")
+        return window
+
+    def child(self, class_name):
+        return wait_until(lambda: next((w for w in self.probe.children(self.main()["hwnd"]) if w["class"] == class_name),
+                                       None), 5, f"the {class_name} in the main window")
+
+    def picture_rect(self):
+        return self.child("TolviControl")["client"]
+
+    def status_rect(self):
+        return self.child("msctls_statusbar32")["client"]
+
+    def dialogs(self):
+        """The program's dialog boxes on the screen (save dialog, error boxes), front first."""
+        return [w for w in self.probe.top_level() if w["class"] == "#32770" and w["pid"] == self.pid and w["visible"]]
+
+    def error_boxes(self):
+        return [w for w in self.dialogs() if w["title"] == TITLE]
+
+    def focus(self, window=None):
+        """Gives the keyboard to a window of the program (the main window by default)."""
+        if window is None and self._main_xid:
+            try:
+                desktop.focus_x_window(self._main_xid)
+                return
+            except subprocess.CalledProcessError:
+                self._main_xid = None  # Wine made a new X window for it: look it up again
+        window = window or self.main()
+        left, top, right, bottom = window["rect"]
+        for xid in desktop.x_windows_named("^" + re.escape(window["title"]) + "$"):
+            out = subprocess.run(["xdotool", "getwindowgeometry", str(xid)], capture_output=True, text=True).stdout
+            position = re.search(r"Position: (-?\d+),(-?\d+)", out)
+            size = re.search(r"Geometry: (\d+)x(\d+)", out)
+            if position and size and (int(position[1]), int(position[2])) == (left, top) and \
+                    (int(size[1]), int(size[2])) == (right - left, bottom - top):
+                desktop.focus_x_window(xid)
+                if window["class"] == "TolviForm":
+                    self._main_xid = xid  # the X window of a Wine window stays the same
+                return
+        raise DriverError(f"no X window for {window['title']!r} at {window['rect']}")
+
+    # --- menus -------------------------------------------------------------------------------
+
+    def menu(self, top, item):
+        """Opens a menu of the menu bar with F10 and the arrows and picks an item: a caption of
+        the File menu, or the position (from 0) of an item in the lists of devices and formats."""
+        self.focus()
+        desktop.keys("F10", *["Right"] * MAIN_MENU.index(top), "Down")
+        index = FILE_MENU.index(item) if top == "File" else int(item)
+        desktop.keys(*["Down"] * index, "Return")
+
+    def open_menu(self, top):
+        """Opens a menu of the menu bar and leaves it open (for a screenshot)."""
+        self.focus()
+        desktop.keys("F10", *["Right"] * MAIN_MENU.index(top), "Down")
+        return wait_until(self.open_popups, 5, f"the {top} menu to open")
+
+    def open_popups(self):
+        return [w for w in self.probe.top_level() if w["class"] == "#32768" and w["visible"]]
+
+    def close_menus(self):
+        desktop.keys("Escape", "Escape", "Escape")
+
+    def _walk_context_menu(self, path):
+        entries = CONTEXT_MENU
+        for depth, caption in enumerate(path):
+            names = [entry[0] if isinstance(entry, tuple) else entry for entry in entries]
+            index = names.index(caption)
+            # A fresh popup highlights nothing: the first Down reaches the first item. A submenu
+            # opened with Right highlights its first item already.
+            desktop.keys(*["Down"] * (index + (1 if depth == 0 else 0)))
+            sub = entries[index][1] if isinstance(entries[index], tuple) else None
+            if depth + 1 < len(path):
+                desktop.keys("Right")
+                entries = [(name, None) for name in sub] if sub and isinstance(sub[0], str) else sub
+        desktop.keys("Return")
+
+    def context_menu(self, *path):
+        """Right click on the picture, then the items of the path by the arrow keys."""
+        left, top, right, bottom = self.picture_rect()
+        desktop.click((left + right) // 2, (top + bottom) // 2, button=3)
+        wait_until(self.open_popups, 5, "the context menu")
+        self.focus()  # the X focus may still be on another program's window
+        self._walk_context_menu(path)
+
+    def tray_icon_position(self):
+        """Where Wine's system tray shows the program's icon (the first icon of the tray)."""
+        for window in self.probe.top_level():
+            if window["class"] == "__winex11_standalone_tray":
+                left, top, _, _ = window["client"]
+                return left + 8, top + 8
+        return None
+
+    def tray_menu(self, *path):
+        """Right click on the tray icon, then the items of the path by the arrow keys. Without
+        a visible tray the shell's callback is sent, as the shell would after that click."""
+        position = self.tray_icon_position()
+        if position:
+            desktop.click(*position, button=3)
+        else:
+            self.probe.post(self.main()["hwnd"], TRAY_CALLBACK, 100, WM_RBUTTONUP)
+        wait_until(self.open_popups, 5, "the tray icon's menu")
+        # The keys go to the X window that has the focus, which may be another program's; the
+        # program has made its window the foreground one for the menu, so it gets them.
+        self.focus()
+        self._walk_context_menu(path)
+
+    # --- dialogs -----------------------------------------------------------------------------
+
+    def save_as(self, unix_path):
+        """Answers the save dialog: types the file's Windows path and confirms."""
+        dialog = wait_until(lambda: next((d for d in self.dialogs() if d["title"] == "Save As"), None), 10,
+                            "the save dialog")
+        self.focus(dialog)
+        desktop.keys("ctrl+a")
+        desktop.type_text(windows_path(unix_path))
+        desktop.keys("Return")
+        wait_until(lambda: not any(d["title"] == "Save As" for d in self.dialogs()), 10, "the save dialog to close")
+
+    def wait_for_error(self, timeout=15):
+        box = wait_until(lambda: next(iter(self.error_boxes()), None), timeout, "an error box")
+        return box
+
+    def dismiss(self, box):
+        self.focus(box)
+        desktop.keys("Return")
+        wait_until(lambda: not any(d["hwnd"] == box["hwnd"] for d in self.dialogs()), 10, "the box to close")
+
+    # --- what the user sees ------------------------------------------------------------------
+
+    def frame_number(self):
+        return desktop.grab(self.picture_rect()).frame_number()
+
+    def picture_moves(self, timeout=10):
+        """True when the camera's frame number on the screen grows."""
+        first = wait_until(self.frame_number, timeout, "a readable picture")
+        wait_until(lambda: (self.frame_number() or 0) > first, timeout, "the picture to move")
+        return True
+
+    def status_text(self):
+        return desktop.read_text(self.status_rect())
+
+    def screenshot(self, path, window_only=True):
+        desktop.save_screenshot(path, self.main()["rect"] if window_only else None)

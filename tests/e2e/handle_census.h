@@ -1,0 +1,15 @@
+// Counting the kernel handles of a process by object type ("Key", "Event", "Thread"...), from
+// the system's handle table: what another process can see of a process's handles, also under
+// Wine, where GetProcessHandleCount answers nothing for another process.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+// Handles of the process by type name; empty when the table cannot be read.
+std::map<std::wstring, DWORD> HandlesByType(DWORD processId);
+
+// The census as a JSON object: {"Event":12,"Key":40,...}.
+std::string HandlesJson(const std::map<std::wstring, DWORD>& census);

@@ -1,0 +1,194 @@
+"""What a user does with Tolvi and what must come of it, as data: each scenario names the
+virtual device set it runs with and its steps, (verb, arguments...), done in order by
+driver/steps.py. A check that fails ends the scenario."""
+
+CAMERA = "Tolvi Virtual Camera"
+MIC = "Tolvi Virtual Microphone"
+
+# The virtual camera's first format and the microphone's first, as the AVI checker names them.
+VGA_RGB24 = ["--video", "640x480", "--fps", "30", "--frame-numbers"]
+QVGA_RGB24 = ["--video", "320x240", "--fps", "30", "--frame-numbers"]
+TONE = ["--audio-rate", "44100", "--audio-channels", "2", "--audio-bits", "16", "--tone", "1000"]
+
+
+def started(device_set="default"):
+    return [("devices", device_set), ("start",), ("picture_moves",)]
+
+
+def closed_while_recording(close):
+    """Three seconds of recording, then the program closed by the step close: the file is
+    complete."""
+    return {
+        "steps": started() + [
+            ("menu", "Audio", 1),
+            ("record", "closed.avi"),
+            ("wait", 3),
+            close,
+            ("exits",),
+            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
+        ],
+    }
+
+
+SCENARIOS = {
+    # The picture comes up by itself and the Video menu lists the set's cameras, the first checked.
+    "start": {
+        "steps": started("two-cameras-one-mic") + [
+            ("screenshot", "start"),
+            ("status_has", r"Time:\d+:\d+:\d+:\d+"),
+            ("menu_lists", "Video", "Tolvi Camera A", "Tolvi Camera B"),
+        ],
+    },
+    # Ten seconds with sound, then Stop Capture Avi: the whole file decodes, picture and tone
+    # present, both about ten seconds long.
+    "record-with-sound": {
+        "steps": started() + [
+            ("menu", "Audio", 1),
+            ("record", "ten-seconds.avi"),
+            ("status_has", r"Capture:.*ten-seconds"),
+            ("screenshot", "recording"),
+            ("until_recorded", 10),
+            ("menu", "File", "Stop Capture Avi"),
+            ("status_lacks", "Capture"),
+            ("picture_moves",),
+            ("file_ok", "ten-seconds.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync",
+             "--duration", "10.5", "--duration-tolerance", "1"),
+        ],
+    },
+    # A camera picked while recording ends the first file; the format picked then is the
+    # second file's; a format picked while recording waits for the next start.
+    "switch-while-recording": {
+        "steps": started("two-cameras-one-mic") + [
+            ("menu", "Audio", 1),
+            ("record", "first.avi"),
+            ("wait", 3),
+            ("menu", "Video", 1),
+            ("menu", "Video Formats", 2),
+            ("menu", "File", "Start"),
+            ("picture_moves",),
+            ("record", "second.avi"),
+            ("wait", 3),
+            ("menu", "Video Formats", 3),
+            ("wait", 1),
+            ("menu", "File", "Stop Capture Avi"),
+            ("no_error_box",),
+            ("file_ok", "first.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+            ("file_ok", "second.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+        ],
+    },
+    # The overlay: 80 % transparency, click-through on and off (off through the tray icon's
+    # menu), the compact view and back, always on top, and the picture dragged.
+    "overlay": {
+        "steps": [("window_beneath",)] + started() + [
+            ("context", "透明度", "80%"),
+            ("window", dict(alpha=51, click_through=False)),
+            ("context", "鼠标穿透"),
+            ("window", dict(alpha=51, click_through=True)),
+            ("clicks_reach_beneath", True),
+            ("tray", "鼠标穿透"),
+            ("window", dict(alpha=51, click_through=False)),
+            ("tray_double_click",),  # Tolvi back in front of Notepad
+            ("clicks_reach_beneath", False),
+            ("context", "透明度", "0%"),
+            ("window", dict(alpha=255)),
+            ("context", "简单/标准界面"),
+            ("window", dict(menu=False, caption=False)),
+            ("picture_moves",),
+            ("screenshot", "compact-view"),
+            ("drag_picture", 60, 40),
+            ("context", "简单/标准界面"),
+            ("window", dict(menu=True, caption=True)),
+            ("context", "窗口位置", "前端"),
+            ("window", dict(topmost=True)),
+            ("context", "窗口位置", "标准"),
+            ("window", dict(topmost=False)),
+            ("context", "隐藏/显示"),
+            ("window", dict(visible=False)),
+            ("tray_double_click",),
+            ("window", dict(visible=True)),
+            ("context", "还原大小"),
+            ("client_size", 640, 500),
+        ],
+    },
+    # A second start brings the first window to the front and leaves one process.
+    "second-start": {
+        "steps": started() + [
+            ("window_beneath",),  # started later, Notepad is in front
+            ("second_start",),
+        ],
+    },
+    # A camera lost while previewing: said once, the window answers, another camera goes on.
+    "camera-lost-in-preview": {
+        "steps": started("two-cameras-one-mic") + [
+            ("fault", "Tolvi Camera A", "lost"),
+            ("error_box", r"device is not connected"),
+            ("responsive",),
+            ("menu", "Video", 1),
+            ("menu", "File", "Start"),
+            ("picture_moves",),
+            ("no_error_box",),
+        ],
+    },
+    # A camera lost while recording: said once, the file so far is complete, the other camera
+    # records again.
+    "camera-lost-while-recording": {
+        "steps": started("two-cameras-one-mic") + [
+            ("menu", "Audio", 1),
+            ("record", "lost.avi"),
+            ("wait", 3),
+            ("fault", "Tolvi Camera A", "lost"),
+            ("error_box", r"device is not connected"),
+            ("responsive",),
+            ("file_ok", "lost.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+            ("menu", "Video", 1),
+            ("menu", "File", "Start"),
+            ("picture_moves",),
+            ("record", "after.avi"),
+            ("wait", 2),
+            ("menu", "File", "Stop Capture Avi"),
+            ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+        ],
+    },
+    # A folder that cannot be written: the box names the path and the reason; no " Capture:";
+    # Stop Capture Avi brings the preview back.
+    "unwritable-folder": {
+        "steps": [("read_only_folder", "locked")] + started() + [
+            ("record", "locked/refused.avi"),
+            ("error_box", r"Cannot record to Z:\\.*locked\\refused\.avi: \S"),
+            ("status_lacks", "Capture"),
+            ("menu", "File", "Stop Capture Avi"),
+            ("picture_moves",),
+            ("no_file", "locked/refused.avi"),
+        ],
+    },
+    # A drive that fills while recording: said once, the file so far is complete and readable.
+    "disk-fills": {
+        "steps": [("small_drive", "t", 24)] + started() + [
+            ("menu", "Audio", 1),
+            ("record", "drive-t/full.avi"),
+            ("error_box", r"Disk full"),
+            ("responsive",),
+            ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+        ],
+    },
+    # Two hundred rounds of use: handles, windows and private memory stay flat.
+    "two-hundred-rounds": {
+        "steps": started("two-cameras-one-mic") + [
+            ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
+            ("figures_at", "start"),
+            ("cycles", 200, "round.avi"),
+            ("figures_at", "end"),
+            # Each round builds five graphs (two Starts, the pick, and one for each recording
+            # command) and enumerates the cameras once (the pick).
+            ("figures_flat", "start", "end", 1.0, 5, 1),
+            ("picture_moves",),
+        ],
+    },
+}
+
+# Each way of closing while recording finishes the file.
+SCENARIOS.update({
+    "close-box-while-recording": closed_while_recording(("close_box",)),
+    "alt-f4-while-recording": closed_while_recording(("keys", "alt+F4")),
+    "tray-exit-while-recording": closed_while_recording(("tray", "关闭")),
+})

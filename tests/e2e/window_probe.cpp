@@ -1,0 +1,248 @@
+// What the end-to-end driver reads of the program from outside its process, as any other
+// Windows program could: top-level windows (class, title, styles, alpha, geometry, owner, the
+// texts of a dialog's static controls, in z-order, and which one is in the foreground), the child windows of one, the
+// window under a point, and the resource counts and memory of a process. It also posts a message to a window, as the
+// shell does for a notification icon's callback.
+//
+// Usage (prints JSON on stdout, one object or array):
+//   window_probe windows                      top-level windows worth looking at
+//   window_probe children <hwnd>              child windows of one
+//   window_probe at <x> <y>                   the window under a screen point
+//   window_probe process <pid>                handles, GDI and USER objects, memory
+//   window_probe post <hwnd> <msg> <wparam> <lparam>
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstddef>
+#include <cwchar>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "handle_census.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string Quoted(const std::wstring& text) {
+    std::string out = "\"";
+    for (const char c : Utf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::wstring TitleOf(HWND window) {
+    // Read from the window manager's copy, not asked of the window: a busy or hung program
+    // must not hold up the driver.
+    wchar_t text[1024] = {};
+    InternalGetWindowText(window, text, 1024);
+    return text;
+}
+
+// Joins JSON pieces (appending, not chained operator+).
+template <typename... Pieces>
+std::string Join(const Pieces&... pieces) {
+    std::string out;
+    (out.append(pieces), ...);
+    return out;
+}
+
+std::string RectJson(const RECT& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+std::string Handle(HWND window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return text;
+}
+
+HWND ParseHandle(const wchar_t* text) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(text, nullptr, 0)));
+}
+
+// The fields shared by top-level and child windows.
+std::string Describe(HWND window) {
+    RECT bounds{}, client{};
+    GetWindowRect(window, &bounds);
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char numbers[256];
+    std::snprintf(
+        numbers, sizeof numbers, "\"pid\":%lu,\"visible\":%s,\"iconic\":%s,\"style\":%lu,\"exstyle\":%lu,\"id\":%ld",
+        processId, IsWindowVisible(window) ? "true" : "false", IsIconic(window) ? "true" : "false",
+        static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+        static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), static_cast<long>(GetDlgCtrlID(window)));
+    return Join("\"hwnd\":", Handle(window), ",\"class\":", Quoted(ClassOf(window)),
+                ",\"title\":", Quoted(TitleOf(window)), ",", numbers, ",\"rect\":", RectJson(bounds),
+                ",\"client\":", RectJson(client));
+}
+
+BOOL CALLBACK AddWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// Top-level windows, front first.
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// All descendants of a window.
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, AddWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::string StaticTexts(HWND dialog) {
+    std::string out = "[";
+    for (HWND child : ChildWindows(dialog)) {
+        if (ClassOf(child) != L"Static" || !IsWindowVisible(child)) continue;
+        const std::wstring text = TitleOf(child);
+        if (!text.empty()) out += Join(out.size() > 1 ? "," : "", Quoted(text));
+    }
+    return out + "]";
+}
+
+int ListTopLevel() {
+    const std::vector<HWND> windows = TopLevelWindows();
+    std::string out = "[";
+    bool first = true;
+    for (size_t z = 0; z < windows.size(); ++z) {
+        const HWND window = windows[z];
+        const std::wstring title = TitleOf(window);
+        // Visible windows, and the program's main window whatever its state.
+        if (!IsWindowVisible(window) && title != L"Tolvi1.0") continue;
+        BYTE alpha = 255;
+        COLORREF key = 0;
+        DWORD flags = 0;
+        const bool layered = GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
+        char extra[200];
+        std::snprintf(extra, sizeof extra,
+                      ",\"z\":%zu,\"layered_alpha\":%d,\"layered_flags\":%lu,\"has_menu\":%s,\"foreground\":%s", z,
+                      layered ? alpha : -1, static_cast<unsigned long>(flags), GetMenu(window) ? "true" : "false",
+                      GetForegroundWindow() == window ? "true" : "false");
+        out += Join(first ? "" : ",\n", "{", Describe(window), extra,
+                    ",\"owner\":", Handle(GetWindow(window, GW_OWNER)), ",\"texts\":", StaticTexts(window), "}");
+        first = false;
+    }
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
+int ListChildren(HWND parent) {
+    const std::vector<HWND> children = ChildWindows(parent);
+    std::string out = "[";
+    for (size_t i = 0; i < children.size(); ++i)
+        out += Join(i ? ",\n" : "", "{", Describe(children[i]), ",\"parent\":", Handle(GetParent(children[i])), "}");
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
+int WindowAt(int x, int y) {
+    const HWND window = WindowFromPoint(POINT{x, y});
+    if (!window) {
+        std::printf("{\"hwnd\":0}\n");
+        return 0;
+    }
+    std::printf("{%s,\"root\":%s}\n", Describe(window).c_str(), Handle(GetAncestor(window, GA_ROOT)).c_str());
+    return 0;
+}
+
+// The process's windows, top-level and child: the USER objects another process can count.
+DWORD WindowsOf(DWORD processId) {
+    DWORD windows = 0;
+    for (HWND topLevel : TopLevelWindows()) {
+        std::vector<HWND> family = ChildWindows(topLevel);
+        family.push_back(topLevel);
+        for (HWND window : family) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId) ++windows;
+        }
+    }
+    return windows;
+}
+
+int ProcessFigures(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, processId);
+    if (!process) {
+        std::printf("{\"running\":false}\n");
+        return 0;
+    }
+    const auto census = HandlesByType(processId);
+    DWORD handles = 0;
+    if (!GetProcessHandleCount(process, &handles) || handles == 0)
+        for (const auto& [type, count] : census) handles += count;
+    PROCESS_MEMORY_COUNTERS_EX memory{sizeof(memory)};
+    GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    std::printf(
+        "{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"windows\":%lu,\"private_bytes\":%llu,"
+        "\"working_set\":%llu,\"handle_types\":%s}\n",
+        running ? "true" : "false", handles, GetGuiResources(process, GR_GDIOBJECTS),
+        GetGuiResources(process, GR_USEROBJECTS), WindowsOf(processId),
+        static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize),
+        HandlesJson(census).c_str());
+    CloseHandle(process);
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | post <hwnd> <msg> "
+                 "<wparam> <lparam>\n");
+    return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return Usage();
+    const std::wstring command = argv[1];
+    if (command == L"windows") return ListTopLevel();
+    if (command == L"children" && argc == 3) return ListChildren(ParseHandle(argv[2]));
+    if (command == L"at" && argc == 4) return WindowAt(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (command == L"process" && argc == 3) return ProcessFigures(static_cast<DWORD>(_wtoi(argv[2])));
+    if (command == L"post" && argc == 6) {
+        const BOOL posted = PostMessageW(ParseHandle(argv[2]), static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0)),
+                                         std::wcstoull(argv[4], nullptr, 0), std::wcstoll(argv[5], nullptr, 0));
+        std::printf("{\"posted\":%s}\n", posted ? "true" : "false");
+        return posted ? 0 : 1;
+    }
+    return Usage();
+}
