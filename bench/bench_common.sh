@@ -47,10 +47,12 @@ bench_start_wine() {
   tolvi_start_display
   export WINEPREFIX=$TOLVI_WINEPREFIX
   trap bench_stop_wine EXIT
-  "$TOLVI_ROOT/scripts/wine-prefix.sh" >/dev/null
+  local log=$WINEPREFIX.log  # Wine's messages while it starts (its sound driver's among them)
+  "$TOLVI_ROOT/scripts/wine-prefix.sh" >"$log" 2>&1 || { echo "the Wine prefix failed: see $log" >&2; exit 1; }
   "$(tolvi_wineserver)" -p
   BENCH_WINE=$(tolvi_wine)
-  "$BENCH_WINE" "$BENCH_BIN/tolvi-devices.exe" register default >/dev/null
+  "$BENCH_WINE" "$BENCH_BIN/tolvi-devices.exe" register default >>"$log" 2>&1 ||
+    { echo "the virtual devices could not be registered: see $log" >&2; exit 1; }
 }
 
 bench_stop_wine() {

@@ -4,7 +4,7 @@
 //   in the format menu, the microphone at 44100 Hz 16-bit stereo;
 // - floor: the least a program does for the same recording (floor_graph.h), the same formats,
 //   its preview in a window the size of the program's picture.
-// Prints the recorded time, the frames the camera produced in it by the graph's clock, and
+// Prints the recorded time, the frames at 30 a second in it by the graph's clock, and
 // the CPU time the process took per second of recording; the scripts check the file.
 //
 // Usage: recording_bench.exe <file.avi> [seconds] [format] [program|floor]
@@ -48,7 +48,7 @@ void PumpFor(ULONGLONG ms) {
 void Print(LONGLONG position, double cpu) {
     const double recorded = position / 1e7;
     std::printf("recorded: %.3f s\n", recorded);
-    std::printf("frames produced: %lld\n", static_cast<long long>(position / 333333));
+    std::printf("frames in the recorded time: %lld\n", static_cast<long long>(position / 333333));
     std::printf("cpu per second of recording: %.3f s\n", cpu / recorded);
     std::fflush(stdout);
 }

@@ -43,22 +43,23 @@ record program
 record floor
 
 live=$folder/live_picture.txt
-v() { bench_value "$1" "$2"; }
+# value LABEL FILE [DECIMALS]: the figure after LABEL, rounded.
+value() { awk -v x="$(bench_value "$1" "$2")" -v d="${3:-3}" 'BEGIN { if (x == "") print "?"; else printf "%.*f", d, x }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-start=$(v "program: process start to first frame:" "$live")
-open=$(v "floor: device open to first frame:" "$live")
-empty=$(v "process start:" "$live")
-goal=$(v "goal: 1.5 x floor + process start:" "$live")
-cpu=$(v "program: CPU per second of preview:" "$live")
-cpu_floor=$(v "floor: CPU per second of preview:" "$live")
-private=$(v "program: private bytes in preview:" "$live")
-private_floor=$(v "floor: private bytes in preview:" "$live")
-working=$(v "program: working set in preview:" "$live")
-working_floor=$(v "floor: working set in preview:" "$live")
-rec_cpu=$(v "cpu per second of recording:" "$folder/program.txt")
-rec_cpu_floor=$(v "cpu per second of recording:" "$folder/floor.txt")
+start=$(value "program: process start to first frame:" "$live")
+open=$(value "floor: device open to first frame:" "$live")
+empty=$(value "process start:" "$live")
+goal=$(value "goal: 1.5 x floor + process start:" "$live")
+cpu=$(value "program: CPU per second of preview:" "$live")
+cpu_floor=$(value "floor: CPU per second of preview:" "$live")
+private=$(value "program: private bytes in preview:" "$live" 1)
+private_floor=$(value "floor: private bytes in preview:" "$live" 1)
+working=$(value "program: working set in preview:" "$live" 1)
+working_floor=$(value "floor: working set in preview:" "$live" 1)
+rec_cpu=$(value "cpu per second of recording:" "$folder/program.txt")
+rec_cpu_floor=$(value "cpu per second of recording:" "$folder/floor.txt")
 dropped() {
-  echo "$(v "frames dropped:" "$folder/$1.txt") of $(v "frames produced:" "$folder/$1.txt")"
+  echo "$(value "frames dropped:" "$folder/$1.txt" 0) of $(value "frames produced:" "$folder/$1.txt" 0)"
 }
 minutes=$(awk -v s="$seconds" 'BEGIN { printf (s % 60 ? "%.1f" : "%d"), s / 60 }')
 
@@ -66,7 +67,7 @@ cat <<TABLE
 
 | Figure | Tolvi | Floor | Tolvi ÷ floor |
 |---|---:|---:|---:|
-| Start to first frame on screen (s) | $start from process start | $open from device open | goal ≤ 1.5 × floor + empty process start ($empty) = $goal |
+| Start to first frame on screen (s) | $start from process start | $open from device open | $(ratio "$start" "$goal") of the goal 1.5 × floor + empty process start ($empty) = $goal |
 | Preview CPU (s per s) | $cpu | $cpu_floor | $(ratio "$cpu" "$cpu_floor") |
 | Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") |
 | Private bytes in preview (MB) | $private | $private_floor | $(ratio "$private" "$private_floor") |
