@@ -23,6 +23,7 @@ folder=$TOLVI_BUILD/bench-figures
 mkdir -p "$folder"
 bench_check_disk "$folder" $(( (seconds * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 bench_start_wine
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "preview: $runs runs of $preview s ($(date -u +%H:%M:%S) UTC)"
 "$BENCH_WINE" "$BENCH_BIN/live_picture_bench.exe" "Z:${BENCH_BIN//\//\\}\\Tolvi.exe" "$runs" "$preview" \
@@ -41,6 +42,7 @@ record() {
 }
 record program
 record floor
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 live=$folder/live_picture.txt
 # value LABEL FILE [DECIMALS]: the figure after LABEL, rounded.
@@ -80,5 +82,6 @@ capture graph builder in a 640×480 window; memory is each process's after its p
 Recording: $format at 30 frames a second with 44100 Hz 16-bit stereo sound, $seconds s each,
 Tolvi through its main form, the floor the same graph recording through the same AVI
 multiplexer and file writer; frames produced = the last frame number in the file + 1.
+Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 TABLE
