@@ -90,9 +90,9 @@ FloorWindow::FloorWindow(int width, int height, const wchar_t* title) {
     RegisterClassW(&wc);  // fails harmlessly when registered already
     RECT frame{0, 0, width, height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    window_ = CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance,
-                            nullptr);
+    window_ =
+        CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
+                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 FloorWindow::~FloorWindow() {
@@ -136,11 +136,12 @@ bool FloorGraph::Build(HWND window, int width, int height, int videoFormat, cons
     if (!Succeeded(builder_->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, camera.Get(), nullptr, renderer.Get()),
                    "the preview stream"))
         return false;
-    if (file && (!Succeeded(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, camera.Get(), nullptr,
-                                                   output.Multiplexer.Get()),
-                            "the picture to record") ||
-                 !Succeeded(builder_->RenderStream(nullptr, nullptr, microphone.Get(), nullptr, output.Multiplexer.Get()),
-                            "the sound to record")))
+    if (file &&
+        (!Succeeded(
+             builder_->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, camera.Get(), nullptr, output.Multiplexer.Get()),
+             "the picture to record") ||
+         !Succeeded(builder_->RenderStream(nullptr, nullptr, microphone.Get(), nullptr, output.Multiplexer.Get()),
+                    "the sound to record")))
         return false;
 
     video_ = Query<IVideoWindow>(renderer.Get(), IID_IVideoWindow);

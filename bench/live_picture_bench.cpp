@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,25 +45,28 @@ double Seconds(const FILETIME& t) {
     return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
 }
 
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
 // The CPU seconds of each thread of a process, by thread id. Summed over threads rather than
 // asked of the process: Wine gives another process's times as (nearly) zero, but reads each
 // thread's from the system.
 std::map<DWORD, double> ThreadCpuSeconds(DWORD processId) {
     std::map<DWORD, double> times;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return times;
+    const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (taken == INVALID_HANDLE_VALUE) return times;
+    const UniqueHandle snapshot(taken);
     THREADENTRY32 entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
         if (entry.th32OwnerProcessID != processId) continue;
-        if (HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
-            FILETIME created, exited, kernel, user;
-            if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
-                times[entry.th32ThreadID] = Seconds(kernel) + Seconds(user);
-            CloseHandle(thread);
-        }
+        const UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        FILETIME created, exited, kernel, user;
+        if (thread && GetThreadTimes(thread.get(), &created, &exited, &kernel, &user))
+            times[entry.th32ThreadID] = Seconds(kernel) + Seconds(user);
     }
-    CloseHandle(snapshot);
     return times;
 }
 
@@ -108,8 +112,8 @@ double WaitForFirstFrame(Find find, double timeout) {
 }
 
 // CPU seconds another process spends over a second of preview, measured over seconds, while
-// this one dispatches its messages as they come.
-// A thread that ends within the time takes its share with it (none do in a steady preview).
+// this one dispatches its messages as they come. A thread that ends within the time takes its
+// share with it (none do in a steady preview).
 double CpuPerSecond(HANDLE process, double seconds) {
     const DWORD id = GetProcessId(process);
     const std::map<DWORD, double> before = ThreadCpuSeconds(id);
@@ -141,8 +145,8 @@ Memory MemoryOf(HANDLE process) {
 }
 
 struct Figures {
-    double startToWindow = -1;  // seconds, the process's start to its window shown (program only)
-    double startToFrame = -1;   // seconds, from the process's start (program) or the device's opening (floor)
+    double startToWindow = -1;   // seconds, the process's start to its window shown (program only)
+    double startToFrame = -1;    // seconds, from the process's start (program) or the device's opening (floor)
     double processToFrame = -1;  // seconds, the floor's process start to its first frame
     double cpuPerSecond = -1;    // seconds of CPU per second
     Memory memory;               // after the preview
@@ -154,8 +158,8 @@ public:
     explicit ChildProcess(const std::wstring& program, const std::wstring& arguments = L"") {
         std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         STARTUPINFOW startup{sizeof(startup)};
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &info_))
+        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info_))
             std::fprintf(stderr, "cannot start %ls (%lu)\n", program.c_str(), GetLastError());
     }
     ~ChildProcess() {
@@ -173,7 +177,8 @@ public:
     // The exit code once it has ended within timeoutMs, else nothing (it is ended at destruction).
     std::optional<DWORD> WaitForExit(DWORD timeoutMs) const {
         DWORD code = 0;
-        if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(info_.hProcess, &code))
+        if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(info_.hProcess, &code))
             return std::nullopt;
         return code;
     }
@@ -291,8 +296,7 @@ Figures MeasureFloor(double previewSeconds) {
     if (!process.Started()) return figures;
     HWND window = nullptr;
     const double end = started + 60;
-    while (!(window = FindWindowW(L"TolviBenchFloor", kFloorShown)) && Now() < end &&
-           !process.WaitForExit(0))
+    while (!(window = FindWindowW(L"TolviBenchFloor", kFloorShown)) && Now() < end && !process.WaitForExit(0))
         Pump(0.005);
     if (!window) return figures;
     figures.processToFrame = Now() - started;
