@@ -1,33 +1,36 @@
 // How fast the program shows the first camera's picture and what its preview costs, beside
-// the floor: the least a program can do for the same picture, a graph this benchmark builds
-// itself with the capture graph builder on the same virtual camera (RGB24 640 x 480, 30 frames
-// a second), shown in a window of the same size, in the same run.
+// the floor: the least a program can do for the same picture, a graph built directly with the
+// capture graph builder on the same virtual camera (RGB24 640 x 480, 30 frames a second),
+// shown in a window of the same size, in a process of its own (this benchmark started again
+// with --floor), in the same run.
 //
 // Figures, per run and as medians:
 // - program: process start to the first frame on the screen (the camera's frame number read
-//   back from the screen), and the process's CPU time per second of preview;
-// - floor: device open to the first frame on the screen, and CPU time per second of preview;
+//   back from the screen), the process's CPU time per second of preview, and its private
+//   bytes and working set after that preview;
+// - floor: device open to the first frame on the screen (and, for comparison, its process's
+//   start to that frame), CPU time per second of preview, private bytes and working set;
 // - process start: the start of an empty process (this one, told to exit at once).
 // Goals: start to first frame within 1.5 x floor + process start; CPU within 1.1 x floor.
 //
 // Usage: live_picture_bench.exe <path of Tolvi.exe> [runs] [seconds of preview]
 // (bench/run_live_picture.sh sets up the display, the Wine prefix and the default devices).
 #include <windows.h>
-#include <dshow.h>
-#include <uuids.h>
-#include <wrl/client.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "floor_graph.h"
 #include "screen.h"
 #include "tolvi_devices/test_picture.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -38,13 +41,33 @@ double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double CpuSeconds(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+double Seconds(const FILETIME& t) {
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// The CPU seconds of each thread of a process, by thread id. Summed over threads rather than
+// asked of the process: Wine gives another process's times as (nearly) zero, but reads each
+// thread's from the system.
+std::map<DWORD, double> ThreadCpuSeconds(DWORD processId) {
+    std::map<DWORD, double> times;
+    const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (taken == INVALID_HANDLE_VALUE) return times;
+    const UniqueHandle snapshot(taken);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != processId) continue;
+        const UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        FILETIME created, exited, kernel, user;
+        if (thread && GetThreadTimes(thread.get(), &created, &exited, &kernel, &user))
+            times[entry.th32ThreadID] = Seconds(kernel) + Seconds(user);
+    }
+    return times;
 }
 
 // Dispatches messages for seconds, waking at least every wakeMs when none come.
@@ -88,19 +111,80 @@ double WaitForFirstFrame(Find find, double timeout) {
     return -1;
 }
 
-// CPU seconds a process spends over a second of preview, measured over seconds. Messages are
-// dispatched as they come, without polling, so that the floor, measured in this process, pays
-// for nothing but its preview.
+// CPU seconds another process spends over a second of preview, measured over seconds, while
+// this one dispatches its messages as they come. A thread that ends within the time takes its
+// share with it (none do in a steady preview).
 double CpuPerSecond(HANDLE process, double seconds) {
-    const double cpu0 = CpuSeconds(process), t0 = Now();
+    const DWORD id = GetProcessId(process);
+    const std::map<DWORD, double> before = ThreadCpuSeconds(id);
+    const double t0 = Now();
     Pump(seconds, 250);
-    return (CpuSeconds(process) - cpu0) / (Now() - t0);
+    const std::map<DWORD, double> after = ThreadCpuSeconds(id);
+    const double elapsed = Now() - t0;
+    double cpu = 0;
+    for (const auto& [thread, time] : after) {
+        const auto earlier = before.find(thread);
+        cpu += time - (earlier == before.end() ? 0.0 : earlier->second);
+    }
+    return cpu / elapsed;
+}
+
+struct Memory {
+    double privateMb = -1;     // private bytes (what the process alone holds)
+    double workingSetMb = -1;  // working set (its pages in memory, shared ones included)
+};
+
+// Private bytes as the process's commit charge (PagefileUsage: the same figure as PrivateUsage
+// on Windows; Wine fills only this one for another process, from the resident anonymous
+// memory and the swap of its Linux process).
+Memory MemoryOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(process, &counters, sizeof(counters))) return {};
+    return {counters.PagefileUsage / 1048576.0, counters.WorkingSetSize / 1048576.0};
 }
 
 struct Figures {
-    double startToWindow = -1;  // seconds, the program's window shown (program only)
-    double startToFrame = -1;   // seconds
-    double cpuPerSecond = -1;   // seconds of CPU per second
+    double startToWindow = -1;   // seconds, the process's start to its window shown (program only)
+    double startToFrame = -1;    // seconds, from the process's start (program) or the device's opening (floor)
+    double processToFrame = -1;  // seconds, the floor's process start to its first frame
+    double cpuPerSecond = -1;    // seconds of CPU per second
+    Memory memory;               // after the preview
+};
+
+// A process started from a command line, its handles closed at the end.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::wstring& program, const std::wstring& arguments = L"") {
+        std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+        STARTUPINFOW startup{sizeof(startup)};
+        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info_))
+            std::fprintf(stderr, "cannot start %ls (%lu)\n", program.c_str(), GetLastError());
+    }
+    ~ChildProcess() {
+        if (info_.hProcess) {
+            if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 1);
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    HANDLE Handle() const { return info_.hProcess; }
+    // The exit code once it has ended within timeoutMs, else nothing (it is ended at destruction).
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs) const {
+        DWORD code = 0;
+        if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(info_.hProcess, &code))
+            return std::nullopt;
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
 };
 
 // --- the program -----------------------------------------------------------------------
@@ -144,15 +228,9 @@ HWND ProgramsPicture() {
 
 Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
     Figures figures;
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program + L"\"";
     const double started = Now();
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        std::fprintf(stderr, "cannot start the program (%lu)\n", GetLastError());
-        return figures;
-    }
+    const ChildProcess process(program);
+    if (!process.Started()) return figures;
     const double seen = WaitForFirstFrame(
         [&] {
             if (figures.startToWindow < 0 && ProgramsWindow()) figures.startToWindow = Now() - started;
@@ -161,90 +239,72 @@ Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
         60);
     if (seen >= 0) {
         figures.startToFrame = seen - started;
-        figures.cpuPerSecond = CpuPerSecond(process.hProcess, previewSeconds);
+        figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
+        figures.memory = MemoryOf(process.Handle());
     }
     // Closed as the user closes it; ended when it does not go.
     if (HWND main = ProgramsWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    process.WaitForExit(20000);
     return figures;
 }
 
 // --- the floor -------------------------------------------------------------------------
 
-HWND MakeFloorWindow(int width, int height) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = L"TolviBenchFloor";
-    RegisterClassW(&wc);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowW(wc.lpszClassName, L"Floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
-}
+// The floor's window shows this title once its first frame is on the screen.
+constexpr wchar_t kFloorShown[] = L"Floor shown";
+constexpr DWORD kFloorFailed = 0xFFFFFFFF;
 
-ComPtr<IBaseFilter> OpenFirstCamera() {
-    ComPtr<ICreateDevEnum> devices;
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IMoniker> moniker;
-    ComPtr<IBaseFilter> camera;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(devices.GetAddressOf()))) ||
-        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK ||
-        monikers->Next(1, &moniker, nullptr) != S_OK)
-        return nullptr;
-    moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(camera.GetAddressOf()));
-    return camera;
-}
-
-Figures MeasureFloor(int width, int height, double previewSeconds) {
-    Figures figures;
-    const HWND window = MakeFloorWindow(width, height);
-    Pump(0.3);
+// The floor's own process (started with --floor): opens the camera, previews it, and once
+// its first frame is on the screen says so in its window's title; runs until its window is
+// closed. Its exit code is the device open to first frame in milliseconds (kFloorFailed when
+// no frame came).
+int RunFloorProcess() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetProcessDPIAware();
+    DWORD result = kFloorFailed;
     {
+        // The size of the program's picture (640 x 500 client area less the status line:
+        // 640 x 480 within a few rows).
+        constexpr int kWidth = 640, kHeight = 480;
+        const bench::FloorWindow window(kWidth, kHeight, L"Floor");
+        Pump(0.3);
         const double opened = Now();
-        ComPtr<IGraphBuilder> graph;
-        ComPtr<ICaptureGraphBuilder2> builder;
-        ComPtr<IBaseFilter> renderer;
-        ComPtr<IBaseFilter> camera = OpenFirstCamera();
-        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                         reinterpret_cast<void**>(graph.GetAddressOf()));
-        CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                         reinterpret_cast<void**>(builder.GetAddressOf()));
-        CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                         reinterpret_cast<void**>(renderer.GetAddressOf()));
-        if (!camera || !graph || !builder || !renderer) {
-            std::fprintf(stderr, "the floor's graph cannot be made\n");
-            DestroyWindow(window);
-            return figures;
+        bench::FloorGraph graph;
+        if (graph.Build(window.Handle(), kWidth, kHeight, -1, nullptr) && graph.Run()) {
+            const double seen = WaitForFirstFrame([&] { return window.Handle(); }, 30);
+            if (seen >= 0) {
+                result = static_cast<DWORD>((seen - opened) * 1000 + 0.5);
+                SetWindowTextW(window.Handle(), kFloorShown);
+                MSG msg;
+                while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
         }
-        builder->SetFiltergraph(graph.Get());
-        graph->AddFilter(renderer.Get(), L"Renderer");
-        graph->AddFilter(camera.Get(), L"Camera");
-        builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, camera.Get(), nullptr, renderer.Get());
-        ComPtr<IVideoWindow> video;
-        renderer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(video.GetAddressOf()));
-        video->put_Owner(reinterpret_cast<OAHWND>(window));
-        video->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
-        video->SetWindowPosition(0, 0, width, height);
-        video->put_Visible(OATRUE);
-        ComPtr<IMediaControl> control;
-        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.GetAddressOf()));
-        control->Run();
-        const double seen = WaitForFirstFrame([window] { return window; }, 30);
-        if (seen >= 0) {
-            figures.startToFrame = seen - opened;
-            figures.cpuPerSecond = CpuPerSecond(GetCurrentProcess(), previewSeconds);
-        }
-        control->Stop();
-        video->put_Visible(OAFALSE);
-        video->put_Owner(0);
     }
-    DestroyWindow(window);
-    Pump(0.2);
+    CoUninitialize();
+    return static_cast<int>(result);
+}
+
+Figures MeasureFloor(double previewSeconds) {
+    Figures figures;
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const double started = Now();
+    const ChildProcess process(self, L"--floor");
+    if (!process.Started()) return figures;
+    HWND window = nullptr;
+    const double end = started + 60;
+    while (!(window = FindWindowW(L"TolviBenchFloor", kFloorShown)) && Now() < end && !process.WaitForExit(0))
+        Pump(0.005);
+    if (!window) return figures;
+    figures.processToFrame = Now() - started;
+    figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
+    figures.memory = MemoryOf(process.Handle());
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (const auto code = process.WaitForExit(20000); code && *code != kFloorFailed)
+        figures.startToFrame = *code / 1000.0;
     return figures;
 }
 
@@ -252,17 +312,10 @@ Figures MeasureFloor(int width, int height, double previewSeconds) {
 double MeasureProcessStart() {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --exit";
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION process{};
     const double started = Now();
-    if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    const double took = Now() - started;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return took;
+    const ChildProcess process(self, L"--exit");
+    if (!process.Started() || !process.WaitForExit(60000)) return -1;
+    return Now() - started;
 }
 
 double Median(std::vector<double> values) {
@@ -272,10 +325,16 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One line of the summary: "label: value unit", the label padded so the values line up.
+void Line(const char* label, double value, const char* unit, const char* note = "") {
+    std::printf("%-46s %9.3f %s%s\n", label, value, unit, note);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"--exit") return 0;
+    if (argc >= 2 && std::wstring(argv[1]) == L"--floor") return RunFloorProcess();
     if (argc < 2) {
         std::fprintf(stderr, "usage: live_picture_bench <Tolvi.exe> [runs] [seconds of preview]\n");
         return 2;
@@ -283,47 +342,55 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring program = argv[1];
     const int runs = argc >= 3 ? std::max(1, _wtoi(argv[2])) : 5;
     const double previewSeconds = argc >= 4 ? std::max(1.0, _wtof(argv[3])) : 5.0;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SetProcessDPIAware();
 
-    // The floor's window is the size of the program's picture (640 x 500 client area less
-    // the status line: 640 x 480 within a few rows).
-    constexpr int kWidth = 640, kHeight = 480;
-    std::vector<double> programWindow, programStart, programCpu, floorOpen, floorCpu, processStart;
+    std::vector<double> programWindow, programStart, programCpu, programPrivate, programWorkingSet;
+    std::vector<double> floorOpen, floorProcess, floorCpu, floorPrivate, floorWorkingSet, processStart;
     std::printf(
         "times in seconds from the process's start (program) or the device's opening (floor); CPU in seconds per "
-        "second\n");
-    std::printf("%-4s %12s %12s %12s %12s %12s %12s\n", "run", "process", "prog window", "prog frame", "floor frame",
-                "prog CPU", "floor CPU");
+        "second; memory in MB after the preview\n");
+    std::printf("%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "process", "prog win", "prog frm", "floor frm",
+                "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
     for (int run = 1; run <= runs; ++run) {
         const double start = MeasureProcessStart();
-        const Figures floor = MeasureFloor(kWidth, kHeight, previewSeconds);
+        const Figures floor = MeasureFloor(previewSeconds);
         const Figures tolvi = MeasureProgram(program, previewSeconds);
         processStart.push_back(start);
         floorOpen.push_back(floor.startToFrame);
+        floorProcess.push_back(floor.processToFrame);
         floorCpu.push_back(floor.cpuPerSecond);
+        floorPrivate.push_back(floor.memory.privateMb);
+        floorWorkingSet.push_back(floor.memory.workingSetMb);
         programWindow.push_back(tolvi.startToWindow);
         programStart.push_back(tolvi.startToFrame);
         programCpu.push_back(tolvi.cpuPerSecond);
-        std::printf("%-4d %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", run, start, tolvi.startToWindow,
-                    tolvi.startToFrame, floor.startToFrame, tolvi.cpuPerSecond, floor.cpuPerSecond);
+        programPrivate.push_back(tolvi.memory.privateMb);
+        programWorkingSet.push_back(tolvi.memory.workingSetMb);
+        std::printf("%-4d %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, start, tolvi.startToWindow,
+                    tolvi.startToFrame, floor.startToFrame, tolvi.cpuPerSecond, floor.cpuPerSecond,
+                    tolvi.memory.privateMb, floor.memory.privateMb, tolvi.memory.workingSetMb);
         std::fflush(stdout);
     }
 
     const double process = Median(processStart), start = Median(programStart), open = Median(floorOpen);
     const double cpu = Median(programCpu), cpuFloor = Median(floorCpu);
     const double startGoal = 1.5 * open + process;
+    char note[64];
     std::printf("\nmedians over %d runs, %.0f s of preview each (RGB24 640x480, 30 frames a second)\n", runs,
                 previewSeconds);
-    std::printf("process start                              %8.3f s\n", process);
-    std::printf("program: process start to its window shown %8.3f s\n", Median(programWindow));
-    std::printf("program: process start to first frame      %8.3f s\n", start);
-    std::printf("floor: device open to first frame          %8.3f s\n", open);
-    std::printf("goal: 1.5 x floor + process start          %8.3f s   ratio %.2f (goal <= 1)\n", startGoal,
-                start / startGoal);
-    std::printf("program CPU per second of preview          %8.3f s\n", cpu);
-    std::printf("floor CPU per second of preview            %8.3f s\n", cpuFloor);
-    std::printf("program / floor CPU                        %8.2f     (goal <= 1.1)\n", cpu / cpuFloor);
-    CoUninitialize();
+    Line("process start:", process, "s");
+    Line("program: process start to its window shown:", Median(programWindow), "s");
+    Line("program: process start to first frame:", start, "s");
+    Line("floor: device open to first frame:", open, "s");
+    Line("floor: process start to first frame:", Median(floorProcess), "s");
+    std::snprintf(note, sizeof(note), "   ratio %.2f (goal <= 1)", start / startGoal);
+    Line("goal: 1.5 x floor + process start:", startGoal, "s", note);
+    Line("program: CPU per second of preview:", cpu, "s");
+    Line("floor: CPU per second of preview:", cpuFloor, "s");
+    Line("program / floor CPU:", cpu / cpuFloor, "", "   (goal <= 1.1)");
+    Line("program: private bytes in preview:", Median(programPrivate), "MB");
+    Line("floor: private bytes in preview:", Median(floorPrivate), "MB");
+    Line("program: working set in preview:", Median(programWorkingSet), "MB");
+    Line("floor: working set in preview:", Median(floorWorkingSet), "MB");
     return 0;
 }

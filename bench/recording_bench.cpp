@@ -1,16 +1,22 @@
-// A long recording through the program itself: the main form over the virtual camera and
-// microphone, the camera at 320x240 RGB24 (30 frames a second) and the microphone at 44100 Hz
-// 16-bit stereo, recorded for the given time into the given file. Prints the recorded time,
-// the frames the camera produced in it, and the CPU time the process took per second of
-// recording; run_recording.sh checks the file.
+// A long recording, through the program itself or through the floor, for the given time into
+// the given file:
+// - program: the main form over the virtual camera and microphone, the camera's format picked
+//   in the format menu, the microphone at 44100 Hz 16-bit stereo;
+// - floor: the least a program does for the same recording (floor_graph.h), the same formats,
+//   its preview in a window the size of the program's picture.
+// Prints the recorded time, the frames at 30 a second in it by the graph's clock, and
+// the CPU time the process took per second of recording; the scripts check the file.
 //
-// Usage: recording_bench.exe <file.avi> [seconds]   (default 600)
+// Usage: recording_bench.exe <file.avi> [seconds] [format] [program|floor]
+//   seconds: default 600; format: position in the camera's format list (0 RGB24 640x480,
+//   1 YUY2 640x480, 2 RGB24 320x240, 3 RGB32 160x120), default 2; default program.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "floor_graph.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "main_form.h"
@@ -38,27 +44,27 @@ void PumpFor(ULONGLONG ms) {
     }
 }
 
-}  // namespace
+// position: the graph's position at the end (100 ns units); cpu: the process's CPU seconds.
+void Print(LONGLONG position, double cpu) {
+    const double recorded = position / 1e7;
+    std::printf("recorded: %.3f s\n", recorded);
+    std::printf("frames in the recorded time: %lld\n", static_cast<long long>(position / 333333));
+    std::printf("cpu per second of recording: %.3f s\n", cpu / recorded);
+    std::fflush(stdout);
+}
 
-int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: recording_bench <file.avi> [seconds]\n");
-        return 2;
-    }
-    const std::wstring path = argv[1];
-    const int seconds = argc > 2 ? _wtoi(argv[2]) : 600;
-
+int RecordThroughProgram(const std::wstring& path, int seconds, int format) {
     forms::Application& application = forms::Application::Instance();
     application.Initialize();
     application.SetErrorSink(
         [](const std::wstring&, const std::wstring& text) { std::fprintf(stderr, "error: %ls\n", text.c_str()); });
     {
         auto form = forms::CreateMainForm<TMainForm>();
-        if (form->VideoFormats1->Count() < 3 || form->Audio1->Count() < 2) {
+        if (form->VideoFormats1->Count() <= format || form->Audio1->Count() < 2) {
             std::fprintf(stderr, "no virtual camera and microphone (register the default set)\n");
             return 1;
         }
-        form->VideoFormats1->Item(2).Click();  // RGB24 320x240
+        form->VideoFormats1->Item(format).Click();
         form->Audio1->Item(1).Click();
         form->AudioFormats1->Item(0).Click();  // 44100 Hz 16-bit stereo
         form->CaptureFileName = path;
@@ -70,13 +76,44 @@ int wmain(int argc, wchar_t** argv) {
         LONGLONG position = 0;
         form->CaptureGraph.MediaSeeking()->GetCurrentPosition(&position);
         form->Stop1->Click();
-        const double cpu = CpuSeconds() - cpuBefore;
-        const double recorded = position / 1e7;
-        std::printf("recorded: %.3f s\n", recorded);
-        std::printf("frames produced: %lld\n", static_cast<long long>(position / 333333));
-        std::printf("cpu per second of recording: %.3f s\n", cpu / recorded);
-        std::fflush(stdout);
+        Print(position, CpuSeconds() - cpuBefore);
     }
     application.Finalize();
     return 0;
+}
+
+int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int result = 1;
+    {
+        constexpr int kWidth = 640, kHeight = 480;  // the program's picture
+        const bench::FloorWindow window(kWidth, kHeight, L"Floor");
+        bench::FloorGraph graph;
+        if (graph.Build(window.Handle(), kWidth, kHeight, format, path.c_str())) {
+            const double cpuBefore = CpuSeconds();
+            if (graph.Run()) {
+                PumpFor(static_cast<ULONGLONG>(seconds) * 1000);
+                const LONGLONG position = graph.Position();
+                graph.Stop();
+                Print(position, CpuSeconds() - cpuBefore);
+                result = 0;
+            }
+        }
+    }
+    CoUninitialize();
+    return result;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: recording_bench <file.avi> [seconds] [format] [program|floor]\n");
+        return 2;
+    }
+    const std::wstring path = argv[1];
+    const int seconds = argc > 2 ? _wtoi(argv[2]) : 600;
+    const int format = argc > 3 ? _wtoi(argv[3]) : 2;
+    const bool floor = argc > 4 && std::wstring(argv[4]) == L"floor";
+    return floor ? RecordThroughFloor(path, seconds, format) : RecordThroughProgram(path, seconds, format);
 }

@@ -7,6 +7,7 @@ Prints one line per check ("ok: ..." or "FAIL: ...") and exits 0 when every chec
 """
 import argparse
 import json
+import mmap
 import struct
 import subprocess
 import sys
@@ -190,16 +191,20 @@ def check_video(c, path, stream, args):
     return duration
 
 
-def tone_frequency(path, rate):
-    out = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-acodec",
-               "pcm_s16le", "-"])
-    data = out.stdout
+def sound_samples(path):
+    """The first sound stream, mixed to mono 16-bit samples (bytes)."""
+    return run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", "1", "-acodec",
+                "pcm_s16le", "-"]).stdout
+
+
+def tone_frequency(data, rate):
+    """The frequency of a sine from its rising zero crossings, or None for fewer than 2 samples."""
     count = len(data) // 2
     if count < 2:
-        return None, 0
+        return None
     samples = struct.unpack(f"<{count}h", data[: count * 2])
     rising = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
-    return rising * rate / count, count
+    return rising * rate / count
 
 
 def check_audio_start(c, structure, expected):
@@ -223,9 +228,12 @@ def check_audio(c, path, stream, args, video_duration):
     if args.audio_codec:
         c.check(stream.get("codec_name") == args.audio_codec,
                 f"sound codec {stream.get('codec_name')} (expected {args.audio_codec})")
-    frequency, count = tone_frequency(path, rate) if rate else (None, 0)
+    data = sound_samples(path) if rate else b""
+    count = len(data) // 2
     length = count / rate if rate else 0.0
     if args.tone:
+        # Counting crossings takes a while on long recordings: only when asked for.
+        frequency = tone_frequency(data, rate)
         c.check(frequency is not None and abs(frequency - args.tone) <= args.tone * 0.02,
                 f"tone {frequency if frequency is None else round(frequency, 1)} Hz (expected {args.tone})")
     if args.audio_samples is not None:
@@ -274,9 +282,10 @@ def main():
     args = p.parse_args()
 
     try:
+        # Mapped rather than read: a recording of an hour is several gigabytes.
         with open(args.file, "rb") as f:
-            structure = AviStructure(f.read())
-    except OSError as error:
+            structure = AviStructure(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ))
+    except (OSError, ValueError) as error:
         print(f"FAIL: cannot read {args.file}: {error}")
         return 2
 

@@ -1,0 +1,69 @@
+# Sourced by the benchmark scripts: the camera's formats, the free disk a recording needs,
+# and Wine in a virtual display with the project's prefix and the default virtual devices.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+BENCH_BIN=$TOLVI_BUILD/win64/bin
+
+# Stops with a message when one of the named programs of the 64-bit build is missing.
+bench_need_build() {
+  local f
+  for f in "$@"; do
+    [ -f "$BENCH_BIN/$f" ] || { echo "build first: $BENCH_BIN/$f is missing" >&2; exit 1; }
+  done
+}
+
+# bench_format NAME: the camera's format NAME (WIDTHxHEIGHT-SUBTYPE) as FORMAT_INDEX (its place
+# in the camera's list), FORMAT_WIDTH, FORMAT_HEIGHT and FORMAT_BYTES_PER_SECOND (picture
+# and 44100 Hz 16-bit stereo sound).
+bench_format() {
+  local bytes_per_pixel
+  case "$1" in
+    640x480-rgb24) FORMAT_INDEX=0 bytes_per_pixel=3 ;;
+    640x480-yuy2) FORMAT_INDEX=1 bytes_per_pixel=2 ;;
+    320x240-rgb24) FORMAT_INDEX=2 bytes_per_pixel=3 ;;
+    160x120-rgb32) FORMAT_INDEX=3 bytes_per_pixel=4 ;;
+    *) echo "unknown format $1 (640x480-rgb24, 640x480-yuy2, 320x240-rgb24, 160x120-rgb32)" >&2; exit 2 ;;
+  esac
+  FORMAT_WIDTH=${1%%x*}
+  FORMAT_HEIGHT=${1#*x}
+  FORMAT_HEIGHT=${FORMAT_HEIGHT%%-*}
+  FORMAT_BYTES_PER_SECOND=$(( FORMAT_WIDTH * FORMAT_HEIGHT * bytes_per_pixel * 30 + 176400 ))
+}
+
+# bench_check_disk FOLDER MEGABYTES: stops, saying so, when FOLDER has less free disk.
+bench_check_disk() {
+  local free_mb
+  free_mb=$(( $(df -Pk "$1" | awk 'NR == 2 { print $4 }') / 1024 ))
+  if [ "$free_mb" -lt "$2" ]; then
+    echo "NOT ENOUGH FREE DISK in $1: $free_mb MB free, $2 MB needed" >&2
+    exit 1
+  fi
+  echo "free disk in $1: $free_mb MB ($2 MB needed)"
+}
+
+# Starts a virtual display of its own, prepares the Wine prefix, starts its server and
+# registers the default devices; ends them all at exit.
+bench_start_wine() {
+  unset DISPLAY
+  tolvi_start_display
+  export WINEPREFIX=$TOLVI_WINEPREFIX
+  trap bench_stop_wine EXIT
+  local log=$WINEPREFIX.log  # Wine's messages while it starts (its sound driver's among them)
+  "$TOLVI_ROOT/scripts/wine-prefix.sh" >"$log" 2>&1 || { echo "the Wine prefix failed: see $log" >&2; exit 1; }
+  "$(tolvi_wineserver)" -p
+  BENCH_WINE=$(tolvi_wine)
+  "$BENCH_WINE" "$BENCH_BIN/tolvi-devices.exe" register default >>"$log" 2>&1 ||
+    { echo "the virtual devices could not be registered: see $log" >&2; exit 1; }
+}
+
+bench_stop_wine() {
+  "$(tolvi_wineserver)" -k 2>/dev/null || true
+  tolvi_stop_display
+}
+
+# bench_value LABEL FILE: the first number after the line that starts with LABEL.
+bench_value() {
+  awk -v label="$1" 'index($0, label) == 1 {
+    rest = substr($0, length(label) + 1)
+    if (match(rest, /-?[0-9]+(\.[0-9]+)?/)) { print substr(rest, RSTART, RLENGTH); exit }
+  }' "$2"
+}
