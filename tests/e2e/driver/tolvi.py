@@ -101,10 +101,9 @@ class Tolvi:
         return None
 
     def main(self):
-        window = self.main_window()
-        if not window:
-            raise DriverError("the main window is gone")
-        return window
+        # Waited for a moment: a probe that stalled answers nothing, which is not the window
+        # gone.
+        return wait_until(self.main_window, 5, "the main window")
 
     def child(self, class_name):
         return wait_until(lambda: next((w for w in self.probe.children(self.main()["hwnd"]) if w["class"] == class_name),
@@ -184,10 +183,22 @@ class Tolvi:
     def context_menu(self, *path):
         """Right click on the picture, then the items of the path by the arrow keys."""
         left, top, right, bottom = self.picture_rect()
-        desktop.click((left + right) // 2, (top + bottom) // 2, button=3)
-        wait_until(self.open_popups, 5, "the context menu")
+        self._right_click_for_menu((left + right) // 2, (top + bottom) // 2, "the context menu")
         self.focus()  # the X focus may still be on another program's window
         self._walk_context_menu(path)
+
+    def _right_click_for_menu(self, x, y, what):
+        """A right click that opens a menu. Now and then Wine takes the click on the tray icon
+        for a hover (it shows the tip instead): a person would click again, and so does this."""
+        desktop.move_mouse(x, y)
+        time.sleep(0.3)
+        for attempt in range(3):
+            desktop.xdotool("click", 3)
+            try:
+                return wait_until(self.open_popups, 4, what)
+            except DriverError:
+                if attempt == 2:
+                    raise
 
     def tray_icon_position(self):
         """Where Wine's system tray shows the program's icon (the first icon of the tray)."""
@@ -202,10 +213,10 @@ class Tolvi:
         a visible tray the shell's callback is sent, as the shell would after that click."""
         position = self.tray_icon_position()
         if position:
-            desktop.click(*position, button=3)
+            self._right_click_for_menu(*position, "the tray icon's menu")
         else:
             self.probe.post(self.main()["hwnd"], TRAY_CALLBACK, 100, WM_RBUTTONUP)
-        wait_until(self.open_popups, 5, "the tray icon's menu")
+            wait_until(self.open_popups, 5, "the tray icon's menu")
         # The keys go to the X window that has the focus, which may be another program's; the
         # program has made its window the foreground one for the menu, so it gets them.
         self.focus()
