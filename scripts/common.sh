@@ -17,6 +17,14 @@ tolvi_wineserver() {
   else echo /usr/lib/wine/wineserver; fi
 }
 
+# Rebuilds in another clone or worktree reuse what was compiled once: ccache, when present,
+# with paths taken relative to the checkout so that clones share the cache.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TOLVI_ROOT} CCACHE_NOHASHDIR=1
+fi
+
 # Configures and builds one flavour: tolvi_build <win64|win32> [cmake options...]
 tolvi_build() {
   local flavour=$1; shift

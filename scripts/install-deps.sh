@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running Tolvi on Debian needs, when it is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
+packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
           googletest wine wine64 xvfb xauth x11-utils ffmpeg imagemagick xdotool
           fonts-wine fonts-wqy-microhei python3 tesseract-ocr tesseract-ocr-eng)
 missing=()
