@@ -130,6 +130,9 @@ TMainForm::TMainForm()
     VideoWindow.SetColor(RGB(0, 0, 0));
     VideoWindow.SetBounds(8, 72, 121, 65);
     VideoWindow.PopupMenu = &PopupMenu1;
+    // Shift+F10 and the Menu key open the context menu at the picture, whichever of the
+    // window and the picture has the focus.
+    SetKeyboardMenuControl(&VideoWindow);
     VideoWindow.OnMouseDown = [this](forms::MouseButton button, int x, int y) { VideoWindowMouseDown(button, x, y); };
 
     // The renderer shows its picture inside the picture control, follows its size and is the

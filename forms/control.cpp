@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "form.h"
 #include "guard.h"
 #include "menu.h"
@@ -21,6 +23,18 @@ void RegisterControlClass() {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kControlClass;
     registered = RegisterClassExW(&windowClass) != 0;
+}
+
+// A point of the control moved into the work area of the monitor that shows most of it, so
+// that a menu opened there from the keyboard starts on the screen even when the control's
+// corner is off it.
+POINT KeptInsideWorkArea(POINT at, HWND window) {
+    MONITORINFO monitor{sizeof(monitor)};
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return at;
+    const RECT& work = monitor.rcWork;
+    at.x = std::clamp<LONG>(at.x, work.left, std::max(work.left, work.right - 1));
+    at.y = std::clamp<LONG>(at.y, work.top, std::max(work.top, work.bottom - 1));
+    return at;
 }
 
 constexpr wchar_t kControlProperty[] = L"TolviControlObject";
@@ -110,12 +124,22 @@ bool Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_SIZE:
         if (OnResize) OnResize(LOWORD(lParam), HIWORD(lParam));
         return false;
+    case WM_KEYUP:
+        // The Menu key, released: a context menu from the keyboard, as Windows' default
+        // handling asks for (Wine's does not). A video renderer's window passes its keys here.
+        if (wParam == VK_APPS && PopupMenu) {
+            SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
+            result = 0;
+            return true;
+        }
+        return false;
     case WM_CONTEXTMENU:
         if (PopupMenu) {
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             if (at.x == -1 && at.y == -1) {  // from the keyboard: at the control's corner
                 at = {0, 0};
                 ClientToScreen(window_, &at);
+                at = KeptInsideWorkArea(at, window_);
             }
             PopupMenu->Popup(at.x, at.y);
             result = 0;

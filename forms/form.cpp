@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 #include "application.h"
@@ -225,6 +227,27 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
             return 0;
         }
+        break;
+    case WM_CONTEXTMENU:
+        if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1 && keyboardMenuControl_ &&
+            keyboardMenuControl_->Handle()) {
+            SendMessageW(keyboardMenuControl_->Handle(), WM_CONTEXTMENU, wParam, lParam);
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+        // The Menu key asks for a context menu when it is released, as Windows' default
+        // handling does (Wine's does not).
+        if (wParam == VK_APPS) {
+            SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
+            return 0;
+        }
+        break;
+    case WM_MENUCHAR:
+        // A typed character that matches no & mnemonic of an open menu of ours (owner-drawn
+        // items, captions without one).
+        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(lParam)))
+            return item->AnswerMenuChar(static_cast<wchar_t>(LOWORD(wParam)));
         break;
     case WM_INITMENUPOPUP:
         if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateSubmenu();

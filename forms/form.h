@@ -72,6 +72,10 @@ public:
     void SetMenuBarVisible(bool visible);
     bool MenuBarVisible() const;
     void SetMenuPainter(const MenuPainter* painter) { painter_ = painter; }
+    // The control whose context menu opens when the form itself is asked for one from the
+    // keyboard (Shift+F10 or the Menu key while the form has the focus): at the control's top
+    // left corner, as when the control has the focus. Null: the default handling.
+    void SetKeyboardMenuControl(Control* control) { keyboardMenuControl_ = control; }
     // On the first showing the window is centred on the desktop.
     void SetCenterOnFirstShow(bool center) { centerOnFirstShow_ = center; }
 
@@ -114,6 +118,7 @@ private:
     std::vector<Menu*> menus_;
     std::map<UINT, MessageHandler> messageHandlers_;
     const MenuPainter* painter_ = nullptr;
+    Control* keyboardMenuControl_ = nullptr;
     Menu* mainMenu_ = nullptr;
     bool centerOnFirstShow_ = false;
     bool shownBefore_ = false;

@@ -36,6 +36,8 @@ UINT NewCommandId(MenuItem* item) {
 MenuItem::MenuItem(std::wstring name, std::wstring caption, ClickHandler onClick)
     : OnClick(std::move(onClick)), name_(std::move(name)), caption_(std::move(caption)) {
     commandId_ = NewCommandId(this);
+    data_.Item = this;
+    UpdateAccessibleName();
 }
 
 MenuItem::~MenuItem() {
@@ -50,7 +52,15 @@ MenuItem::~MenuItem() {
 
 void MenuItem::SetCaption(std::wstring caption) {
     caption_ = std::move(caption);
+    UpdateAccessibleName();
     MarkParentSubmenuOutOfDate();
+}
+
+// Points the accessible name at the caption, whose buffer changes with it.
+void MenuItem::UpdateAccessibleName() {
+    data_.Accessible.dwMSAASignature = static_cast<DWORD>(MSAA_MENU_SIG);
+    data_.Accessible.cchWText = static_cast<DWORD>(caption_.size());
+    data_.Accessible.pszWText = caption_.data();
 }
 
 void MenuItem::SetChecked(bool checked) {
@@ -152,15 +162,16 @@ void MenuItem::UpdateSubmenu() {
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
         info.fType = 0;
         if (child->IsSeparator()) info.fType |= MFT_SEPARATOR;
-        if (ownerDraw) {
-            info.fType |= MFT_OWNERDRAW;
-        } else if (!child->IsSeparator()) {
+        if (ownerDraw) info.fType |= MFT_OWNERDRAW;
+        // Owner-drawn items keep their caption as well: the system finds & mnemonics in it,
+        // GetMenuString gives it.
+        if (!child->IsSeparator()) {
             info.fMask |= MIIM_STRING;
-            info.dwTypeData = const_cast<wchar_t*>(child->caption_.c_str());
+            info.dwTypeData = child->caption_.data();
         }
         info.fState = (child->checked_ ? MFS_CHECKED : 0) | (child->enabled_ ? 0 : MFS_DISABLED);
         info.wID = child->commandId_;
-        info.dwItemData = reinterpret_cast<ULONG_PTR>(child.get());
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(&child->data_);
         info.hSubMenu = child->children_.empty() ? nullptr : child->SubmenuHandle();
         InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
     }
@@ -177,6 +188,61 @@ MenuItem* MenuItem::FromSubmenu(HMENU submenu) {
     auto& items = ItemsBySubmenu();
     auto found = items.find(submenu);
     return found == items.end() ? nullptr : found->second;
+}
+
+MenuItem* MenuItem::FromItemData(ULONG_PTR itemData) {
+    return itemData ? reinterpret_cast<const MenuItemData*>(itemData)->Item : nullptr;
+}
+
+namespace {
+bool SameLetter(wchar_t a, wchar_t b) { return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL; }
+
+// The character after the first single '&' ("&&" stands for an '&' itself); 0 for none.
+wchar_t Mnemonic(const std::wstring& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] != L'&') return caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+// The position of the highlighted entry of a native menu; -1 for none.
+int SelectedPosition(HMENU menu) {
+    const int count = GetMenuItemCount(menu);
+    for (int position = 0; position < count; ++position) {
+        MENUITEMINFOW info{sizeof(info)};
+        info.fMask = MIIM_STATE;
+        if (GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info) && (info.fState & MFS_HILITE))
+            return position;
+    }
+    return -1;
+}
+}  // namespace
+
+bool MenuItem::CaptionMatches(wchar_t typed) const {
+    if (IsSeparator() || caption_.empty()) return false;
+    const wchar_t mnemonic = Mnemonic(caption_);
+    return SameLetter(caption_[0], typed) || (mnemonic && SameLetter(mnemonic, typed));
+}
+
+LRESULT MenuItem::AnswerMenuChar(wchar_t typed) {
+    // The native menu has an entry for every child, in the same order.
+    std::vector<int> matches;
+    for (int index = 0; index < Count(); ++index)
+        if (children_[static_cast<size_t>(index)]->CaptionMatches(typed)) matches.push_back(index);
+    if (matches.empty()) return MAKELRESULT(0, MNC_IGNORE);
+    if (matches.size() == 1 && children_[static_cast<size_t>(matches.front())]->enabled_)
+        return MAKELRESULT(matches.front(), MNC_EXECUTE);
+    const int selected = submenu_ ? SelectedPosition(submenu_) : -1;
+    int next = matches.front();
+    for (int index : matches) {
+        if (index > selected) {
+            next = index;
+            break;
+        }
+    }
+    return MAKELRESULT(next, MNC_SELECT);
 }
 
 }  // namespace forms

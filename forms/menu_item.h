@@ -5,6 +5,7 @@
 // date, and the form brings it up to date just before Windows shows it (WM_INITMENUPOPUP), at
 // once for a menu bar.
 #include <windows.h>
+#include <oleacc.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,13 @@
 namespace forms {
 
 class MenuItem;
+
+// What the item data of an item's native menu entry points to. Assistive technology reads an
+// owner-drawn item's name from an MSAAMENUINFO at the start of its item data; the item follows.
+struct MenuItemData {
+    MSAAMENUINFO Accessible;
+    MenuItem* Item;
+};
 
 // Told about changes of a menu tree: the menu that shows it (menu.h) and the form that keeps
 // its components' names unique.
@@ -78,12 +86,23 @@ public:
 
     static MenuItem* FromCommand(UINT commandId);
     static MenuItem* FromSubmenu(HMENU submenu);
+    // The item of a native menu entry's item data (a MenuItemData); null for none.
+    static MenuItem* FromItemData(ULONG_PTR itemData);
+
+    // The answer to WM_MENUCHAR for a character typed while this item's submenu is open: the
+    // child whose caption starts with it or has it as its & mnemonic, compared without case.
+    // One enabled child is executed (MNC_EXECUTE); several are selected in turn from the one
+    // selected now (MNC_SELECT), as is a lone disabled child; none lets the system beep
+    // (MNC_IGNORE).
+    LRESULT AnswerMenuChar(wchar_t typed);
 
 private:
     MenuTreeOwner* TreeOwner() const;
     void MarkParentSubmenuOutOfDate();
     void MarkSubmenuOutOfDate();
     void RemoveSubmenuEntries();
+    void UpdateAccessibleName();
+    bool CaptionMatches(wchar_t typed) const;
     template <class Visit> static void ForSubtree(MenuItem& item, Visit visit);
 
     std::wstring name_;
@@ -98,6 +117,7 @@ private:
     HMENU submenu_ = nullptr;
     bool submenuOutOfDate_ = true;
     bool menuBar_ = false;
+    MenuItemData data_{};
 };
 
 }  // namespace forms

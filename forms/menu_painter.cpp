@@ -90,7 +90,7 @@ MenuPainter::~MenuPainter() {
 }
 
 void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
-    const auto* item = reinterpret_cast<const MenuItem*>(measure.itemData);
+    const MenuItem* item = MenuItem::FromItemData(measure.itemData);
     if (!item) return;
     if (item->IsSeparator()) {
         measure.itemWidth = static_cast<UINT>(look_.IconWidth);
@@ -110,7 +110,7 @@ void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
 }
 
 void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
-    const auto* item = reinterpret_cast<const MenuItem*>(draw.itemData);
+    const MenuItem* item = MenuItem::FromItemData(draw.itemData);
     if (!item) return;
     HDC dc = draw.hDC;
     const RECT& area = draw.rcItem;

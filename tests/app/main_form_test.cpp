@@ -191,31 +191,55 @@ TEST_F(MainFormTest, SecondCopysRequestShowsTheHiddenWindowInFront) {
 
 // The picture's right click (its button going up) and the keyboard's context-menu key.
 TEST_F(MainFormTest, ContextMenuOpensAtThePointerOnTheVideoWindowOrAtItsCornerFromTheKeyboard) {
+    HWND window = form->Handle();
     HWND picture = form->VideoWindow.Handle();
     POINT corner{0, 0};
     ClientToScreen(picture, &corner);
     struct Way {
         const char* Name;
-        POINT Expected;  // on the screen
+        POINT Expected;  // {-1, -1}: the picture's corner; else the pointer's offset in it
         std::function<void()> Open;
     };
     const Way ways[] = {
-        {"right click", {corner.x + 30, corner.y + 40},
+        {"right click",
+         {30, 40},
          [&] {
              SendMessageW(picture, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
              SendMessageW(picture, WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
          }},
         // Windows gives both coordinates as -1; as an LPARAM that is 0xFFFFFFFF, not -1.
-        {"keyboard", corner,
+        {"keyboard",
+         {-1, -1},
          [&] { SendMessageW(picture, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(picture), MAKELPARAM(-1, -1)); }},
+        // The window itself has the focus, in both views: Shift+F10 (its default handling asks
+        // it for a context menu) and the Menu key's release.
+        {"Shift+F10 on the window",
+         {-1, -1},
+         [&] { SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(-1, -1)); }},
+        {"Menu key on the window", {-1, -1}, [&] { SendMessageW(window, WM_KEYUP, VK_APPS, 0xC0000001); }},
+        // The renderer's window passes its keys to the picture.
+        {"Menu key in the picture", {-1, -1}, [&] { SendMessageW(picture, WM_KEYUP, VK_APPS, 0xC0000001); }},
     };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.Name);
-        RECT menu{};
-        ASSERT_TRUE(WhileMenuIsOpen(way.Open, [&](HWND window) { GetWindowRect(window, &menu); }))
-            << "the context menu opened";
-        EXPECT_EQ(menu.left, way.Expected.x);
-        EXPECT_EQ(menu.top, way.Expected.y);
+    for (const bool compact : {false, true}) {
+        if (compact) {
+            form->N15->Click();
+            corner = {0, 0};
+            ClientToScreen(picture, &corner);
+        }
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << way.Name << (compact ? " (compact view)" : ""));
+            RECT menu{};
+            HMENU opened = nullptr;
+            ASSERT_TRUE(WhileMenuIsOpen(way.Open, [&](HWND menuWindow) {
+                GetWindowRect(menuWindow, &menu);
+                opened = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+            })) << "the context menu opened";
+            EXPECT_EQ(opened, form->PopupMenu1.Handle());
+            const POINT expected =
+                way.Expected.x == -1 ? corner : POINT{corner.x + way.Expected.x, corner.y + way.Expected.y};
+            EXPECT_EQ(menu.left, expected.x);
+            EXPECT_EQ(menu.top, expected.y);
+        }
     }
 }
 
