@@ -110,6 +110,28 @@ SCENARIOS = {
             ("client_size", 640, 500),
         ],
     },
+    # The keyboard alone: F10 and a letter open a menu of the bar; Shift+F10 and the Menu key
+    # open the context menu at the picture in both views, and its items are picked with the
+    # arrows and Return (click-through, which takes the mouse away, on and off again).
+    "keyboard": {
+        "steps": started() + [
+            ("menu_bar_letter", "f", "File"),
+            ("keyboard_context", "shift+F10", "鼠标穿透"),
+            ("window", dict(click_through=True)),
+            ("keyboard_context", "Menu", "鼠标穿透"),
+            ("window", dict(click_through=False)),
+            ("keyboard_context", "Menu", "简单/标准界面"),
+            ("window", dict(menu=False, caption=False)),
+            ("keyboard_context", "shift+F10", "鼠标穿透"),
+            ("window", dict(click_through=True)),
+            ("keyboard_context", "Menu", "鼠标穿透"),
+            ("window", dict(click_through=False)),
+            ("keyboard_context", "shift+F10", "简单/标准界面"),
+            ("window", dict(menu=True, caption=True)),
+            ("keyboard_context", "shift+F10", "透明度", "80%"),
+            ("window", dict(alpha=51)),
+        ],
+    },
     # A second start brings the first window to the front and leaves one process.
     "second-start": {
         "steps": started() + [

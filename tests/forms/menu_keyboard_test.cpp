@@ -259,18 +259,19 @@ TEST_F(MenuKeyboardTest, KeyboardRequestOpensThePicturesMenuAtItsCornerWhichever
 
 TEST_F(MenuKeyboardTest, KeyboardMenuOfAPictureOffTheScreenOpensOnTheScreen) {
     form->Show();
-    RECT outer{};
-    GetWindowRect(form->Handle(), &outer);
     MONITORINFO monitor{sizeof(monitor)};
     GetMonitorInfoW(MonitorFromWindow(form->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    // The picture's corner beyond the left and top edges, then beyond the right and bottom.
-    const POINT places[] = {{work.left - 150, work.top - 120}, {work.right - 40, work.bottom - 30}};
+    // The picture's corner beyond the left and top edges, beyond the right and bottom ones
+    // (the window just in sight), and on the screen near its bottom right corner. (A window
+    // wholly off the screen gets no menu under Wine at all.)
+    const POINT places[] = {
+        {work.left - 150, work.top - 120}, {work.right - 2, work.bottom - 2}, {work.right - 60, work.bottom - 60}};
     for (const POINT& place : places) {
         SCOPED_TRACE(testing::Message() << "window at " << place.x << "," << place.y);
         SetWindowPos(form->Handle(), nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         const POINT corner = ScreenCorner(form->picture.Handle());
-        const Opened opened = KeyboardContextMenu(form->Handle());
+        const Opened opened = KeyboardContextMenu(form->picture.Handle());
         ASSERT_TRUE(opened.Seen);
         EXPECT_GE(opened.Rect.left, work.left);
         EXPECT_GE(opened.Rect.top, work.top);

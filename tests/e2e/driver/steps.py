@@ -8,7 +8,7 @@ import sys
 import time
 
 from . import desktop
-from .tolvi import DriverError, Tolvi, wait_until
+from .tolvi import CONTEXT_MENU, DriverError, Tolvi, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
 
@@ -170,6 +170,56 @@ class Steps:
         after = wait_until(lambda: (lambda r: r if r["rect"] != before else None)(self.tolvi.main()), 5, "the window to move")
         moved = (after["rect"][0] - before[0], after["rect"][1] - before[1])
         expect(abs(moved[0] - dx) <= 4 and abs(moved[1] - dy) <= 4, f"dragging the picture moved the window by {moved}")
+
+    # --- the keyboard alone -------------------------------------------------------------------
+
+    def _one_open_menu(self, what):
+        menus = wait_until(self.tolvi.open_popups, 5, what)
+        expect(len(menus) == 1, f"{what}: one menu is open ({len(menus)})")
+        return menus[0]
+
+    def keyboard_context(self, key, *path):
+        """With the keyboard on the main window, asks for the context menu with key
+        (shift+F10 or Menu): it opens at the picture's top left corner; the items of the
+        path are then picked with the arrow keys and Return."""
+        self.tolvi.focus()
+        desktop.keys(key)
+        menu = self._one_open_menu(f"the context menu to open on {key}")
+        left, top, _, _ = self.tolvi.picture_rect()
+        expect(tuple(menu["rect"][:2]) == (left, top),
+               f"{key} opened the context menu at {tuple(menu['rect'][:2])}, the picture's corner ({left}, {top})")
+        entries = CONTEXT_MENU
+        for depth, caption in enumerate(path):
+            names = [name for name, _ in entries]
+            index = names.index(caption)
+            # A fresh menu highlights nothing; a submenu opened with Right highlights its first
+            # item.
+            desktop.keys(*["Down"] * (index + (1 if depth == 0 else 0)))
+            if depth + 1 < len(path):
+                desktop.keys("Right")
+                entries = [(name, None) for name in entries[index][1]]
+        desktop.keys("Return")
+        wait_until(lambda: not self.tolvi.open_popups(), 5, "the context menu to close")
+        ok("picked " + " > ".join(path) + f" in the context menu opened with {key}")
+
+    def menu_bar_letter(self, letter, top):
+        """F10, then a letter typed: the menu of the menu bar that it starts opens. It is the
+        same menu, at the same place and looking the same, as the one F10 and the arrows open."""
+        self.tolvi.focus()
+        desktop.keys("F10", letter)
+        menu = self._one_open_menu(f"a menu to open on F10, {letter}")
+        time.sleep(0.3)  # the probe sees the menu's window before its items are drawn
+        typed = desktop.grab(menu["rect"])
+        self.screenshot(f"menu-bar-letter-{letter}")
+        self.tolvi.close_menus()
+        wait_until(lambda: not self.tolvi.open_popups(), 5, "the menu to close")
+        reference = self.tolvi.open_menu(top)[0]
+        time.sleep(0.3)
+        walked = desktop.grab(reference["rect"])
+        self.tolvi.close_menus()
+        expect(menu["rect"] == reference["rect"] and typed.rgb == walked.rgb,
+               f"F10, {letter} opened the {top} menu: at {menu['rect']}, where F10 and the arrows open it "
+               f"({reference['rect']}), with the same items")
 
     # --- checks ------------------------------------------------------------------------------
 
