@@ -130,6 +130,9 @@ SCENARIOS = {
             ("window", dict(menu=True, caption=True)),
             ("keyboard_context", "shift+F10", "透明度", "80%"),
             ("window", dict(alpha=51)),
+            # A character typed in an owner-drawn menu picks the item it starts.
+            ("keyboard_context_typed", "Menu", "透明度", "4"),
+            ("window", dict(alpha=153)),
         ],
     },
     # A second start brings the first window to the front and leaves one process.

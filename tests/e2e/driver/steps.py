@@ -202,6 +202,19 @@ class Steps:
         wait_until(lambda: not self.tolvi.open_popups(), 5, "the context menu to close")
         ok("picked " + " > ".join(path) + f" in the context menu opened with {key}")
 
+    def keyboard_context_typed(self, key, submenu, characters):
+        """With the keyboard on the main window, opens the context menu with key, goes into
+        its submenu with the arrows and types characters there: the item whose caption the
+        character starts runs and the menu closes."""
+        self.tolvi.focus()
+        desktop.keys(key)
+        self._one_open_menu(f"the context menu to open on {key}")
+        names = [name for name, _ in CONTEXT_MENU]
+        desktop.keys(*["Down"] * (names.index(submenu) + 1), "Right")
+        desktop.type_text(characters)
+        wait_until(lambda: not self.tolvi.open_popups(), 5, f"the context menu to close after {characters!r}")
+        ok(f"typed {characters!r} in {submenu} of the context menu opened with {key}")
+
     def menu_bar_letter(self, letter, top):
         """F10, then a letter typed: the menu of the menu bar that it starts opens. It is the
         same menu, at the same place and looking the same, as the one F10 and the arrows open."""
