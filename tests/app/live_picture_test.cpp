@@ -14,6 +14,7 @@
 
 #include "../capture/capture_test_util.h"
 #include "../forms/error_recorder.h"
+#include "../forms/keyboard_keys.h"
 #include "../forms/menu_popup.h"
 #include "forms/application.h"
 #include "forms/guard.h"
@@ -458,6 +459,40 @@ TEST_F(LivePicture, PreviewKeepsTheWindowResponsive) {
     SendMessageW(renderer, WM_LBUTTONUP, 0, MAKELPARAM(50, 60));
     PumpFor(200);
     EXPECT_EQ(presses, std::vector<forms::MouseButton>{forms::MouseButton::Left});
+}
+
+// The renderer's window inside the picture may have the keyboard: Shift+F10 stays there and its
+// default handling passes the request to the picture; the Menu key reaches the picture as the
+// renderer's message drain.
+TEST_F(LivePicture, KeyboardRequestInTheRenderersWindowOpensTheContextMenuAtThePicture) {
+    Open(L"default");
+    ASSERT_EQ(StateOf(*form), kRunning);
+    HWND picture = form->VideoWindow.Handle();
+    HWND renderer = GetWindow(picture, GW_CHILD);
+    ASSERT_TRUE(renderer) << "the renderer's window is inside the picture control";
+    POINT corner{0, 0};
+    ClientToScreen(picture, &corner);
+    for (const bool menuKey : {false, true}) {
+        SCOPED_TRACE(menuKey ? "Menu key" : "Shift+F10");
+        RECT menu{};
+        HMENU opened = nullptr;
+        ASSERT_TRUE(WhileMenuIsOpen(
+            [&] {
+                if (menuKey)
+                    ReleaseMenuKey(renderer);
+                else
+                    PressShiftF10(renderer);
+                PumpFor(400);
+            },
+            [&](HWND menuWindow) {
+                GetWindowRect(menuWindow, &menu);
+                opened = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+            }))
+            << "the context menu opened";
+        EXPECT_EQ(opened, form->PopupMenu1.Handle());
+        EXPECT_EQ(menu.left, corner.x);
+        EXPECT_EQ(menu.top, corner.y);
+    }
 }
 
 TEST_F(LivePicture, AGraphErrorIsReportedOnceAndTheGraphStopped) {

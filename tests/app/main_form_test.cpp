@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../capture/capture_test_util.h"
+#include "../forms/keyboard_keys.h"
 #include "../forms/menu_popup.h"
 #include "main_form_fixture.h"
 #include "web_links.h"
@@ -213,12 +214,10 @@ TEST_F(MainFormTest, ContextMenuOpensAtThePointerOnTheVideoWindowOrAtItsCornerFr
          [&] { SendMessageW(picture, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(picture), MAKELPARAM(-1, -1)); }},
         // The window itself has the focus, in both views: Shift+F10 (its default handling asks
         // it for a context menu) and the Menu key's release.
-        {"Shift+F10 on the window",
-         {-1, -1},
-         [&] { SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(-1, -1)); }},
-        {"Menu key on the window", {-1, -1}, [&] { SendMessageW(window, WM_KEYUP, VK_APPS, 0xC0000001); }},
+        {"Shift+F10 on the window", {-1, -1}, [&] { PressShiftF10(window); }},
+        {"Menu key on the window", {-1, -1}, [&] { ReleaseMenuKey(window); }},
         // The renderer's window passes its keys to the picture.
-        {"Menu key in the picture", {-1, -1}, [&] { SendMessageW(picture, WM_KEYUP, VK_APPS, 0xC0000001); }},
+        {"Menu key in the picture", {-1, -1}, [&] { ReleaseMenuKey(picture); }},
     };
     for (const bool compact : {false, true}) {
         if (compact) {

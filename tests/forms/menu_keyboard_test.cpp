@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "forms/menu.h"
 #include "forms/menu_painter.h"
+#include "keyboard_keys.h"
 #include "menu_popup.h"
 
 namespace {
@@ -205,18 +206,17 @@ struct Opened {
     HMENU Menu = nullptr;
 };
 
-// How a keyboard request reaches a window: Shift+F10 becomes WM_CONTEXTMENU without a position
-// in the default handling of the window with the focus; the Menu key arrives as its release.
 enum class Key { ShiftF10, MenuKey };
 
+// The keyboard's request for a context menu given to window, which has the focus.
 Opened KeyboardContextMenu(HWND window, Key key = Key::ShiftF10) {
     Opened opened;
     opened.Seen = WhileMenuIsOpen(
         [&] {
             if (key == Key::ShiftF10)
-                SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(-1, -1));
+                PressShiftF10(window);
             else
-                SendMessageW(window, WM_KEYUP, VK_APPS, 0xC0000001);
+                ReleaseMenuKey(window);
         },
         [&](HWND menuWindow) {
             GetWindowRect(menuWindow, &opened.Rect);
@@ -229,7 +229,7 @@ TEST_F(MenuKeyboardTest, KeyboardRequestOpensThePicturesMenuAtItsCornerWhichever
     form->Show();
     SetWindowPos(form->Handle(), nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     // A window inside the picture, as a video renderer's window is: its default handling
-    // passes Shift+F10's request to its parent (its keys it passes on as they are).
+    // passes Shift+F10's request on to its parent.
     HWND inside = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 40, form->picture.Handle(),
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(inside, nullptr);
