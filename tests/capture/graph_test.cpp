@@ -320,6 +320,8 @@ TEST(FilterGraph, StopAndReleaseReleasesAGraphWhoseStopFails) {
     PumpFor(300);
     EXPECT_THROW(g.graph.SetActive(false), forms::Error);
     EXPECT_TRUE(g.graph.Active());
+    g.graph.Run();
+    PumpFor(300);
     EXPECT_FALSE(SUCCEEDED(g.graph.StopAndRelease()));
     EXPECT_FALSE(g.graph.Active());
     EXPECT_FALSE(failing.HasFilterInstance());
