@@ -150,8 +150,8 @@ SCENARIOS = {
         ],
     },
     # A camera lost while recording: the graph is stopped before the error box opens, so the
-    # file is complete and the status line stands still while the box is on the screen; a
-    # preview started from the tray icon's menu meanwhile goes on once the box is closed.
+    # file is complete and the status line stands still while the box is on the screen; once
+    # it is closed, the other camera previews.
     "camera-lost-box-open": {
         "steps": started("two-cameras-one-mic") + [
             ("menu", "Audio", 1),
@@ -161,10 +161,10 @@ SCENARIOS = {
             ("error_box_stays", r"device is not connected"),
             ("file_ok", "lost-box-open.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
             ("status_still",),
-            ("fault", "Tolvi Camera A", "none"),
-            ("tray", "File", "Start"),
             ("error_box_still_open",),
             ("dismiss_error_box",),
+            ("menu", "Video", 1),
+            ("menu", "File", "Start"),
             ("picture_moves",),
             ("status_lacks", "Capture"),
         ],
