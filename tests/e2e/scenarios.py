@@ -167,6 +167,7 @@ SCENARIOS = {
             ("menu", "File", "Start"),
             ("picture_moves",),
             ("status_lacks", "Capture"),
+            ("fault", "Tolvi Camera A", "none"),
         ],
     },
     # A folder that cannot be written: the box names the path and the reason; no " Capture:";
