@@ -8,7 +8,9 @@
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_graph_events.cpp  the running graph's error events
-//   main_form_recording.cpp  Start/Stop Capture Avi and the status line
+//   main_form_recording.cpp  Start/Stop Capture Avi, the status line, the session's end
+// What the graph does for the user (preview, recording, failed start) and into which file is
+// kept by Session (recording_session.h); every handler goes through it.
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
 //   main_form_links.cpp      the About menu's web links
@@ -27,6 +29,7 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
+#include "recording_session.h"
 
 class TMainForm : public forms::Form {
 public:
@@ -62,15 +65,12 @@ public:
 
     // What the capture commands share: the device enumerator (one category selected at a
     // time), the chosen devices' formats (entry i stands for the format item with Tag i), all
-    // three made by discovery and freed by FormDestroy; and the path of the AVI file to record,
-    // empty for a preview only.
+    // three made by discovery and freed by FormDestroy; and the recording session: what the
+    // graph does, the file asked for and the file being recorded.
     std::unique_ptr<capture::TSysDevEnum> SysDevEnum;
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
-    std::wstring CaptureFileName;
-    // The file the running graph records into. Once that graph is released the recording is
-    // finished, and the path is forgotten so that no later Start writes over it.
-    std::wstring FileBeingRecorded;
+    RecordingSession Session;
 
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
@@ -122,12 +122,17 @@ public:
     static constexpr UINT kTrayIconId = 100;
     static constexpr UINT kTrayIconMessage = WM_USER + 1;
 
-    // The graph's error events (a device lost, a streaming abort): reported once in the error
-    // box, then the graph is stopped as Stop does.
+    // The graph's error events (a device lost, a streaming abort): the graph is stopped as
+    // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
-    // Registers the end of the Windows session, which stops a recording so its file is whole.
-    void AttachSessionEnd();
-    void ReleaseGraph();
+    // The end of the Windows session (heard by the application window): the graph is stopped
+    // and released, also when the stop fails, so the file being recorded is complete.
+    void SessionEnds();
+    // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
+    // released (the session ended as how says), then cleared.
+    void StopGraph(RecordingSession::Ending how);
+    // Releases the graph; a recording it was making is finished with it.
+    void ReleaseGraph(RecordingSession::Ending how);
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the
@@ -149,8 +154,6 @@ private:
     void RemoveTrayIcon();
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
-
-    bool reportingGraphError_ = false;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -1,7 +1,9 @@
 // The audio device, format and input-line menus. A device pick binds the device, lists the
 // formats of its output pin and its input lines (checking the line the device reports as
 // enabled) and leaves the graph torn down with Start enabled; "<none>" takes the sound out of
-// the next graph. Format and line picks only record the choice: Start applies them.
+// the next graph. Format and line picks only record the choice: Start applies them. The check
+// in the Audio menu moves as soon as the picked device (or "<none>") is what Start will use, so
+// a pick that fails half-way leaves it naming the device that is attached.
 #include <string>
 
 #include "main_form.h"
@@ -11,9 +13,9 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         // "<none>"
         AudioFormats1->Clear();
         AudioInputLines1->Clear();
-        MoveCheck(*Audio1, sender);
-        ReleaseGraph();
+        ReleaseGraph(RecordingSession::Ending::DevicePicked);
         AudioSourceFilter.SetFilterGraph(nullptr);
+        MoveCheck(*Audio1, sender);
         Start1->SetEnabled(true);
         Stop1->SetEnabled(false);
         Start2->SetEnabled(true);
@@ -22,10 +24,11 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     }
 
     // The filter examined below must be the newly chosen device's.
-    if (CaptureGraph.Active()) ReleaseGraph();
+    ReleaseGraph(RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     AudioSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     AudioSourceFilter.SetFilterGraph(&CaptureGraph);
+    MoveCheck(*Audio1, sender);  // from here on Start uses this device
     CaptureGraph.SetActive(true);
 
     // The formats of the output pin (of the last one, when there are several); the output pins
@@ -66,7 +69,6 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     Stop1->SetEnabled(false);
     Start2->SetEnabled(true);
     Stop2->SetEnabled(false);
-    MoveCheck(*Audio1, sender);
 }
 
 void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioFormats1, sender); }

@@ -31,11 +31,15 @@ void SetSoundFormatAndInputLine(IBaseFilter* audioSource, const forms::MenuItem&
             ->put_Enable(TRUE);
 }
 
-// The chosen picture format on the video source's first pin, whatever its direction.
+// The pin whose formats are listed and set: the video device's first output pin (a capture
+// card may list an input pin first). A device without one lists no formats.
+IPin* PicturePin(const capture::TPinList& pins) { return pins.FirstWithDirection(PINDIR_OUTPUT); }
+
+// The chosen picture format on the video source's first output pin.
 void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, capture::TEnumMediaType& formatList) {
     capture::TPinList pins(videoSource);
     if (formats.Count() > 0)
-        capture::QueryInterface<IAMStreamConfig>(pins.First(), IID_IAMStreamConfig)
+        capture::QueryInterface<IAMStreamConfig>(PicturePin(pins), IID_IAMStreamConfig)
             ->SetFormat(formatList.Items(formats.Tag()));
 }
 
@@ -44,11 +48,18 @@ void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, 
 // Builds the graph afresh from the chosen devices and formats: formats first, while the pins
 // are unconnected, then the file output, the preview stream, the streams to record; runs it.
 // The preview is left out when it cannot be built; the file output and the streams into it
-// must be built, or the Start fails with the path and the reason. The command state is set
+// must be built, or the Start fails with the path and the reason. A recording with nothing to
+// record (no camera, no sound) is refused before anything is built. The command state is set
 // last, so a Start that fails leaves it as it was.
 void TMainForm::Start1Click(forms::MenuItem&) {
+    const std::wstring& file = Session.AskedFile();
+    const bool recording = !file.empty();
+    if (recording && !AttachedTo(VideoSourceFilter, CaptureGraph) && !AttachedTo(AudioSourceFilter, CaptureGraph))
+        ThrowNothingToRecord(file);
+
     CaptureGraph.ClearGraph();
     CaptureGraph.SetActive(true);
+    Session.StartBegins();
     if (AttachedTo(AudioSourceFilter, CaptureGraph))
         SetSoundFormatAndInputLine(AudioSourceFilter.QueryBaseFilter(), *AudioFormats1, *AudioMediaTypes,
                                    *AudioInputLines1);
@@ -56,15 +67,14 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         SetPictureFormat(VideoSourceFilter.QueryBaseFilter(), *VideoFormats1, *VideoMediaTypes);
 
     ICaptureGraphBuilder2* builder = CaptureGraph.CaptureGraphBuilder();
-    const bool recording = !CaptureFileName.empty();
     capture::FileOutput output;
     // A recording that cannot be set up is reported (with the path and the reason) rather
     // than run as a graph that writes nothing.
     if (recording) {
-        CheckRecordingFileCanBeWritten(CaptureFileName);
-        const HRESULT hr = capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, CaptureFileName.c_str(), output,
-                                                      capture::FileMode::Overwrite);
-        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+        CheckRecordingFileCanBeWritten(file);
+        const HRESULT hr =
+            capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (VideoSourceFilter.BaseFilter.HasData())
         builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
@@ -72,15 +82,15 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
                                                  nullptr, output.Multiplexer.Get());
-        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
                                                  output.Multiplexer.Get());
-        if (FAILED(hr)) ThrowRecordingNotSetUp(CaptureFileName, hr);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     CaptureGraph.Run();
-    FileBeingRecorded = recording ? CaptureFileName : std::wstring();
+    Session.Started();
 
     Stop1->SetEnabled(true);
     Start1->SetEnabled(false);
@@ -89,39 +99,37 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     Timer.SetEnabled(true);
 }
 
+void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(RecordingSession::Ending::Stopped); }
+
 // The command state first, then the graph: stopped, released, cleared.
-void TMainForm::Stop1Click(forms::MenuItem&) {
+void TMainForm::StopGraph(RecordingSession::Ending how) {
     Timer.SetEnabled(false);
     Stop1->SetEnabled(false);
     Start1->SetEnabled(true);
     Stop2->SetEnabled(false);
     Start2->SetEnabled(true);
     CaptureGraph.Stop();
-    ReleaseGraph();
+    ReleaseGraph(how);
     CaptureGraph.ClearGraph();
 }
 
-// Releases the graph; a recording it was making is finished with it. Its path is forgotten,
-// so a later Start previews instead of writing over the finished file; a new recording needs
-// "Start Capture Avi", which asks before replacing a file.
-void TMainForm::ReleaseGraph() {
+void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
     CaptureGraph.SetActive(false);
-    if (!FileBeingRecorded.empty() && FileBeingRecorded == CaptureFileName) CaptureFileName.clear();
-    FileBeingRecorded.clear();
+    Session.Ended(how);
 }
 
-// Binds the picked camera, lists the formats of its first pin (the first one checked) and
+// Binds the picked camera, lists the formats of its first output pin (the first one checked) and
 // leaves the graph released with Start enabled. A camera that cannot be bound ends the
 // handler with "Interface not supported" before any menu or state is changed.
 void TMainForm::Video1SubClick(forms::MenuItem& sender) {
-    ReleaseGraph();
+    ReleaseGraph(RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
     VideoSourceFilter.SetFilterGraph(&CaptureGraph);
     CaptureGraph.SetActive(true);
     {
         capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());
-        VideoMediaTypes->LoadFromPin(pins.First());
+        VideoMediaTypes->LoadFromPin(PicturePin(pins));
         VideoFormats1->SetTag(0);
         VideoFormats1->Clear();
         for (int i = 0; i < VideoMediaTypes->Count(); ++i)

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "forms/application.h"
+#include "forms/guard.h"
 #include "web_links.h"
 
 TMainForm* MainForm = nullptr;
@@ -31,7 +33,8 @@ const MenuRow kMainMenu1[] = {
     {L"Start1", L"File1", L"Start", Disabled, 0, &TMainForm::Start1, &TMainForm::Start1Click},
     {L"Stop1", L"File1", L"Stop", Disabled, 0, &TMainForm::Stop1, &TMainForm::Stop1Click},
     {L"N7", L"File1", L"-", Plain, 0, &TMainForm::N7, nullptr},
-    {L"StartCapture1", L"File1", L"Start Capture Avi", Plain, 0, &TMainForm::StartCapture1, &TMainForm::StartCapture1Click},
+    {L"StartCapture1", L"File1", L"Start Capture Avi", Plain, 0, &TMainForm::StartCapture1,
+     &TMainForm::StartCapture1Click},
     {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
     {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
     {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &TMainForm::VideoFormats1, nullptr},
@@ -50,8 +53,10 @@ const MenuRow kPopupMenu1[] = {
     {L"Start2", L"File2", L"Start", Plain, 0, &TMainForm::Start2, &TMainForm::Start1Click},
     {L"Stop2", L"File2", L"Stop", Plain, 0, &TMainForm::Stop2, &TMainForm::Stop1Click},
     {L"N17", L"File2", L"-", Plain, 0, &TMainForm::N17, nullptr},
-    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", Plain, 0, &TMainForm::StartCaptureAvi1, &TMainForm::StartCapture1Click},
-    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", Plain, 0, &TMainForm::StopCaptureAvi1, &TMainForm::StopCapture1Click},
+    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", Plain, 0, &TMainForm::StartCaptureAvi1,
+     &TMainForm::StartCapture1Click},
+    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", Plain, 0, &TMainForm::StopCaptureAvi1,
+     &TMainForm::StopCapture1Click},
     {L"N16", nullptr, L"-", Plain, 0, &TMainForm::N16, nullptr},
     {L"N3", nullptr, L"隐藏/显示", Plain, 0, &TMainForm::N3, &TMainForm::N3Click},
     {L"N15", nullptr, L"简单/标准界面", Plain, 0, &TMainForm::N15, &TMainForm::N15Click},
@@ -141,7 +146,7 @@ TMainForm::TMainForm()
     VideoWindow.OnResize = [this](int, int) { VideoRenderer.UpdatePosition(); };
     VideoRenderer.SetFilterGraph(&CaptureGraph);
     CaptureGraph.OnGraphEvent = [this](long code, LONG_PTR param1, LONG_PTR param2) {
-        CaptureGraphEvent(code, param1, param2);
+        forms::Guarded([&] { CaptureGraphEvent(code, param1, param2); });
     };
 
     SaveDialog.DefaultExt = L"avi";
@@ -153,12 +158,15 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
-    AttachSessionEnd();
     WireTrayMessages();
+    // The session's end reaches the application window, also when this window is the child of
+    // another program's window (the desktop level).
+    forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
 }
 
 TMainForm::~TMainForm() {
+    forms::Application::Instance().OnSessionEnd = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }

@@ -1,6 +1,8 @@
 // The running graph's error events: a device lost or a stream aborted (a full disk, a device
-// that stopped delivering). The first is reported, then the graph is stopped as Stop does, so
-// that a file being written is finished and the user can pick another device or start again.
+// that stopped delivering). The graph is stopped as Stop does, so that a file being written is
+// complete at once (while the error box is open, and also should the process die meanwhile),
+// then the error is reported; the user can pick another device or start again. The graph is
+// gone before the box opens, so nothing the user starts while it is open is stopped by it.
 #include <optional>
 #include <string>
 
@@ -29,10 +31,7 @@ std::optional<std::wstring> ErrorEventText(long code, LONG_PTR param1, LONG_PTR 
 
 void TMainForm::CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     const std::optional<std::wstring> text = ErrorEventText(code, param1, param2);
-    // Further error events of the same failure may arrive while the error box is open.
-    if (!text || reportingGraphError_) return;
-    reportingGraphError_ = true;
+    if (!text) return;
+    forms::Guarded([this] { StopGraph(RecordingSession::Ending::GraphError); });
     forms::ReportUnhandledError(*text);
-    reportingGraphError_ = false;
-    Stop1Click(*Stop1);
 }

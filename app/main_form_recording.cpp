@@ -1,18 +1,18 @@
 // Recording commands ("Start Capture Avi", "Stop Capture Avi"), the status line's timer, and
 // the end of the Windows session, which must not cut a recording short.
+#include "forms/guard.h"
 #include "main_form.h"
 #include "recording_text.h"
 
 // Asks for the file (proposing the date and time as its name) and records into it: the graph
-// is stopped, which ends a recording under way, and started again with the new path. A
+// is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     SaveDialog.FileName = ProposedFileName(now);
     if (!SaveDialog.Execute(Handle())) return;
-    CaptureFileName = SaveDialog.FileName;
-    FileBeingRecorded.clear();  // the recording under way ends, and the new path must stay
+    Session.AskToRecord(SaveDialog.FileName);
     Stop1->Click();
     Start1->Click();
 }
@@ -20,28 +20,29 @@ void TMainForm::StartCapture1Click(forms::MenuItem&) {
 // Ends the recording and goes on with a preview.
 void TMainForm::StopCapture1Click(forms::MenuItem&) {
     Stop1->Click();
-    CaptureFileName.clear();
+    Session.ForgetAskedFile();
     Start1->Click();
 }
 
-// The graph's running time and, while a recording runs, its path. " Capture:" is shown only
-// while the graph runs (Stop enabled): a graph left over from a Start that failed records
-// nothing.
+// The graph's running time and, while a recording runs, its file. Nothing while no graph is
+// held; a graph left over from a Start that failed records nothing.
 void TMainForm::TimerTimer() {
-    if (!CaptureGraph.Active()) return;
+    if (!Session.HoldsGraph()) return;
     LONGLONG position = 0;
     CaptureGraph.MediaSeeking()->GetCurrentPosition(&position);
-    StatusBar.SetSimpleText(StatusLineText(position, Stop1->Enabled() ? CaptureFileName : std::wstring()));
+    StatusBar.SetSimpleText(StatusLineText(position, Session.RecordingFile()));
 }
 
-// Windows ends the process soon after WM_ENDSESSION returns: the graph is stopped and released
-// now, so that the file being recorded is finished.
-void TMainForm::AttachSessionEnd() {
-    SetMessageHandler(WM_ENDSESSION, [this](const forms::Message& message) -> forms::MessageResult {
-        if (message.wParam) {
-            Stop1->Click();
-            CaptureGraph.SetActive(false);
-        }
-        return 0;
-    });
+// Windows may end the process as soon as this returns: the graph is stopped and released now,
+// so that the file being recorded is complete, also when the stop fails. A failed stop is
+// reported as any error, which the application does not show while the session ends.
+void TMainForm::SessionEnds() {
+    Timer.SetEnabled(false);
+    Stop1->SetEnabled(false);
+    Start1->SetEnabled(true);
+    Stop2->SetEnabled(false);
+    Start2->SetEnabled(true);
+    const HRESULT hr = CaptureGraph.StopAndRelease();
+    Session.Ended(RecordingSession::Ending::SessionEnded);
+    if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));
 }

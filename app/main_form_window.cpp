@@ -27,7 +27,7 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     RemoveTrayIcon();
-    CaptureGraph.SetActive(false);
+    ReleaseGraph(RecordingSession::Ending::Closed);
 }
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's

@@ -12,3 +12,7 @@ void CheckRecordingFileCanBeWritten(const std::wstring& path);
 
 // Raises the same error for hr, the failure of setting up the file output or a stream into it.
 [[noreturn]] void ThrowRecordingNotSetUp(const std::wstring& path, HRESULT hr);
+
+// Raises the error that a recording into path has nothing to record: no camera and no sound
+// device is chosen.
+[[noreturn]] void ThrowNothingToRecord(const std::wstring& path);

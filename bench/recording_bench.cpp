@@ -67,7 +67,7 @@ int RecordThroughProgram(const std::wstring& path, int seconds, int format) {
         form->VideoFormats1->Item(format).Click();
         form->Audio1->Item(1).Click();
         form->AudioFormats1->Item(0).Click();  // 44100 Hz 16-bit stereo
-        form->CaptureFileName = path;
+        form->Session.AskToRecord(path);
         form->Stop1->Click();
         const double cpuBefore = CpuSeconds();
         form->Start1->Click();

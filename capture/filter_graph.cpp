@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "errors.h"
-#include "forms/guard.h"
 #include "pin_list.h"
 
 namespace capture {
@@ -129,6 +128,13 @@ void TFilterGraph::Stop() {
     if (graph_) Check(control_->Stop());
 }
 
+HRESULT TFilterGraph::StopAndRelease() noexcept {
+    if (!graph_) return S_OK;
+    const HRESULT hr = control_->Stop();
+    ReleaseGraph();
+    return hr;
+}
+
 IGraphBuilder* TFilterGraph::GraphBuilder() const {
     if (!graph_) ThrowInterfaceNotSupported();
     return graph_.Get();
@@ -189,13 +195,13 @@ LRESULT CALLBACK TFilterGraph::EventWindowProc(HWND window, UINT message, WPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TFilterGraph::DeliverEvents() {
+void TFilterGraph::DeliverEvents() noexcept {
     // Kept for the loop: a handler may release the graph.
     const ComPtr<IMediaEventEx> events = events_;
     long code = 0;
     LONG_PTR param1 = 0, param2 = 0;
     while (events && events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
-        if (OnGraphEvent) forms::Guarded([&] { OnGraphEvent(code, param1, param2); });
+        if (OnGraphEvent) OnGraphEvent(code, param1, param2);
         events->FreeEventParams(code, param1, param2);
         if (events_ != events) break;
     }

@@ -2,7 +2,8 @@
 // The graph component: while active it holds a DirectShow filter graph with its capture
 // graph builder and the filters of the attached components (added in attach order under
 // the components' names), and is entered in the running object table. Graph events arrive
-// on the thread that activated it and are handed to OnGraphEvent.
+// on the thread that activated it and are handed to OnGraphEvent; what becomes of an error
+// among them is the program's affair.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -44,6 +45,9 @@ public:
     void Run();
     // Stops the graph. Nothing when inactive.
     void Stop();
+    // For an end that can neither wait nor report (the session ending): stops the graph and
+    // releases it whatever the stop answers, which is returned (S_OK when inactive).
+    HRESULT StopAndRelease() noexcept;
 
     // While active; "Interface not supported" otherwise.
     IGraphBuilder* GraphBuilder() const;
@@ -54,7 +58,8 @@ public:
     // The attached components in attach order.
     const std::vector<TGraphComponent*>& Components() const { return components_; }
 
-    // Called for each graph event (EC_...); errors it raises go to the error box.
+    // Called for each graph event (EC_...) from the graph component's window procedure: it
+    // must not raise (the program decides how its errors reach the user).
     GraphEventHandler OnGraphEvent;
 
 private:
@@ -67,7 +72,7 @@ private:
     void AddComponentFilter(TGraphComponent& component);
     bool IsComponentFilter(IBaseFilter* filter) const;
     void EnsureEventWindow();
-    void DeliverEvents();
+    void DeliverEvents() noexcept;
     static LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::vector<TGraphComponent*> components_;

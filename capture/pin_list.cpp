@@ -61,4 +61,10 @@ void TPinList::Delete(int index) {
     pins_.erase(pins_.begin() + index);
 }
 
+IPin* TPinList::FirstWithDirection(PIN_DIRECTION direction) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Direction(i) == direction) return Items(i);
+    return nullptr;
+}
+
 }  // namespace capture

@@ -25,6 +25,8 @@ public:
     // Raise "List index out of bounds (%d)" outside the list.
     IPin* Items(int index) const;
     IPin* First() const { return Items(0); }
+    // The first pin of that direction; null when the filter has none.
+    IPin* FirstWithDirection(PIN_DIRECTION direction) const;
     TPinInfo PinInfo(int index) const;
     std::wstring Name(int index) const { return PinInfo(index).Name; }
     PIN_DIRECTION Direction(int index) const;

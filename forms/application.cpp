@@ -41,8 +41,8 @@ Application::Application() {
     RegisterClassExW(&windowClass);
     // Hidden, of zero size and with no extended style; it owns the forms and is never shown.
     window_ = CreateWindowExW(0, kWindowClass, ModuleBaseName().c_str(),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                              0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                              nullptr, nullptr, instance, nullptr);
     if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
         setLayeredWindowAttributes_ = reinterpret_cast<SetLayeredWindowAttributesProc>(
             reinterpret_cast<void*>(GetProcAddress(user32, "SetLayeredWindowAttributes")));
@@ -86,8 +86,13 @@ std::wstring Application::WithFullStop(const std::wstring& text) {
 
 void Application::ShowError(const std::wstring& text) {
     std::wstring shown = WithFullStop(text);
+    if (sessionEnding_) {
+        OutputDebugStringW((Title() + L": " + shown + L"\n").c_str());
+        return;
+    }
     if (errorBoxOpen_) {
-        if (shown != openError_ && std::find(waitingErrors_.begin(), waitingErrors_.end(), shown) == waitingErrors_.end())
+        if (shown != openError_ &&
+            std::find(waitingErrors_.begin(), waitingErrors_.end(), shown) == waitingErrors_.end())
             waitingErrors_.push_back(std::move(shown));
         return;
     }
@@ -123,9 +128,24 @@ void Application::SetMessageHandler(UINT message, MessageHandler handler) {
     messageHandlers_[message] = std::move(handler);
 }
 
+LRESULT Application::SessionMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_QUERYENDSESSION) {
+        sessionEnding_ = true;
+        return TRUE;  // the program lets the session end
+    }
+    sessionEnding_ = wParam != FALSE;
+    if (sessionEnding_ && OnSessionEnd) {
+        const std::function<void()> onSessionEnd = OnSessionEnd;
+        Guarded(onSessionEnd);  // an error here is not shown: the session is ending
+    }
+    return 0;
+}
+
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Application* application = ConstructedApplication;
     if (application && window == application->window_) {
+        if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
+            return application->SessionMessage(message, wParam, lParam);
         if (auto handler = application->messageHandlers_.find(message);
             handler != application->messageHandlers_.end() && handler->second) {
             LRESULT result = 0;  // an error ends the message's handling with 0

@@ -58,6 +58,15 @@ public:
     // a message number of 0 registers nothing.
     void SetMessageHandler(UINT message, MessageHandler handler);
 
+    // The end of the Windows session. Windows tells top-level windows only, and a form may be
+    // the child of another program's window; the application window is always top-level, so
+    // it hears the end for the program. OnSessionEnd runs when WM_ENDSESSION says the session
+    // ends; the system may end the process as soon as it returns. From WM_QUERYENDSESSION
+    // until the end is called off (WM_ENDSESSION with FALSE) no error box is opened: a modal
+    // box would hold up the end, so errors go to the debugger's output instead.
+    std::function<void()> OnSessionEnd;
+    bool SessionEnding() const { return sessionEnding_; }
+
     // SetLayeredWindowAttributes, looked up by name in user32 at start; null where user32
     // lacks it.
     SetLayeredWindowAttributesProc LayeredWindowAttributes() const { return setLayeredWindowAttributes_; }
@@ -69,12 +78,14 @@ private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     void SetMainForm(Form* form) { mainForm_ = form; }
     void ShowErrorBox(const std::wstring& text);
+    LRESULT SessionMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
     Form* mainForm_ = nullptr;
     bool comInitialized_ = false;
     ErrorSink errorSink_;
     bool errorBoxOpen_ = false;
+    bool sessionEnding_ = false;
     std::wstring openError_;
     std::deque<std::wstring> waitingErrors_;
     std::map<UINT, MessageHandler> messageHandlers_;

@@ -15,19 +15,19 @@ const VideoFormat kCameraFormats[] = {
 };
 
 // A sound card of the 44.1 kHz family and one of the 48 kHz family: the formats listed are a
-// few points of the range each accepts.
+// few points of the range each accepts, which is what Windows' audio capture takes from any
+// sound card: every rate from 8000 to 48000 Hz, mono or stereo, 8 or 16 bits.
 const AudioFormat kMicrophoneFormats[] = {
     {44100, 16, 2},
     {22050, 16, 1},
     {11025, 8, 1},
 };
-constexpr AudioRange kMicrophoneRange{1, 2, 8, 16, 11025, 44100, 11025};
+constexpr AudioRange kSoundCardRange{1, 2, 8, 16, 8000, 48000, 1};
 
 const AudioFormat kMicrophoneAlternateFormats[] = {
     {48000, 16, 2},
     {16000, 8, 1},
 };
-constexpr AudioRange kMicrophoneAlternateRange{1, 2, 8, 16, 16000, 48000, 16000};
 
 PinRow Capture() { return {PinKind::VideoCapture, L"Capture", FormatList::Camera}; }
 PinRow Preview() { return {PinKind::VideoPreview, L"Preview", FormatList::Camera}; }
@@ -97,6 +97,11 @@ std::vector<FixtureSet> MakeSets() {
     sets.push_back({L"camera-fails-to-bind",
                     L"a camera that cannot be bound, then one that can",
                     {{DeviceKind::Camera, L"Tolvi Broken Camera", {Capture()}, false}, Camera(L"Tolvi Camera")}});
+    sets.push_back(
+        {L"mic-fails-to-bind",
+         L"a camera and a microphone that cannot be bound",
+         {Camera(L"Tolvi Camera"),
+          {DeviceKind::Microphone, L"Tolvi Broken Microphone", {AudioOut(), Line(L"Microphone", true)}, false}}});
     sets.push_back({L"camera-long-name", L"a camera with a 300-character friendly name", {Camera(LongCameraName())}});
     sets.push_back({L"cameras-same-name",
                     L"two cameras with the same friendly name",
@@ -128,9 +133,7 @@ std::span<const AudioFormat> AudioFormats(FormatList list) {
     return {};
 }
 
-AudioRange AudioFormatRange(FormatList list) {
-    return list == FormatList::MicrophoneAlternate ? kMicrophoneAlternateRange : kMicrophoneRange;
-}
+AudioRange AudioFormatRange(FormatList) { return kSoundCardRange; }
 
 bool AudioRange::Contains(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) const {
     return channels >= min_channels && channels <= max_channels && bitsPerSample >= min_bits &&

@@ -24,10 +24,11 @@ const WAVEFORMATEX* Wave(const AM_MEDIA_TYPE& mt) {
     return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
 }
 
-// A PCM format in the usual layout (block = channels x bytes per sample, rate x block per
-// second): the only kind of WAVEFORMATEX the pin takes.
+// A PCM format as Windows' audio capture judges it: by its format block alone (the subtype
+// and the sample size of the media type are not looked at), in the usual layout (block =
+// channels x bytes per sample, rate x block per second).
 const WAVEFORMATEX* PlainPcm(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.subtype != MEDIASUBTYPE_PCM) return nullptr;
+    if (mt.majortype != MEDIATYPE_Audio) return nullptr;
     const WAVEFORMATEX* wfx = Wave(mt);
     if (!wfx || wfx->wFormatTag != WAVE_FORMAT_PCM) return nullptr;
     const WORD block = static_cast<WORD>(wfx->nChannels * wfx->wBitsPerSample / 8);

@@ -72,13 +72,17 @@ TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
          L""},
         {L"mic-no-inputs", kThreeFormats, {}, -1, L""},
         {L"mic-two-outputs", {{Pcm(48000, 16, 2), true}, {Pcm(16000, 8, 1), false}}, {{L"Microphone", true}}, 0, L""},
-        // The scan ends at the line that has no mixer: its item is listed, nothing is checked,
-        // and the pick is not completed (Start/Stop and the Audio check stay as they were).
+        // The scan ends at the line that has no mixer: its item is listed, no line is checked,
+        // and the pick is not completed (Start/Stop stay as they were); the microphone is
+        // attached, so the Audio menu checks it: Start records its sound.
         {L"mic-line-without-mixer",
          kThreeFormats,
          {{L"Microphone", false}, {L"Line In", false}},
          0,
          L"Interface not supported."},
+        // A microphone that cannot be bound: attached all the same (Start will meet it), so
+        // the Audio menu checks it; nothing is listed.
+        {L"mic-fails-to-bind", {}, {}, 0, L"Interface not supported."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));
@@ -93,12 +97,20 @@ TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
         EXPECT_EQ(form->AudioFormats1->Tag(), 0);
         ExpectItems(*form->AudioInputLines1, L"AudioInputLines1_sub_", c.Lines);
         EXPECT_EQ(form->AudioInputLines1->Tag(), c.LineTag);
-        EXPECT_FALSE(form->CaptureGraph.Active());
+        if (c.Formats.empty()) {
+            EXPECT_TRUE(form->CaptureGraph.Active()) << "the pick ended with the graph active";
+        } else {
+            EXPECT_FALSE(form->CaptureGraph.Active());
+        }
+
+        // The check names what Start will use: the picked microphone, also after a pick that
+        // failed half-way.
+        EXPECT_EQ(form->AudioSourceFilter.FilterGraph(), &form->CaptureGraph);
+        EXPECT_EQ(form->Audio1->Tag(), 1);
+        EXPECT_FALSE(form->Audio1->Item(0).Checked());
+        EXPECT_TRUE(form->Audio1->Item(1).Checked());
 
         const bool picked = c.Error.empty();
-        EXPECT_EQ(form->Audio1->Tag(), picked ? 1 : 0);
-        EXPECT_EQ(form->Audio1->Item(0).Checked(), !picked);
-        EXPECT_EQ(form->Audio1->Item(1).Checked(), picked);
         EXPECT_EQ(form->Start1->Enabled(), picked);
         EXPECT_EQ(form->Start2->Enabled(), picked);
         EXPECT_EQ(form->Stop1->Enabled(), !picked);

@@ -275,22 +275,31 @@ TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne
     EXPECT_TRUE(PictureShowsAndMoves(*form));
 }
 
+// Also for a capture card that lists an input pin first: its formats are those of its first
+// output pin, listed and set by Start like a camera's.
 TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
-    Open(L"default");
-    const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
-    ASSERT_EQ(RendererFormat(*form), first);
+    for (const wchar_t* set : {L"default", L"camera-input-first"}) {
+        SCOPED_TRACE(Utf8(set));
+        Open(set);
+        const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
+        ASSERT_EQ(RendererFormat(*form), first);
+        ASSERT_EQ(form->VideoFormats1->Count(), 4);
+        EXPECT_EQ(form->VideoFormats1->Item(3).Caption(),
+                  L"Major Type: Video - Sub Type: RGB32 Format: VideoInfo RGB 160X120, 32 bits");
 
-    Pick(form->VideoFormats1->Item(3));  // RGB32 160x120
-    EXPECT_EQ(form->VideoFormats1->Tag(), 3);
-    EXPECT_FALSE(form->VideoFormats1->Item(0).Checked());
-    EXPECT_TRUE(form->VideoFormats1->Item(3).Checked());
-    EXPECT_EQ(RendererFormat(*form), first) << "the running preview keeps its format";
-    EXPECT_EQ(StateOf(*form), kRunning);
+        Pick(form->VideoFormats1->Item(3));  // RGB32 160x120
+        EXPECT_EQ(form->VideoFormats1->Tag(), 3);
+        EXPECT_FALSE(form->VideoFormats1->Item(0).Checked());
+        EXPECT_TRUE(form->VideoFormats1->Item(3).Checked());
+        EXPECT_EQ(RendererFormat(*form), first) << "the running preview keeps its format";
+        EXPECT_EQ(StateOf(*form), kRunning);
 
-    Pick(form->Stop1);
-    Pick(form->Start1);
-    EXPECT_EQ(RendererFormat(*form), (PictureFormat{MEDIASUBTYPE_RGB32, 160, 120}));
-    EXPECT_TRUE(PictureShowsAndMoves(*form));
+        Pick(form->Stop1);
+        Pick(form->Start1);
+        EXPECT_EQ(RendererFormat(*form), (PictureFormat{MEDIASUBTYPE_RGB32, 160, 120}));
+        EXPECT_TRUE(PictureShowsAndMoves(*form));
+        form.reset();
+    }
 }
 
 struct StateCase {
@@ -392,8 +401,8 @@ TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePre
     const GraphCase cases[] = {
         {L"default", 4, nullptr, true},
         {L"camera-preview-capture", 4, L"Preview", false},
-        // The first pin is an input without formats: nothing to list, nothing to set.
-        {L"camera-input-first", 0, nullptr, true},
+        // The first pin is an input: the formats are those of the first output pin.
+        {L"camera-input-first", 4, nullptr, true},
     };
     for (const GraphCase& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));
@@ -495,7 +504,10 @@ TEST_F(LivePicture, KeyboardRequestInTheRenderersWindowOpensTheContextMenuAtTheP
     }
 }
 
-TEST_F(LivePicture, AGraphErrorIsReportedOnceAndTheGraphStopped) {
+// The graph is stopped before the error box opens: while it is open the status line stands
+// still and the user may start again (from the tray icon's menu), which the old error does not
+// stop once the box is closed.
+TEST_F(LivePicture, AGraphErrorStopsTheGraphThenIsReportedOnce) {
     using tolvi::devices::DeviceFault;
     struct FaultCase {
         DeviceFault Fault;
@@ -511,15 +523,26 @@ TEST_F(LivePicture, AGraphErrorIsReportedOnceAndTheGraphStopped) {
         ASSERT_EQ(StateOf(*form), kRunning);
         const std::wstring instance =
             tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
+        std::optional<CommandState> whileShown;
+        std::optional<RecordingSession::State> sessionWhileShown;
+        recorder.WhileShown = [&](const std::wstring&) {
+            if (whileShown) return;
+            whileShown = StateOf(*form);
+            sessionWhileShown = form->Session.Current();
+            // The device back, Start from the tray icon's menu while the box is open.
+            ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, DeviceFault::None), S_OK);
+            Pick(form->Start2);
+        };
         ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, c.Fault), S_OK);
-        for (int tries = 0; tries < 50 && form->CaptureGraph.Active(); ++tries) PumpFor(100);
+        for (int tries = 0; tries < 50 && !whileShown; ++tries) PumpFor(100);
+        ASSERT_TRUE(whileShown) << "no error was reported";
+        EXPECT_EQ(*whileShown, kStopped) << "the graph is stopped before the box opens";
+        EXPECT_EQ(*sessionWhileShown, RecordingSession::State::Idle);
+        recorder.WhileShown = nullptr;
         PumpFor(300);
         EXPECT_EQ(ErrorTexts(), Texts{capture::ErrorText(c.Reported)});
-        EXPECT_EQ(StateOf(*form), kStopped);
-
-        // The device back, Start previews again.
-        ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, DeviceFault::None), S_OK);
-        Pick(form->Start1);
+        EXPECT_EQ(StateOf(*form), kRunning) << "the preview started while the box was open goes on";
+        EXPECT_EQ(form->Session.Current(), RecordingSession::State::Previewing);
         EXPECT_TRUE(PictureShowsAndMoves(*form));
         form.reset();
     }

@@ -9,6 +9,9 @@
 
 #include "capture_form_test_util.h"
 #include "dialog_driver.h"
+#include "filterkit/com_object.h"
+#include "filterkit/filter.h"
+#include "tolvi_devices/registration.h"
 
 namespace {
 
@@ -72,13 +75,32 @@ std::vector<std::string> CheckOptions(double seconds, bool sound) {
     return options;
 }
 
-void ExpectCompleteRecording(const std::wstring& path, double seconds, bool sound) {
+void ExpectCompleteRecording(const std::wstring& path, const std::vector<std::string>& options) {
     ASSERT_TRUE(FileExists(path)) << Utf8(path);
     if (!tolvi::test::RunningUnderWine()) GTEST_SKIP() << "the checker runs through Wine";
-    const auto result = tolvi::test::CheckAvi(path, CheckOptions(seconds, sound));
+    const auto result = tolvi::test::CheckAvi(path, options);
     ASSERT_TRUE(result.ran);
     EXPECT_EQ(result.exit_code, 0) << result.output;
 }
+
+void ExpectCompleteRecording(const std::wstring& path, double seconds, bool sound) {
+    ExpectCompleteRecording(path, CheckOptions(seconds, sound));
+}
+
+// A recording cut by a camera that stopped delivering: whole, its frames in order from the
+// first, with the tone; the sound may run on a little after the last picture.
+const std::vector<std::string> kCutByTheCamera = {
+    "--video", "320x240",      "--fps", "30",      "--pix-fmt",    "bgr24", "--frame-numbers", "--first-frame",
+    "0",       "--min-frames", "30",    "--audio", "--audio-rate", "22050", "--tone",          "1000"};
+
+// The end of the Windows session as Windows announces it, to the application's top-level
+// window; then called off again, since the test process goes on.
+void EndTheSession() {
+    const HWND application = forms::Application::Instance().Handle();
+    EXPECT_TRUE(SendMessageW(application, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) << "the program lets it end";
+    SendMessageW(application, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+}
+void CallOffTheSessionsEnd() { SendMessageW(forms::Application::Instance().Handle(), WM_ENDSESSION, FALSE, 0); }
 
 TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
     struct Ending {
@@ -97,7 +119,7 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
         // The close box and Alt+F4 both come as the system command SC_CLOSE.
         {"close box, Alt+F4", true, [this] { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         // Windows ends the process soon after: the file must be complete when the message returns.
-        {"end of the session", false, [this] { SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+        {"end of the session", false, [] { EndTheSession(); }},
     };
     int n = 0;
     for (const Ending& ending : endings) {
@@ -110,6 +132,7 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
         PumpFor(2500);
         const double seconds = Position();
         ending.End();
+        CallOffTheSessionsEnd();
         if (ending.FormCloses) CloseForm();
         ExpectCompleteRecording(path, seconds, true);
         if (!ending.FormCloses) {
@@ -149,7 +172,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         ASSERT_TRUE(form->Stop1->Enabled());
         const std::wstring path = FreshPath(L"from-running");
         StartCaptureInto(path);
-        EXPECT_EQ(form->CaptureFileName, path);
+        EXPECT_EQ(form->Session.RecordingFile(), path);
         EXPECT_TRUE(form->Stop1->Enabled());
         EXPECT_FALSE(form->Start1->Enabled());
         EXPECT_TRUE(form->Timer.Enabled());
@@ -175,7 +198,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         ASSERT_FALSE(form->Start1->Enabled());
         const std::wstring path = FreshPath(L"from-initial");
         StartCaptureInto(path);
-        EXPECT_EQ(form->CaptureFileName, path);
+        EXPECT_EQ(form->Session.AskedFile(), path);
         EXPECT_FALSE(form->CaptureGraph.Active());
         EXPECT_FALSE(form->Start1->Enabled());
         EXPECT_FALSE(form->Stop1->Enabled());
@@ -189,7 +212,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         OpenWith(L"default");
         UserClick(form->VideoFormats1->Item(kRgb24At320x240));
         const std::wstring unwritable = RecordingFolder() + L"\\no-such-folder\\x.avi";
-        form->CaptureFileName = unwritable;  // the folder went away after it was chosen
+        form->Session.AskToRecord(unwritable);  // the folder went away after it was chosen
         UserClick(*form->Stop1);
         UserClick(*form->Start1);
         const std::vector<std::wstring> errors = TakeErrorTexts();
@@ -227,7 +250,7 @@ TEST_F(RecordingTest, CancelledDialogLeavesTheRecordingGoing) {
     }
     EXPECT_FALSE(proposed.empty());
     EXPECT_EQ(proposed.find_first_not_of(L"0123456789"), std::wstring::npos) << "digits only: " << Utf8(proposed);
-    EXPECT_EQ(form->CaptureFileName, path);
+    EXPECT_EQ(form->Session.RecordingFile(), path);
     EXPECT_TRUE(form->Stop1->Enabled());
     PumpFor(1000);
     const double seconds = Position();
@@ -260,6 +283,140 @@ TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {
     const double seconds = Position();
     UserClick(*form->Stop1);
     ExpectCompleteRecording(path, seconds, false);  // the checker refuses bytes past the RIFF chain
+}
+
+// A camera lost while recording: the file is complete while the error box is still open, the
+// status line stands still, and a recording started from the tray icon's menu meanwhile goes
+// on once the box is closed.
+TEST_F(RecordingTest, AGraphErrorCompletesTheFileBeforeTheBoxOpens) {
+    OpenWith(L"default");
+    ChooseCameraAndMicrophoneFormats();
+    const std::wstring path = FreshPath(L"camera-lost");
+    const std::wstring next = FreshPath(L"started-while-the-box-is-open");
+    StartCaptureInto(path);
+    PumpFor(2300);
+    ASSERT_NE(form->StatusBar.SimpleText().find(L" Capture:" + path), std::wstring::npos);
+    const std::wstring camera =
+        tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
+
+    bool shown = false;
+    recorder.WhileShown = [&](const std::wstring&) {
+        if (shown) return;
+        shown = true;
+        EXPECT_FALSE(form->CaptureGraph.Active());
+        EXPECT_FALSE(form->Timer.Enabled()) << "the status line stands still";
+        EXPECT_EQ(form->Session.Current(), RecordingSession::State::Idle);
+        EXPECT_EQ(form->Session.FinishedFile(), path);
+        EXPECT_EQ(form->Session.LastEnding(), RecordingSession::Ending::GraphError);
+        ExpectCompleteRecording(path, kCutByTheCamera);
+        const std::wstring frozen = form->StatusBar.SimpleText();
+        PumpFor(1300);
+        EXPECT_EQ(form->StatusBar.SimpleText(), frozen);
+
+        // The camera back, a new recording from the tray icon's menu while the box is open.
+        ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::None), S_OK);
+        DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(next)});
+        UserClick(*form->StartCaptureAvi1);
+        ASSERT_EQ(driver.Finish(), "");
+    };
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::Lost), S_OK);
+    for (int tries = 0; tries < 50 && !shown; ++tries) PumpFor(100);
+    recorder.WhileShown = nullptr;
+    ASSERT_TRUE(shown) << "the lost camera was not reported";
+    EXPECT_EQ(TakeErrorTexts(),
+              std::vector<std::wstring>{capture::ErrorText(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED))});
+
+    PumpFor(1500);
+    EXPECT_TRUE(form->Stop1->Enabled()) << "the recording started meanwhile goes on";
+    EXPECT_EQ(form->Session.RecordingFile(), next);
+    const double seconds = Position();
+    EXPECT_GT(seconds, 1.2);
+    UserClick(*form->Stop1);
+    ExpectCompleteRecording(next, seconds, true);
+}
+
+// No camera and no sound: Start with a file asked for refuses, saying there is nothing to
+// record, builds nothing and previews nothing; the file asked for waits for a device.
+TEST_F(RecordingTest, ARecordingWithNothingToRecordIsRefused) {
+    OpenWith(L"none");
+    const std::wstring path = FreshPath(L"nothing-to-record");
+    StartCaptureInto(path);
+    UserClick(*form->Start2);  // the context menu's Start is enabled from the beginning
+    const std::vector<std::wstring> errors = TakeErrorTexts();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(L"Nothing to record to " + path, 0), 0u) << Utf8(errors[0]);
+    EXPECT_FALSE(form->CaptureGraph.Active()) << "nothing built, nothing previewed";
+    EXPECT_EQ(form->Session.Current(), RecordingSession::State::Idle);
+    EXPECT_EQ(form->Session.AskedFile(), path);
+    EXPECT_FALSE(form->Timer.Enabled());
+    EXPECT_TRUE(form->Start2->Enabled());
+    EXPECT_TRUE(form->Stop2->Enabled()) << "a Start that fails leaves the items as they were";
+    PumpFor(1200);
+    EXPECT_EQ(form->StatusBar.SimpleText(), L"");
+    EXPECT_FALSE(FileExists(path));
+}
+
+// A filter whose stop always fails (it stops all the same): the graph's stop then fails too.
+class StopFails final : public filterkit::Filter {
+public:
+    StopFails() : Filter(CLSID_NULL) {}
+    HRESULT STDMETHODCALLTYPE Stop() override {
+        ++Calls;
+        Filter::Stop();
+        return E_FAIL;
+    }
+    static inline int Calls = 0;
+};
+
+class StopFailsComponent final : public capture::TGraphComponent {
+public:
+    StopFailsComponent() : TGraphComponent(L"StopFails") {}
+
+protected:
+    Microsoft::WRL::ComPtr<IBaseFilter> CreateFilterInstance() override {
+        return filterkit::MakeComObject<StopFails>();
+    }
+};
+
+// At the desktop level the main window is the child of another program's window and hears
+// nothing of the session's end: the application window does. The file is complete when
+// WM_ENDSESSION returns; a stop that fails still releases the graph, and no box is opened.
+TEST_F(RecordingTest, TheSessionsEndCompletesTheFileAtTheDesktopLevel) {
+    for (const bool stopFails : {false, true}) {
+        SCOPED_TRACE(stopFails ? "a stop that fails" : "a stop that works");
+        OpenWith(L"default");
+        ChooseCameraAndMicrophoneFormats();
+        StopFailsComponent failing;
+        HWND desktop = CreateWindowExW(0, L"STATIC", L"another program's window", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
+                                       nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(desktop);
+        SetParent(form->Handle(), desktop);
+        const std::wstring path = FreshPath(stopFails ? L"session-end-stop-fails" : L"session-end");
+        StartCaptureInto(path);
+        ASSERT_TRUE(form->Stop1->Enabled()) << "recording";
+        PumpFor(2500);
+        const double seconds = Position();
+        StopFails::Calls = 0;
+        if (stopFails) failing.SetFilterGraph(&form->CaptureGraph);  // into the running graph
+
+        EndTheSession();
+        if (stopFails) {
+            EXPECT_GT(StopFails::Calls, 0) << "the graph was told to stop";
+        }
+        EXPECT_FALSE(form->CaptureGraph.Active()) << "the graph is released";
+        EXPECT_FALSE(form->Timer.Enabled());
+        EXPECT_EQ(form->Session.FinishedFile(), path);
+        EXPECT_EQ(form->Session.LastEnding(), RecordingSession::Ending::SessionEnded);
+        ExpectCompleteRecording(path, seconds, true);
+        // No box was opened (the recorder fails the test on one it was not given).
+        EXPECT_TRUE(TakeErrorTexts().empty());
+
+        CallOffTheSessionsEnd();
+        SetParent(form->Handle(), nullptr);
+        failing.SetFilterGraph(nullptr);
+        CloseForm();
+        DestroyWindow(desktop);
+    }
 }
 
 }  // namespace

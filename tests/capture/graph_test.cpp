@@ -20,6 +20,8 @@
 #include "capture/sys_dev_enum.h"
 #include "capture/video_window.h"
 #include "capture_test_util.h"
+#include "filterkit/com_object.h"
+#include "filterkit/filter.h"
 #include "filterkit/registry.h"
 #include "screen.h"
 #include "unix_tool.h"
@@ -285,6 +287,46 @@ TEST(FilterGraph, GraphEventsReachTheHandlerOnTheGraphsThread) {
     EXPECT_EQ(events[0], std::make_pair(static_cast<long>(EC_ERRORABORT), static_cast<LONG_PTR>(E_FAIL)));
     EXPECT_EQ(events.size(), 1u) << "events of a released graph were delivered";
     EXPECT_FALSE(g.graph.Active());
+}
+
+// A component whose filter's stop always fails (it stops all the same).
+class StopFailsComponent final : public capture::TGraphComponent {
+public:
+    StopFailsComponent() : TGraphComponent(L"StopFails") {}
+
+private:
+    class Filter final : public filterkit::Filter {
+    public:
+        Filter() : filterkit::Filter(CLSID_NULL) {}
+        HRESULT STDMETHODCALLTYPE Stop() override {
+            filterkit::Filter::Stop();
+            return E_FAIL;
+        }
+    };
+    ComPtr<IBaseFilter> CreateFilterInstance() override { return filterkit::MakeComObject<Filter>(); }
+};
+
+// Deactivating a graph whose stop fails raises and keeps it; StopAndRelease, for an end that
+// cannot wait, releases it all the same and hands back the stop's failure.
+TEST(FilterGraph, StopAndReleaseReleasesAGraphWhoseStopFails) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    CameraGraph g;
+    StopFailsComponent failing;
+    failing.SetFilterGraph(&g.graph);
+    g.graph.SetActive(true);
+    ASSERT_TRUE(SUCCEEDED(g.RenderPreview()));
+    g.graph.Run();
+    PumpFor(300);
+    EXPECT_THROW(g.graph.SetActive(false), forms::Error);
+    EXPECT_TRUE(g.graph.Active());
+    g.graph.Run();
+    PumpFor(300);
+    EXPECT_FALSE(SUCCEEDED(g.graph.StopAndRelease()));
+    EXPECT_FALSE(g.graph.Active());
+    EXPECT_FALSE(failing.HasFilterInstance());
+    EXPECT_EQ(g.graph.StopAndRelease(), S_OK) << "nothing to do when inactive";
+    failing.SetFilterGraph(nullptr);
 }
 
 bool StandInsRegistered() {

@@ -215,8 +215,8 @@ std::vector<filterkit::MediaType> OfferedTypes(IPin* pin) {
     return types;
 }
 
-// Any PCM format inside the microphone's range (1-2 channels, 8 or 16 bits, 11025 to 44100 Hz
-// in steps of 11025) can be set; after SetFormat the pin still offers its whole list, the
+// Any PCM format that Windows' audio capture takes (1-2 channels, 8 or 16 bits, any rate from
+// 8000 to 48000 Hz) can be set; after SetFormat the pin still offers its whole list, the
 // chosen format first.
 TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
     ComScope com;
@@ -227,8 +227,9 @@ TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
     };
     const Case cases[] = {
         {{33075, 8, 2}, true},   {{11025, 16, 1}, true},  {{44100, 8, 1}, true},   {{22050, 16, 2}, true},
-        {{48000, 16, 2}, false}, {{8000, 8, 1}, false},   {{22050, 24, 2}, false}, {{22050, 12, 1}, false},
-        {{22050, 16, 3}, false}, {{30000, 16, 1}, false},
+        {{32000, 16, 1}, true},  {{48000, 16, 2}, true},  {{8000, 8, 1}, true},    {{30000, 16, 1}, true},
+        {{7999, 16, 1}, false},  {{48001, 16, 2}, false}, {{22050, 24, 2}, false}, {{22050, 12, 1}, false},
+        {{22050, 16, 3}, false}, {{22050, 16, 0}, false},
     };
     const auto listed = AudioFormats(FormatList::Microphone);
     for (const auto& c : cases) {
@@ -300,9 +301,73 @@ TEST(Streaming, MicrophoneStreamCapsDescribeItsRange) {
         }
     }
     const AudioRange microphone = AudioFormatRange(FormatList::Microphone);
-    EXPECT_EQ(microphone.min_rate, 11025u);
-    EXPECT_EQ(microphone.max_rate, 44100u);
-    EXPECT_EQ(microphone.rate_step, 11025u);
+    EXPECT_EQ(microphone.min_rate, 8000u);
+    EXPECT_EQ(microphone.max_rate, 48000u);
+    EXPECT_EQ(microphone.rate_step, 1u);
+}
+
+// The microphone judges a PCM format by its WAVEFORMATEX, as Windows' audio capture does: an
+// odd subtype or sample size on the media type does not matter, a format block that does not
+// add up does. What it offers stays its list. A connection made with such a type delivers
+// sound in the format block's format.
+TEST(Streaming, MicrophoneJudgesAPcmFormatByItsFormatBlock) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    struct Case {
+        const char* name;
+        void (*change)(AM_MEDIA_TYPE& mt, WAVEFORMATEX& wfx);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as listed", [](AM_MEDIA_TYPE&, WAVEFORMATEX&) {}, true},
+        {"null subtype", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.subtype = GUID_NULL; }, true},
+        {"WAVE subtype", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.subtype = MEDIASUBTYPE_WAVE; }, true},
+        {"odd sample size",
+         [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) {
+             mt.lSampleSize = 1;
+             mt.bFixedSizeSamples = FALSE;
+         },
+         true},
+        {"block align that does not add up", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.nBlockAlign = 4; }, false},
+        {"bytes per second that do not add up", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.nAvgBytesPerSec = 44100; },
+         false},
+        {"not PCM", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.wFormatTag = WAVE_FORMAT_IEEE_FLOAT; }, false},
+        {"video", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.majortype = MEDIATYPE_Video; }, false},
+    };
+    const auto listed = AudioFormats(FormatList::Microphone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SinkGraph g(BindNth(CLSID_AudioInputDeviceCategory, 0), MEDIATYPE_Audio);
+        ASSERT_TRUE(g.device && g.output);
+        auto wanted = filterkit::MakePcmAudioType(32000, 16, 1);
+        AM_MEDIA_TYPE& mt = wanted.Get();
+        c.change(mt, *reinterpret_cast<WAVEFORMATEX*>(mt.pbFormat));
+        EXPECT_EQ(g.output->QueryAccept(&mt), c.accepted ? S_OK : S_FALSE);
+
+        const auto offered = OfferedTypes(g.output.Get());
+        ASSERT_EQ(offered.size(), listed.size()) << "the list it offers stays as it is";
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_TRUE(offered[i].SameAs(
+                filterkit::MakePcmAudioType(listed[i].samples_per_sec, listed[i].bits_per_sample, listed[i].channels)
+                    .Get()));
+        if (!c.accepted) continue;
+
+        ASSERT_EQ(g.graph.builder->AddFilter(g.device.Get(), L"Device"), S_OK);
+        ASSERT_EQ(g.graph.builder->AddFilter(g.sink.Get(), L"Sink"), S_OK);
+        ASSERT_EQ(g.graph.builder->ConnectDirect(g.output.Get(), FirstPin(g.sink.Get(), PINDIR_INPUT).Get(), &mt),
+                  S_OK);
+        g.RunFor(500);
+        g.graph.control->Stop();
+        const auto* wfx = g.sink->Connected().FormatAs<WAVEFORMATEX>();
+        ASSERT_TRUE(wfx);
+        EXPECT_EQ(wfx->nSamplesPerSec, 32000u);
+        EXPECT_EQ(wfx->nChannels, 1);
+        const auto samples = g.sink->Samples();
+        ASSERT_GE(samples.size(), 2u);
+        EXPECT_EQ(samples[1].start, BufferStart(1, *wfx));
+        EXPECT_EQ(samples[1].length, 3200 * 2) << "a tenth of a second at 32000 Hz, 16-bit mono";
+        EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
+    }
 }
 
 // IAMBufferNegotiation on both kinds of pin: a suggestion before connecting is honoured (a

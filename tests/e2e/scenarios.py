@@ -174,6 +174,27 @@ SCENARIOS = {
             ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
         ],
     },
+    # A camera lost while recording: the graph is stopped before the error box opens, so the
+    # file is complete and the status line stands still while the box is on the screen; once
+    # it is closed, the other camera previews.
+    "camera-lost-box-open": {
+        "steps": started("two-cameras-one-mic") + [
+            ("menu", "Audio", 1),
+            ("record", "lost-box-open.avi"),
+            ("wait", 3),
+            ("fault", "Tolvi Camera A", "lost"),
+            ("error_box_stays", r"device is not connected"),
+            ("file_ok", "lost-box-open.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+            ("status_still",),
+            ("error_box_still_open",),
+            ("dismiss_error_box",),
+            ("menu", "Video", 1),
+            ("menu", "File", "Start"),
+            ("picture_moves",),
+            ("status_lacks", "Capture"),
+            ("fault", "Tolvi Camera A", "none"),
+        ],
+    },
     # A folder that cannot be written: the box names the path and the reason; no " Capture:";
     # Stop Capture Avi brings the preview back.
     "unwritable-folder": {

@@ -75,4 +75,32 @@ TEST(ErrorBox, ErrorsRaisedWhileABoxIsOpenOpenNoBoxOverIt) {
     EXPECT_EQ(recorder.TakeErrors().size(), 1u);
 }
 
+// The end of the Windows session reaches the application window: it lets the session end,
+// runs the program's hook once the end is decided, and opens no box until the end is called
+// off (an error raised by the hook included).
+TEST(ErrorBox, NoneIsShownWhileTheSessionEnds) {
+    ErrorRecorder recorder;
+    forms::Application& application = forms::Application::Instance();
+    const HWND window = application.Handle();
+    int ends = 0;
+    application.OnSessionEnd = [&] {
+        ++ends;
+        throw forms::Error(L"The graph could not be stopped");
+    };
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_TRUE(application.SessionEnding());
+    EXPECT_EQ(ends, 0) << "asked, not yet decided";
+    forms::Guarded([] { throw forms::Error(L"while asked"); });
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(recorder.TakeErrors().empty()) << "no box while the session ends";
+
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);  // called off
+    EXPECT_FALSE(application.SessionEnding());
+    EXPECT_EQ(ends, 1);
+    forms::Guarded([] { throw forms::Error(L"afterwards"); });
+    EXPECT_EQ(recorder.TakeErrors().size(), 1u);
+    application.OnSessionEnd = nullptr;
+}
+
 }  // namespace

@@ -311,6 +311,33 @@ class Steps:
         self.tolvi.dismiss(box)
         self.no_error_box(3)
 
+    def error_box_stays(self, pattern):
+        """An error box saying pattern, left open: the steps that follow run while it is on
+        the screen, until dismiss_error_box."""
+        box = self.tolvi.wait_for_error()
+        text = " ".join(box["texts"])
+        expect(re.search(pattern, text) is not None, f"the error box says {text!r}")
+        self.open_error_box = box
+        ok("the error box stays open")
+
+    def error_box_still_open(self):
+        hwnd = getattr(self, "open_error_box", {}).get("hwnd")
+        expect(any(b["hwnd"] == hwnd for b in self.tolvi.error_boxes()), "the error box is still open")
+
+    def dismiss_error_box(self):
+        """Closes the box error_box_stays left open; no further box follows."""
+        self.error_box_still_open()
+        self.tolvi.dismiss(self.open_error_box)
+        self.open_error_box = None
+        self.no_error_box(3)
+
+    def status_still(self):
+        """The status line stands still: the same text after a tick of its timer."""
+        before = self.tolvi.status_text()
+        time.sleep(1.5)
+        after = self.tolvi.status_text()
+        expect(before == after, f"the status line stands still ({before!r}, then {after!r})")
+
     def no_error_box(self, seconds=2):
         time.sleep(seconds)
         boxes = self.tolvi.error_boxes()
