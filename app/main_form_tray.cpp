@@ -53,10 +53,11 @@ void TMainForm::N3Click(forms::MenuItem&) {
     }
 }
 
+// The picture area of the form description, 640 × 500 at 96 DPI, at the monitor's DPI.
 void TMainForm::N4Click(forms::MenuItem&) {
     Show();
-    SetClientHeight(500);
-    SetClientWidth(640);
+    SetClientHeight(Scaled(500));
+    SetClientWidth(Scaled(640));
 }
 
 void TMainForm::WireTrayMessages() {
@@ -68,9 +69,8 @@ void TMainForm::WireTrayMessages() {
     });
     // The shell's notification area was made anew (Explorer restarted): the icon is the only
     // way back to a hidden window, so it is added again, when it was there before.
-    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"),
-                      [this](const forms::Message&) -> forms::MessageResult {
-                          if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-                          return 0;
-                      });
+    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"), [this](const forms::Message&) -> forms::MessageResult {
+        if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+        return 0;
+    });
 }

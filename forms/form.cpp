@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "control.h"
+#include "dpi.h"
 #include "guard.h"
 #include "menu.h"
 #include "menu_item.h"
@@ -44,11 +45,14 @@ LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
     RegisterWindowClass();
-    window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, clientWidth, clientHeight,
-                              Application::Instance().Handle(), nullptr, GetModuleHandleW(nullptr), this);
-    SetClientSize(clientWidth, clientHeight);
+    window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                              CW_USEDEFAULT, clientWidth, clientHeight, Application::Instance().Handle(), nullptr,
+                              GetModuleHandleW(nullptr), this);
+    dpi_ = DpiOfWindow(window_);
+    SetClientSize(Scaled(clientWidth), Scaled(clientHeight));
 }
+
+int Form::Scaled(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
 
 Form::~Form() {
     // Made without the factory: the derived form and its menus are gone, so neither OnDestroy
@@ -173,6 +177,23 @@ void Form::CenterOnDesktop() {
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window moved to a monitor of another DPI (or that monitor's DPI changed): the controls'
+// fonts and the menus' items follow it first, so that the new size lays them out anew.
+void Form::ChangeDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0) return;
+    dpi_ = dpi;
+    for (Control* control : controls_) control->DpiChanged(dpi);
+    if (mainMenu_) RemeasureMenu(mainMenu_->Handle());
+    for (Menu* menu : menus_) RemeasureMenu(menu->Handle());
+    if (suggested) {
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (MenuBarVisible()) DrawMenuBar(window_);
+    Realign();
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
 void Form::AddControl(Control& control) { controls_.push_back(&control); }
 
 void Form::RemoveControl(Control& control) {
@@ -220,42 +241,45 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (MessageResult result = run(Message{message, wParam, lParam})) return result;
     }
     switch (message) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && lParam == 0) {
-            if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0 && lParam == 0) {
+                if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
+                return 0;
+            }
+            break;
+        case WM_INITMENUPOPUP:
+            if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateSubmenu();
             return 0;
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (measure->CtlType == ODT_MENU && painter_) {
+                painter_->Measure(*measure, dpi_);
+                return TRUE;
+            }
+            break;
         }
-        break;
-    case WM_INITMENUPOPUP:
-        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateSubmenu();
-        return 0;
-    case WM_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (measure->CtlType == ODT_MENU && painter_) {
-            painter_->Measure(*measure);
-            return TRUE;
+        case WM_DRAWITEM: {
+            auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (draw->CtlType == ODT_MENU && painter_) {
+                painter_->Draw(*draw, dpi_);
+                return TRUE;
+            }
+            break;
         }
-        break;
-    }
-    case WM_DRAWITEM: {
-        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (draw->CtlType == ODT_MENU && painter_) {
-            painter_->Draw(*draw);
-            return TRUE;
-        }
-        break;
-    }
-    case WM_SIZE:
-        Realign();
-        return 0;
-    case WM_SHOWWINDOW:
-        if (wParam) Realign();
-        break;
-    case WM_CLOSE:
-        Close();
-        return 0;
-    default:
-        break;
+        case WM_SIZE:
+            Realign();
+            return 0;
+        case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
+            ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_SHOWWINDOW:
+            if (wParam) Realign();
+            break;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            break;
     }
     return std::nullopt;
 }
