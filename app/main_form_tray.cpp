@@ -69,8 +69,9 @@ void TMainForm::WireTrayMessages() {
     });
     // The shell's notification area was made anew (Explorer restarted): the icon is the only
     // way back to a hidden window, so it is added again, when it was there before.
-    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"), [this](const forms::Message&) -> forms::MessageResult {
-        if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-        return 0;
-    });
+    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"),
+                      [this](const forms::Message&) -> forms::MessageResult {
+                          if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+                          return 0;
+                      });
 }
