@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "forms/registry_key.h"
 
@@ -38,7 +39,71 @@ std::wstring AsOneArgument(const std::wstring& text) {
     return quoted;
 }
 
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring WithoutTrailingSeparator(std::wstring folder) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return folder;
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+}
+
+// Where Windows keeps its own programs and Internet Explorer, in the order they are searched.
+std::vector<std::wstring> WindowsProgramFolders() {
+    std::vector<std::wstring> folders;
+    wchar_t folder[MAX_PATH] = {};
+    if (const UINT length = GetSystemDirectoryW(folder, MAX_PATH); length > 0 && length < MAX_PATH)
+        folders.emplace_back(folder, length);
+    if (const UINT length = GetWindowsDirectoryW(folder, MAX_PATH); length > 0 && length < MAX_PATH)
+        folders.emplace_back(folder, length);
+    for (const wchar_t* programFiles : {L"ProgramW6432", L"ProgramFiles", L"ProgramFiles(x86)"}) {
+        const std::wstring root = EnvironmentValue(programFiles);
+        if (root.empty()) continue;
+        const std::wstring internetExplorer = WithoutTrailingSeparator(root) + L"\\Internet Explorer";
+        if (std::find(folders.begin(), folders.end(), internetExplorer) == folders.end())
+            folders.push_back(internetExplorer);
+    }
+    return folders;
+}
+
+bool HasFolderPart(const std::wstring& path) { return path.find_first_of(L"\\/:") != std::wstring::npos; }
+
 }  // namespace
+
+bool IsFullPath(const std::wstring& path) {
+    const bool drive =
+        path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool share = path.size() >= 3 && (path[0] == L'\\' || path[0] == L'/') && path[1] == path[0];
+    return drive || share;
+}
+
+std::wstring BrowserExecutable(const std::wstring& path) {
+    if (IsFullPath(path)) return IsFile(path) ? path : std::wstring();
+    // A relative path ("web\browse.exe", "C:browse.exe") would be found from the current
+    // folder, which the user's own files share: never started.
+    if (path.empty() || HasFolderPart(path)) return {};
+    // A bare name: Windows' folders only, never the current one, where a program planted under
+    // that name (in the downloads or the recordings) would otherwise run.
+    const bool hasExtension = path.find(L'.') != std::wstring::npos;
+    for (const std::wstring& folder : WindowsProgramFolders()) {
+        const std::wstring candidate = WithoutTrailingSeparator(folder) + L"\\" + path;
+        if (IsFile(candidate)) return candidate;
+        if (!hasExtension && IsFile(candidate + L".exe")) return candidate + L".exe";
+    }
+    return {};
+}
+
+bool IsWebAddress(const std::wstring& address) {
+    const std::wstring lower = Lowercase(address);
+    return lower.starts_with(L"http:") || lower.starts_with(L"https:");
+}
 
 std::wstring BrowserPathOfCommand(const std::wstring& command) {
     std::wstring path;
@@ -68,7 +133,11 @@ std::wstring DefaultBrowserPath() {
 
 void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept {
     try {
-        const std::wstring browser = DefaultBrowserPath();
+        // Anything but a web address (a "-" or "/" at its start would be a browser's switch, a
+        // file: or javascript: address not a page) is not opened.
+        if (!IsWebAddress(address)) return;
+        const std::wstring browser = BrowserExecutable(DefaultBrowserPath());
+        if (browser.empty()) return;
         const std::wstring argument = AsOneArgument(address);
         ShellExecuteW(owner, L"open", browser.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
     } catch (...) {

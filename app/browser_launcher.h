@@ -16,6 +16,16 @@ std::wstring DefaultBrowserPath();
 // "Iexplore.exe" when that leaves nothing.
 std::wstring BrowserPathOfCommand(const std::wstring& command);
 
-// Starts the default browser with the address. Every failure is silent: a link that cannot be
-// opened changes nothing.
+// The program to start for a browser path: a full path as it is, when the file exists; a bare
+// name ("Iexplore.exe") found in the system folder, the Windows folder or the program-files
+// folders' "Internet Explorer", never in the current folder; "" when there is none, or for a
+// relative path with folders in it.
+std::wstring BrowserExecutable(const std::wstring& path);
+bool IsFullPath(const std::wstring& path);
+// An http: or https: address, the only ones a link opens.
+bool IsWebAddress(const std::wstring& address);
+
+// Starts the default browser with the address, an http: or https: one. Every failure is
+// silent: a link that cannot be opened (another kind of address, no browser found) changes
+// nothing.
 void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept;

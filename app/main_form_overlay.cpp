@@ -87,15 +87,17 @@ void TMainForm::N13Click(forms::MenuItem&) {
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
 // kept while they go, then the client area is made 40 pixels lower and the window 40 pixels
-// further down, so the picture stays about where it was; the standard view reverses it.
+// further down, so the picture stays about where it was; the standard view reverses it. The
+// 40 pixels are at 96 DPI, as the caption and menu bar they stand for.
 void TMainForm::N15Click(forms::MenuItem&) {
     const bool toCompact = N5->Tag() == 0;
+    const int shift = Scaled(40);
     const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
     SetWindowLongW(Handle(), GWL_STYLE, toCompact ? (style & ~WS_CAPTION) : (style | WS_CAPTION));
     SetMenuBarVisible(!toCompact);  // the window's outer size is kept
     StatusBar.SetVisible(!toCompact);
-    SetClientHeight(ClientHeight() + (toCompact ? -40 : 40));
-    SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? 40 : -40));
+    SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
+    SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
 }
 

@@ -53,10 +53,11 @@ void TMainForm::N3Click(forms::MenuItem&) {
     }
 }
 
+// The picture area of the form description, 640 × 500 at 96 DPI, at the monitor's DPI.
 void TMainForm::N4Click(forms::MenuItem&) {
     Show();
-    SetClientHeight(500);
-    SetClientWidth(640);
+    SetClientHeight(Scaled(500));
+    SetClientWidth(Scaled(640));
 }
 
 void TMainForm::WireTrayMessages() {

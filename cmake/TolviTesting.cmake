@@ -25,6 +25,8 @@ endif()
 function(tolvi_add_test_program name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/app/resources/manifest.rc)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/app/resources/manifest.rc PROPERTIES OBJECT_DEPENDS
+                              ${PROJECT_SOURCE_DIR}/app/resources/tolvi.manifest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

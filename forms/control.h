@@ -37,6 +37,9 @@ public:
     void SetBounds(int left, int top, int width, int height);
     // The height the control wants when aligned to an edge.
     virtual int PreferredHeight() const;
+    // Its form is now drawn at dpi (forms/dpi.h): a control with a font of its own takes the
+    // font's size at that DPI. The plain control has none.
+    virtual void DpiChanged(int dpi) { (void)dpi; }
 
     // Background colour of the plain control.
     void SetColor(COLORREF color);

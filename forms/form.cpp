@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "control.h"
+#include "dpi.h"
 #include "guard.h"
 #include "menu.h"
 #include "menu_item.h"
@@ -49,8 +50,11 @@ Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
     window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                               CW_USEDEFAULT, CW_USEDEFAULT, clientWidth, clientHeight,
                               Application::Instance().Handle(), nullptr, GetModuleHandleW(nullptr), this);
-    SetClientSize(clientWidth, clientHeight);
+    dpi_ = DpiOfWindow(window_);
+    SetClientSize(Scaled(clientWidth), Scaled(clientHeight));
 }
+
+int Form::Scaled(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
 
 Form::~Form() {
     // Made without the factory: the derived form and its menus are gone, so neither OnDestroy
@@ -175,6 +179,23 @@ void Form::CenterOnDesktop() {
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window moved to a monitor of another DPI (or that monitor's DPI changed): the controls'
+// fonts and the menus' items follow it first, so that the new size lays them out anew.
+void Form::ChangeDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0) return;
+    dpi_ = dpi;
+    for (Control* control : controls_) control->DpiChanged(dpi);
+    if (mainMenu_) RemeasureMenu(mainMenu_->Handle());
+    for (Menu* menu : menus_) RemeasureMenu(menu->Handle());
+    if (suggested) {
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (MenuBarVisible()) DrawMenuBar(window_);
+    Realign();
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
 void Form::AddControl(Control& control) { controls_.push_back(&control); }
 
 void Form::RemoveControl(Control& control) {
@@ -255,7 +276,7 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (measure->CtlType == ODT_MENU && painter_) {
-            painter_->Measure(*measure);
+            painter_->Measure(*measure, dpi_);
             return TRUE;
         }
         break;
@@ -263,13 +284,16 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM: {
         auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         if (draw->CtlType == ODT_MENU && painter_) {
-            painter_->Draw(*draw);
+            painter_->Draw(*draw, dpi_);
             return TRUE;
         }
         break;
     }
     case WM_SIZE:
         Realign();
+        return 0;
+    case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
+        ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SHOWWINDOW:
         if (wParam) Realign();

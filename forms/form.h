@@ -17,6 +17,10 @@
 //   stays, so the client area grows or shrinks by the bar's height.
 // - Control::OnResize (control.h): told the control's new client size, for a window that
 //   follows a control (a video renderer's window inside the picture control).
+// - Dpi() / Scaled(pixels): the DPI of the monitor the window is on, and a size designed at
+//   96 DPI at that DPI. A form follows a move to a monitor of another DPI (WM_DPICHANGED): it
+//   takes the size and place the system suggests, its controls their fonts (Control::DpiChanged)
+//   and its owner-drawn menu items measure themselves again.
 // Forms are made by CreateForm / CreateMainForm (below), which run OnCreate once the form and
 // its components exist, and OnDestroy before they are destroyed.
 #include <windows.h>
@@ -43,6 +47,7 @@ class Form {
 public:
     using Handler = std::function<void()>;
 
+    // The client size is given at 96 DPI and scaled to the DPI of the window's monitor.
     Form(const std::wstring& caption, int clientWidth, int clientHeight);
     // Destroys the window when the factory's deleter has not (without OnDestroy: the derived
     // form's components are gone by then).
@@ -55,6 +60,10 @@ public:
 
     HWND Handle() const { return window_; }
     ComponentNames& Names() { return names_; }
+
+    // The DPI the window is drawn at, and a size in pixels at 96 DPI brought to it.
+    int Dpi() const { return dpi_; }
+    int Scaled(int designPixels) const;
 
     // Run by the factory: OnCreate once the form is made, OnDestroy before the window and the
     // components are destroyed. An error in either is shown and the rest goes on.
@@ -111,6 +120,7 @@ private:
     void DestroyHandle();
     void SetClientSize(int width, int height);
     void CenterOnDesktop();
+    void ChangeDpi(int dpi, const RECT* suggested);
 
     HWND window_ = nullptr;
     ComponentNames names_;
@@ -120,6 +130,7 @@ private:
     const MenuPainter* painter_ = nullptr;
     Control* keyboardMenuControl_ = nullptr;
     Menu* mainMenu_ = nullptr;
+    int dpi_ = 96;
     bool centerOnFirstShow_ = false;
     bool shownBefore_ = false;
     bool destroyed_ = false;

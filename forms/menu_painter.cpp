@@ -5,8 +5,9 @@
 namespace forms {
 
 namespace {
-constexpr int kTextGap = 8;       // between the check-mark column and the text
-constexpr int kRightSpace = 24;   // room for the submenu arrow
+// Sizes at 96 DPI.
+constexpr int kTextGap = 8;      // between the check-mark column and the text
+constexpr int kRightSpace = 24;  // room for the submenu arrow
 constexpr int kSeparatorHeight = 7;
 constexpr int kMinItemHeight = 22;
 
@@ -62,60 +63,70 @@ private:
     HGDIOBJ object_;
 };
 
-void DrawCheckMark(HDC dc, const RECT& box, COLORREF color) {
-    const OwnedObject pen(CreatePen(PS_SOLID, 2, color));
+// A tick in the box, its strokes and pen as wide at every DPI as the box is.
+void DrawCheckMark(HDC dc, const RECT& box, COLORREF color, int dpi) {
+    const OwnedObject pen(CreatePen(PS_SOLID, ScaleToDpi(2, dpi), color));
     const SelectedObject selected(dc, pen.Get());
     const int cx = (box.left + box.right) / 2;
     const int cy = (box.top + box.bottom) / 2;
-    POINT mark[] = {{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}};
+    const int one = ScaleToDpi(1, dpi), three = ScaleToDpi(3, dpi), four = ScaleToDpi(4, dpi);
+    POINT mark[] = {{cx - four, cy}, {cx - one, cy + three}, {cx + four, cy - three}};
     Polyline(dc, mark, 3);
 }
 }  // namespace
 
 MenuPainter::MenuPainter(MenuLook look) : look_(std::move(look)) {
-    if (!look_.FontFace.empty() && FontFamilyInstalled(look_.FontFace)) {
-        font_ = CreateFontW(look_.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, look_.FontFace.c_str());
-    }
-    if (!font_) {
-        NONCLIENTMETRICSW metrics{sizeof(metrics)};
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-        font_ = CreateFontIndirectW(&metrics.lfMenuFont);
-    }
+    lookFontInstalled_ = !look_.FontFace.empty() && FontFamilyInstalled(look_.FontFace);
 }
 
 MenuPainter::~MenuPainter() {
-    if (font_) DeleteObject(font_);
+    for (auto& [dpi, font] : fonts_) DeleteObject(font);
 }
 
-void MenuPainter::Measure(MEASUREITEMSTRUCT& measure) const {
+HFONT MenuPainter::Font(int dpi) const {
+    if (auto found = fonts_.find(dpi); found != fonts_.end()) return found->second;
+    HFONT font = nullptr;
+    if (lookFontInstalled_) {
+        font = CreateFontW(ScaleToDpi(look_.FontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           look_.FontFace.c_str());
+    }
+    if (!font) {
+        const NONCLIENTMETRICSW metrics = NonClientMetricsForDpi(dpi);
+        font = CreateFontIndirectW(&metrics.lfMenuFont);
+    }
+    if (font) fonts_.emplace(dpi, font);
+    return font;
+}
+
+void MenuPainter::Measure(MEASUREITEMSTRUCT& measure, int dpi) const {
     const MenuItem* item = MenuItem::FromItemData(measure.itemData);
     if (!item) return;
     if (item->IsSeparator()) {
-        measure.itemWidth = static_cast<UINT>(look_.IconWidth);
-        measure.itemHeight = kSeparatorHeight;
+        measure.itemWidth = static_cast<UINT>(ScaleToDpi(look_.IconWidth, dpi));
+        measure.itemHeight = static_cast<UINT>(ScaleToDpi(kSeparatorHeight, dpi));
         return;
     }
     HDC screen = GetDC(nullptr);
     SIZE text{};
     {
-        SelectedObject selected(screen, font_);
+        SelectedObject selected(screen, Font(dpi));
         const std::wstring& caption = item->Caption();
         GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
     }
     ReleaseDC(nullptr, screen);
-    measure.itemWidth = static_cast<UINT>(look_.IconWidth + kTextGap + text.cx + kRightSpace);
-    measure.itemHeight = static_cast<UINT>(std::max<int>(kMinItemHeight, text.cy + 8));
+    measure.itemWidth = static_cast<UINT>(ScaleToDpi(look_.IconWidth + kTextGap + kRightSpace, dpi) + text.cx);
+    measure.itemHeight =
+        static_cast<UINT>(std::max<int>(ScaleToDpi(kMinItemHeight, dpi), text.cy + ScaleToDpi(8, dpi)));
 }
 
-void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
+void MenuPainter::Draw(const DRAWITEMSTRUCT& draw, int dpi) const {
     const MenuItem* item = MenuItem::FromItemData(draw.itemData);
     if (!item) return;
     HDC dc = draw.hDC;
     const RECT& area = draw.rcItem;
     RECT column = area;
-    column.right = area.left + look_.IconWidth;
+    column.right = area.left + ScaleToDpi(look_.IconWidth, dpi);
     RECT body = area;
     body.left = column.right;
     FillWithSystemColor(dc, column, look_.IconBackColor);
@@ -124,7 +135,7 @@ void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
     if (item->IsSeparator()) {
         // The separator colour is the menu's own; its line is drawn a shade darker to show.
         const int y = (area.top + area.bottom) / 2;
-        RECT line{body.left + kTextGap, y, area.right, y + 1};
+        RECT line{body.left + ScaleToDpi(kTextGap, dpi), y, area.right, y + ScaleToDpi(1, dpi)};
         FillWithSystemColor(dc, line, look_.SeparatorColor == look_.Color ? COLOR_BTNSHADOW : look_.SeparatorColor);
         return;
     }
@@ -137,18 +148,19 @@ void MenuPainter::Draw(const DRAWITEMSTRUCT& draw) const {
         FrameWithSystemColor(dc, selection, look_.SelectBorderColor);
     }
     if (item->Checked()) {
-        RECT box{column.left + 2, area.top + 1, column.right - 2, area.bottom - 1};
+        const int two = ScaleToDpi(2, dpi), one = ScaleToDpi(1, dpi);
+        RECT box{column.left + two, area.top + one, column.right - two, area.bottom - one};
         const int side = std::min(box.right - box.left, box.bottom - box.top);
         box.top = (area.top + area.bottom - side) / 2;
         box.bottom = box.top + side;
         if (!selected) FillWithSystemColor(dc, box, look_.Color);
         FrameWithSystemColor(dc, box, look_.CheckedColor);
-        DrawCheckMark(dc, box, GetSysColor(disabled ? look_.DisabledColor : look_.FontColor));
+        DrawCheckMark(dc, box, GetSysColor(disabled ? look_.DisabledColor : look_.FontColor), dpi);
     }
 
     RECT text = body;
-    text.left += kTextGap;
-    SelectedObject font(dc, font_);
+    text.left += ScaleToDpi(kTextGap, dpi);
+    SelectedObject font(dc, Font(dpi));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled ? look_.DisabledColor : selected ? look_.SelectFontColor : look_.FontColor));
     DrawTextW(dc, item->Caption().c_str(), static_cast<int>(item->Caption().size()), &text,

@@ -24,7 +24,9 @@ bool SaveDialog::Execute(HWND owner) {
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
     dialog.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
-    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    // The process's current folder stays where it was: programs started later by a bare name
+    // must not be looked for in the folder the user saved into.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) return false;
     FileName = path.data();
     return true;

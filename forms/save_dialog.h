@@ -1,5 +1,6 @@
 #pragma once
-// The common file-save dialog. It asks before it replaces an existing file.
+// The common file-save dialog. It asks before it replaces an existing file and leaves the
+// process's current folder as it was.
 #include <windows.h>
 
 #include <string>

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include "dpi.h"
+#include "form.h"
+
 namespace forms {
 
 namespace {
@@ -17,7 +20,27 @@ const wchar_t* StatusBarClass() {
 
 StatusBar::StatusBar(Form& form, std::wstring name) : Control(form, std::move(name), StatusBarClass(), SBARS_SIZEGRIP) {
     SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
+    // The control's own font is the system's, at the system's DPI: right unless the form is
+    // on a monitor of another DPI.
+    if (form.Dpi() != SystemDpi()) DpiChanged(form.Dpi());
     SetAlign(Align::Bottom);
+}
+
+StatusBar::~StatusBar() {
+    // The control is told to forget the font before it goes.
+    if (font_) {
+        SendMessageW(Handle(), WM_SETFONT, 0, FALSE);
+        DeleteObject(font_);
+    }
+}
+
+void StatusBar::DpiChanged(int dpi) {
+    const NONCLIENTMETRICSW metrics = NonClientMetricsForDpi(dpi);
+    HFONT font = CreateFontIndirectW(&metrics.lfStatusFont);
+    if (!font) return;
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (font_) DeleteObject(font_);
+    font_ = font;
 }
 
 void StatusBar::SetSimpleText(std::wstring text) {

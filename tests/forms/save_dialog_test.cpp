@@ -51,6 +51,25 @@ TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheDefaultOneAndTheFilterIsL
     EXPECT_EQ(types, std::vector<std::wstring>{L"avi"});
 }
 
+std::wstring CurrentFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    return folder;
+}
+
+// A program started later by a bare name would otherwise be looked for in the folder the user
+// saved into first.
+TEST_F(SaveDialogTest, ConfirmingANameInAnotherFolderLeavesTheCurrentFolderAsItWas) {
+    const std::wstring before = CurrentFolder();
+    ASSERT_NE(before, folder) << "the test saves into a folder that is not the current one";
+    DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(folder + L"\\typed")});
+    const bool confirmed = dialog.Execute(nullptr);
+    ASSERT_EQ(driver.Finish(), "");
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(dialog.FileName, folder + L"\\typed.avi");
+    EXPECT_EQ(CurrentFolder(), before);
+}
+
 TEST_F(SaveDialogTest, CancelKeepsTheProposedNameAndReportsNoPath) {
     std::wstring shown;
     DialogDriver driver({DialogDriver::Cancel(&shown)});
