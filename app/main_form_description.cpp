@@ -1,5 +1,6 @@
 // The form description of TMainForm: its window, its components and their settings, and both
 // menu trees with each item's caption, initial state, tag and handler, in menu order.
+#include "desktop_window.h"
 #include "main_form.h"
 
 #include <memory>
@@ -31,7 +32,8 @@ const MenuRow kMainMenu1[] = {
     {L"Start1", L"File1", L"Start", Disabled, 0, &TMainForm::Start1, &TMainForm::Start1Click},
     {L"Stop1", L"File1", L"Stop", Disabled, 0, &TMainForm::Stop1, &TMainForm::Stop1Click},
     {L"N7", L"File1", L"-", Plain, 0, &TMainForm::N7, nullptr},
-    {L"StartCapture1", L"File1", L"Start Capture Avi", Plain, 0, &TMainForm::StartCapture1, &TMainForm::StartCapture1Click},
+    {L"StartCapture1", L"File1", L"Start Capture Avi", Plain, 0, &TMainForm::StartCapture1,
+     &TMainForm::StartCapture1Click},
     {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
     {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
     {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &TMainForm::VideoFormats1, nullptr},
@@ -50,8 +52,10 @@ const MenuRow kPopupMenu1[] = {
     {L"Start2", L"File2", L"Start", Plain, 0, &TMainForm::Start2, &TMainForm::Start1Click},
     {L"Stop2", L"File2", L"Stop", Plain, 0, &TMainForm::Stop2, &TMainForm::Stop1Click},
     {L"N17", L"File2", L"-", Plain, 0, &TMainForm::N17, nullptr},
-    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", Plain, 0, &TMainForm::StartCaptureAvi1, &TMainForm::StartCapture1Click},
-    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", Plain, 0, &TMainForm::StopCaptureAvi1, &TMainForm::StopCapture1Click},
+    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", Plain, 0, &TMainForm::StartCaptureAvi1,
+     &TMainForm::StartCapture1Click},
+    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", Plain, 0, &TMainForm::StopCaptureAvi1,
+     &TMainForm::StopCapture1Click},
     {L"N16", nullptr, L"-", Plain, 0, &TMainForm::N16, nullptr},
     {L"N3", nullptr, L"隐藏/显示", Plain, 0, &TMainForm::N3, &TMainForm::N3Click},
     {L"N15", nullptr, L"简单/标准界面", Plain, 0, &TMainForm::N15, &TMainForm::N15Click},
@@ -150,8 +154,10 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
+    AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     AttachSessionEnd();
     WireTrayMessages();
+    WireDesktopWatch();
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
 }

@@ -1,0 +1,152 @@
+"""The verbs of the desktop level, mixed into Steps (steps.py). The shell's desktop window,
+which Wine does not have, is played by desktop_double.exe in a process of its own. At the desktop
+level Tolvi's main window is a child of that window, so it is looked up among the double's child
+windows, not among the top-level ones."""
+import os
+import subprocess
+import time
+
+from . import desktop
+from .tolvi import CONTEXT_MENU, DriverError, wait_until
+from .windows import WS_EX_TOPMOST, run_windows_program
+
+WM_CLOSE = 0x0010
+LEVELS = ["桌面", "标准", "前端"]
+
+
+def ok(text):
+    print("ok: " + text, flush=True)
+
+
+def expect(condition, text):
+    if not condition:
+        raise DriverError(text)
+    ok(text)
+
+
+class DesktopSteps:
+    def desktop_double(self):
+        """The desktop window of two monitors side by side, the primary one on the right: it
+        covers -1280..1280, so its client area starts at x = -1280."""
+        output = open(os.path.join(self.work_dir, "desktop_double.log"), "ab")
+        self.double = subprocess.Popen([self.tolvi.wine, os.path.join(self.tolvi.bin_dir, "desktop_double.exe"),
+                                        "desktop"], cwd=self.work_dir, stdout=output, stderr=output,
+                                       stdin=subprocess.DEVNULL)
+        self.helpers.append(self.double)
+        window = wait_until(lambda: next((w for w in self.tolvi.probe.top_level() if w["class"] == "Progman"), None),
+                            30, "the double's desktop window")
+        self.desktop_window = window
+        expect(window["client"][0] == -1280, f"the desktop window's client area is {window['client']}")
+
+    def _form_on_desktop(self):
+        return next((w for w in self.tolvi.probe.children(self.desktop_window["hwnd"])
+                     if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"), None)
+
+    def _on_desktop(self):
+        return wait_until(self._form_on_desktop, 5, "the main window as a child of the desktop window")
+
+    def _picture_on_desktop(self):
+        form = self._on_desktop()
+        picture = wait_until(lambda: next((w for w in self.tolvi.probe.children(form["hwnd"])
+                                           if w["class"] == "TolviControl"), None), 5, "the picture on the desktop")
+        return picture["client"]
+
+    def desktop_level(self):
+        """窗口位置 > 桌面 in the context menu: the window becomes a child of the desktop window and
+        stays where it is on the screen."""
+        self.place = self.tolvi.main()["rect"]
+        self.tolvi.context_menu("窗口位置", "桌面")
+        form = wait_until(self._form_on_desktop, 10, "the main window to become a child of the desktop window")
+        expect(form["rect"] == self.place, f"on the desktop the window is at {form['rect']} (was at {self.place})")
+
+    def picture_moves_on_desktop(self):
+        rect = self._picture_on_desktop()
+        first = wait_until(lambda: desktop.grab(rect).frame_number(), 15, "a readable picture on the desktop")
+        wait_until(lambda: (desktop.grab(rect).frame_number() or 0) > first, 15, "the picture on the desktop to move")
+        ok(f"the picture moves on the desktop (frame {first} and later)")
+
+    def context_on_desktop(self, *path):
+        """A right click on the picture on the desktop, then the items of the path."""
+        left, top, right, bottom = self._picture_on_desktop()
+        self.tolvi._right_click_for_menu((left + right) // 2, (top + bottom) // 2, "the context menu on the desktop")
+        self.tolvi._walk_context_menu(list(path))
+        ok("picked " + " > ".join(path) + " in the context menu on the desktop")
+
+    def level_from_desktop(self, level):
+        """窗口位置 > 标准 or 前端 in the context menu of the picture on the desktop: a top-level
+        window again, at the same place on the screen."""
+        place = self._on_desktop()["rect"]
+        self.context_on_desktop("窗口位置", level)
+        window = wait_until(lambda: self.tolvi.main_window(visible=True), 10, "a top-level main window")
+        expect(window["rect"] == place, f"the top-level window is at {window['rect']} (was at {place})")
+
+    def level_checked(self, level):
+        """The level's item is the one checked in 窗口位置, read from the tray icon's menu (which
+        shows that the icon is there and answers)."""
+        position = self.tolvi.tray_icon_position()
+        if not position:
+            raise DriverError("no system tray on the screen")
+        self.tolvi._right_click_for_menu(*position, "the tray icon's menu")
+        self.tolvi.focus()
+        names = [entry[0] for entry in CONTEXT_MENU]
+        desktop.keys(*["Down"] * (names.index("窗口位置") + 1), "Right")
+        popups = wait_until(lambda: (lambda p: p if len(p) >= 2 else None)(self.tolvi.open_popups()), 5,
+                            "the 窗口位置 submenu to open")
+        submenu = min(popups, key=lambda w: w["rect"][3] - w["rect"][1])
+        time.sleep(0.3)  # drawn
+        marks = [checked for _, checked in desktop.read_menu(submenu["rect"])]
+        self.screenshot("level-" + str(LEVELS.index(level)), window_only=False)
+        self.tolvi.close_menus()
+        expect(marks == [name == level for name in LEVELS], f"{level} alone is checked in 窗口位置 (marks {marks})")
+
+    def end_desktop(self, how):
+        """The shell ends: "close" destroys its windows as an orderly end does, "crash" kills its
+        process (the system then takes its windows away)."""
+        hwnd = self.desktop_window["hwnd"]
+        if how == "close":
+            self.tolvi.probe.post(hwnd, WM_CLOSE, 0, 0)
+        else:
+            pid = self.desktop_window["pid"]
+            subprocess.run([self.tolvi.wine, "taskkill", "/f", "/pid", str(pid)], capture_output=True)
+        wait_until(lambda: not any(w["hwnd"] == hwnd for w in self.tolvi.probe.top_level()), 15,
+                   "the desktop window to go")
+        ok(f"the desktop's window is gone ({how})")
+
+    def back_at_standard_level(self):
+        """After the desktop's window went: one process, one top-level main window, visible, at
+        the place it had on the desktop, not above all others."""
+        window = wait_until(lambda: self.tolvi.main_window(visible=True), 15, "a top-level main window")
+        forms = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
+        expect(len(forms) == 1 and forms[0]["pid"] == self.tolvi.pid and self.tolvi.running(),
+               f"one main window, of the first process ({[w['pid'] for w in forms]})")
+        expect(window["rect"][:2] == self.place[:2], f"the window is back at {window['rect']} (was at {self.place})")
+        expect(not window["exstyle"] & WS_EX_TOPMOST, "the window is not above all others")
+
+    def hidden_on_desktop(self):
+        form = wait_until(lambda: (lambda f: f if f and not f["visible"] else None)(self._form_on_desktop()), 5,
+                          "the window on the desktop to be hidden")
+        ok(f"the window on the desktop is hidden ({form['hwnd']})")
+
+    def second_start_on_desktop(self):
+        """A second start while the window is on the desktop: the second copy ends, and the
+        first copy's window is shown, still on the desktop."""
+        first = self._on_desktop()
+        process = self.tolvi.start_process()
+        code = process.wait(timeout=60)
+        form = wait_until(lambda: (lambda f: f if f and f["visible"] else None)(self._form_on_desktop()), 5,
+                          "the window on the desktop to be shown")
+        expect(form["hwnd"] == first["hwnd"] and form["pid"] == self.tolvi.pid,
+               f"the first copy's window is shown on the desktop (second copy exit code {code})")
+        forms = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
+        expect(not forms, "no top-level window of a second copy")
+
+    def end_session(self):
+        """The end of the Windows session as the system plays it: WM_QUERYENDSESSION and
+        WM_ENDSESSION to each of the program's top-level windows, then the process is ended."""
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "desktop_double.exe"), "end-session",
+                                            self.tolvi.pid], timeout=60)
+        print("    session end sent to: " + output.strip(), flush=True)
+        if code != 0:
+            raise DriverError(f"the session end reached no window ({code})")
+        self.tolvi.kill()
+        ok("the session ended and the process with it")
