@@ -178,7 +178,7 @@ TEST_F(WindowLevelTest, EveryLevelKeepsTheWindowWhereItIsOnTheScreen) {
         RECT now{};
         GetWindowRect(form->Handle(), &now);
         EXPECT_TRUE(SameRect(now, place))
-            << "after " << Narrow(ItemOf(level).Caption()) << ": " << Text(now) << ", was " << Text(place);
+            << "after " << Narrow(ItemOf(level).Name()) << ": " << Text(now) << ", was " << Text(place);
         EXPECT_EQ(GetAncestor(form->Handle(), GA_PARENT),
                   level == Level::Desktop ? programManager.Handle() : GetDesktopWindow());
     }
