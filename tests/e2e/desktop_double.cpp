@@ -22,8 +22,21 @@
 
 namespace {
 
+// The desktop stays beneath every other window: a click on it (or on a window on it) does not
+// activate it or bring it up.
 LRESULT CALLBACK ProgramManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) PostQuitMessage(0);
+    switch (message) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_WINDOWPOSCHANGING:
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOZORDER;
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            break;
+        default:
+            break;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -42,16 +55,17 @@ int PlayDesktop(int left, int top, int width, int height) {
     // A class of the same name as the common controls' list view; nothing here needs its work.
     RegisterPlainClass(L"SysListView32", &DefWindowProcW);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND programManager = CreateWindowExW(WS_EX_TOOLWINDOW, L"Progman", L"Program Manager", WS_POPUP | WS_CLIPCHILDREN,
-                                          left, top, width, height, nullptr, nullptr, instance, nullptr);
+    HWND programManager =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Progman", L"Program Manager", WS_POPUP | WS_CLIPCHILDREN,
+                        left, top, width, height, nullptr, nullptr, instance, nullptr);
     if (!programManager) return 1;
     HWND view = CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
                                 height, programManager, nullptr, instance, nullptr);
     CreateWindowExW(0, L"SysListView32", L"FolderView", WS_CHILD | WS_VISIBLE, 0, 0, width, height, view, nullptr,
                     instance, nullptr);
     // Below every other window, as the desktop is.
-    ShowWindow(programManager, SW_SHOWNOACTIVATE);
     SetWindowPos(programManager, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(programManager, SW_SHOWNOACTIVATE);
     RECT client{};
     GetClientRect(programManager, &client);
     MapWindowPoints(programManager, nullptr, reinterpret_cast<POINT*>(&client), 2);

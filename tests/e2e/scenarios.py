@@ -202,7 +202,7 @@ def on_the_desktop_while_recording(name):
         ("record", name),
         ("wait", 2),
         ("desktop_level",),
-        ("picture_moves_on_desktop",),
+        ("recording_grows", name),
     ]
 
 
@@ -222,12 +222,11 @@ def desktop_ends_while_recording(how):
 
 
 SCENARIOS.update({
-    # 桌面 keeps the window's place on the screen and the picture moving; 标准 takes it back to
-    # the top level at the same place.
+    # 桌面 keeps the window's place on the screen; 标准 takes it back to the top level at the
+    # same place, with the picture moving.
     "desktop-level": {
         "steps": [("desktop_double",)] + started() + [
             ("desktop_level",),
-            ("picture_moves_on_desktop",),
             ("level_from_desktop", "标准"),
             ("window", dict(topmost=False)),
             ("level_checked", "标准"),

@@ -12,6 +12,7 @@ from .windows import WS_EX_TOPMOST, run_windows_program
 
 WM_CLOSE = 0x0010
 LEVELS = ["桌面", "标准", "前端"]
+MENU_SEPARATOR_HEIGHT = 7
 
 
 def ok(text):
@@ -29,7 +30,7 @@ class DesktopSteps:
         """The desktop window of two monitors side by side, the primary one on the right: it
         covers -1280..1280, so its client area starts at x = -1280."""
         output = open(os.path.join(self.work_dir, "desktop_double.log"), "ab")
-        self.double = subprocess.Popen([self.tolvi.wine, os.path.join(self.tolvi.bin_dir, "desktop_double.exe"),
+        self.double = subprocess.Popen([self.tolvi.wine, os.path.abspath(os.path.join(self.tolvi.bin_dir, "desktop_double.exe")),
                                         "desktop"], cwd=self.work_dir, stdout=output, stderr=output,
                                        stdin=subprocess.DEVNULL)
         self.helpers.append(self.double)
@@ -59,18 +60,48 @@ class DesktopSteps:
         form = wait_until(self._form_on_desktop, 10, "the main window to become a child of the desktop window")
         expect(form["rect"] == self.place, f"on the desktop the window is at {form['rect']} (was at {self.place})")
 
-    def picture_moves_on_desktop(self):
-        rect = self._picture_on_desktop()
-        first = wait_until(lambda: desktop.grab(rect).frame_number(), 15, "a readable picture on the desktop")
-        wait_until(lambda: (desktop.grab(rect).frame_number() or 0) > first, 15, "the picture on the desktop to move")
-        ok(f"the picture moves on the desktop (frame {first} and later)")
+    def recording_grows(self, name):
+        """The recording goes on: its file grows. (Wine does not draw a child window whose parent
+        belongs to another process, so the picture on the desktop cannot be read from the
+        screen here.)"""
+        path = self.file(name)
+        first = wait_until(lambda: os.path.exists(path) and os.path.getsize(path), 10, f"{name} to be written")
+        wait_until(lambda: os.path.getsize(path) > first + 100000, 15, f"{name} to grow")
+        ok(f"{name} grows ({first} bytes and more)")
 
     def context_on_desktop(self, *path):
-        """A right click on the picture on the desktop, then the items of the path."""
+        """A right click on the picture on the desktop, then the items of the path clicked with
+        the mouse: the keyboard's input goes to the window with the X focus, and on the desktop
+        that is the desktop window's, in another process."""
         left, top, right, bottom = self._picture_on_desktop()
-        self.tolvi._right_click_for_menu((left + right) // 2, (top + bottom) // 2, "the context menu on the desktop")
-        self.tolvi._walk_context_menu(list(path))
+        popup = self.tolvi._right_click_for_menu((left + right) // 2, (top + bottom) // 2,
+                                                 "the context menu on the desktop")[0]
+        entries = CONTEXT_MENU
+        for depth, caption in enumerate(path):
+            names = [entry[0] if isinstance(entry, tuple) else entry for entry in entries]
+            x, y = self._menu_row(popup["rect"], names, names.index(caption), separators=(depth == 0))
+            sub = entries[names.index(caption)][1] if isinstance(entries[names.index(caption)], tuple) else None
+            if depth + 1 < len(path):
+                desktop.move_mouse(x, y)  # the submenu opens on hover
+                popup = wait_until(lambda: next((w for w in self.tolvi.open_popups() if w["hwnd"] != popup["hwnd"]),
+                                                None), 5, f"the {caption} submenu to open")
+                entries = [(name, None) for name in sub]
+            else:
+                desktop.click(x, y)
         ok("picked " + " > ".join(path) + " in the context menu on the desktop")
+
+    @staticmethod
+    def _menu_row(rect, names, index, separators):
+        """The middle of an item's row in an open popup menu. The context menu has separators
+        after File, 还原大小, 窗口位置 and 透明度; the row height follows from the menu's height."""
+        left, top, right, bottom = rect
+        after = {"File", "还原大小", "窗口位置", "透明度"} if separators else set()
+        gaps = sum(1 for name in names if name in after)
+        row = (bottom - top - 2 * desktop.MENU_BORDER - gaps * MENU_SEPARATOR_HEIGHT) // len(names)
+        y = top + desktop.MENU_BORDER
+        for name in names[:index]:
+            y += row + (MENU_SEPARATOR_HEIGHT if name in after else 0)
+        return (left + right) // 2, y + row // 2
 
     def level_from_desktop(self, level):
         """窗口位置 > 标准 or 前端 in the context menu of the picture on the desktop: a top-level
@@ -86,6 +117,10 @@ class DesktopSteps:
         position = self.tolvi.tray_icon_position()
         if not position:
             raise DriverError("no system tray on the screen")
+        # The desktop window may lie over Wine's tray window in the X stacking order (there is no
+        # window manager to keep it beneath): the tray is raised, as a taskbar stays in front.
+        for xid in desktop.x_windows_named("^Wine System Tray$"):
+            desktop.xdotool("windowraise", xid)
         self.tolvi._right_click_for_menu(*position, "the tray icon's menu")
         self.tolvi.focus()
         names = [entry[0] for entry in CONTEXT_MENU]
