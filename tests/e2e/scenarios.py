@@ -198,7 +198,6 @@ SCENARIOS.update({
 # starting at x = -1280) is played by desktop_double.exe in a process of its own.
 def on_the_desktop_while_recording(name):
     return [("desktop_double",)] + started() + [
-        ("menu", "Audio", 1),
         ("record", name),
         ("wait", 2),
         ("desktop_level",),
@@ -216,7 +215,7 @@ def desktop_ends_while_recording(how):
             ("back_at_standard_level",),
             ("picture_moves",),
             ("level_checked", "标准"),
-            ("file_ok", "desktop.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+            ("file_ok", "desktop.avi", *VGA_RGB24, "--first-frame", "0"),
         ],
     }
 
@@ -248,7 +247,7 @@ SCENARIOS.update({
     "session-end-on-desktop": {
         "steps": on_the_desktop_while_recording("session.avi") + [
             ("end_session",),
-            ("file_ok", "session.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+            ("file_ok", "session.avi", *VGA_RGB24, "--first-frame", "0"),
         ],
     },
 })

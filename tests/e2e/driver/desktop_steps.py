@@ -58,6 +58,7 @@ class DesktopSteps:
         self.place = self.tolvi.main()["rect"]
         self.tolvi.context_menu("窗口位置", "桌面")
         form = wait_until(self._form_on_desktop, 10, "the main window to become a child of the desktop window")
+        self.form_on_desktop = form["hwnd"]
         expect(form["rect"] == self.place, f"on the desktop the window is at {form['rect']} (was at {self.place})")
 
     def recording_grows(self, name):
@@ -156,6 +157,7 @@ class DesktopSteps:
                f"one main window, of the first process ({[w['pid'] for w in forms]})")
         expect(window["rect"][:2] == self.place[:2], f"the window is back at {window['rect']} (was at {self.place})")
         expect(not window["exstyle"] & WS_EX_TOPMOST, "the window is not above all others")
+        print(f"    the window's handle: {window['hwnd']} (on the desktop it was {self.form_on_desktop})", flush=True)
 
     def hidden_on_desktop(self):
         form = wait_until(lambda: (lambda f: f if f and not f["visible"] else None)(self._form_on_desktop()), 5,
