@@ -148,12 +148,11 @@ public:
     // parent.
     RECT PlaceOnScreen() const;
     // Watches the desktop's window that the main window is now a child of (null: none, the watch
-    // ends). That window belongs to the shell: when it goes, the main window goes back to the
-    // standard level where it was, or, when the shell took it along, is lost (below).
+    // ends). That window belongs to the shell, and when it goes it takes the main window along.
     void WatchDesktopWindow(HWND desktop);
     // The main window went with the desktop's window: the message loop is ended so that start-up
-    // makes the window anew (ending this one's graph, so that a recording's file is complete) at
-    // LastPlace, the window's last place on the screen.
+    // makes the window anew, at the standard level (ending this one's graph first, so that a
+    // recording's file is complete), at LastPlace, the window's last place on the screen.
     bool WindowLost() const { return windowLost_; }
     const RECT& LastPlace() const { return lastPlace_; }
     // Puts a window made anew where the lost one was.

@@ -3,13 +3,15 @@
 // system destroys its child windows with it, also those of other processes: the main window
 // would go, and the program would live on with no window and no icon. Nothing warns before the
 // shell's windows go, so the program does not try to get ahead of it: it notices the loss (its
-// window being destroyed by another hand, or found gone) and makes the window anew.
+// window being destroyed by another hand, or found gone) and makes the window anew. Taking the
+// window back to the top level when its WM_DESTROY arrives would be too late: the parent's
+// destruction goes on to send WM_DESTROY to the window's own children (the status bar drops its
+// state on it), and a half-destroyed window would stay.
 #include "forms/application.h"
 #include "main_form.h"
 
 namespace {
-// How often the desktop's window and the main window are looked at while at the desktop level:
-// a window destroyed without a message (its owner's process killed) is noticed this way.
+// How often the desktop's window and the main window are looked at while at the desktop level.
 constexpr UINT kDesktopWatchIntervalMs = 250;
 }  // namespace
 
@@ -44,18 +46,15 @@ void TMainForm::WatchDesktopWindow(HWND desktop) {
     desktopWatch_.SetEnabled(desktop != nullptr);
 }
 
+// A window destroyed without a message to this process (its owner's process killed) is noticed
+// here: the desktop's window or the main window gone.
 void TMainForm::CheckDesktopWindow() {
     if (!desktopWindow_ || !Handle()) return;  // no watch, or the program is closing the window
-    if (!IsWindow(Handle())) {
+    if (!IsWindow(desktopWindow_) || !IsWindow(Handle())) {
         LoseWindow();
-    } else if (!IsWindow(desktopWindow_)) {
-        // The desktop's window went and left the main window: the standard level, where it was.
-        const RECT place = lastPlace_;
-        N12->Click();
-        ComeBackAt(place);
-    } else {
-        lastPlace_ = PlaceOnScreen();
+        return;
     }
+    lastPlace_ = PlaceOnScreen();
 }
 
 void TMainForm::LoseWindow() {
