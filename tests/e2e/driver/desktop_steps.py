@@ -30,10 +30,9 @@ class DesktopSteps:
         """The desktop window of two monitors side by side, the primary one on the right: it
         covers -1280..1280, so its client area starts at x = -1280."""
         output = open(os.path.join(self.work_dir, "desktop_double.log"), "ab")
-        self.double = subprocess.Popen([self.tolvi.wine, os.path.abspath(os.path.join(self.tolvi.bin_dir, "desktop_double.exe")),
-                                        "desktop"], cwd=self.work_dir, stdout=output, stderr=output,
-                                       stdin=subprocess.DEVNULL)
-        self.helpers.append(self.double)
+        double = os.path.abspath(os.path.join(self.tolvi.bin_dir, "desktop_double.exe"))
+        self.helpers.append(subprocess.Popen([self.tolvi.wine, double, "desktop"], cwd=self.work_dir, stdout=output,
+                                             stderr=output, stdin=subprocess.DEVNULL))
         window = wait_until(lambda: next((w for w in self.tolvi.probe.top_level() if w["class"] == "Progman"), None),
                             30, "the double's desktop window")
         self.desktop_window = window
