@@ -243,6 +243,15 @@ SCENARIOS.update({
             ("second_start_on_desktop",),
         ],
     },
+    # Closed through the tray icon while on the desktop and recording: the program ends (it is
+    # not taken for a window lost with the desktop) and the file is complete.
+    "tray-exit-on-desktop": {
+        "steps": on_the_desktop_while_recording("closed.avi") + [
+            ("tray_on_desktop", "关闭"),
+            ("exits",),
+            ("file_ok", "closed.avi", *VGA_RGB24, "--first-frame", "0"),
+        ],
+    },
     # The session ends while the window is on the desktop and records: the file is complete.
     "session-end-on-desktop": {
         "steps": on_the_desktop_while_recording("session.avi") + [

@@ -76,19 +76,43 @@ class DesktopSteps:
         left, top, right, bottom = self._picture_on_desktop()
         popup = self.tolvi._right_click_for_menu((left + right) // 2, (top + bottom) // 2,
                                                  "the context menu on the desktop")[0]
+        self._click_menu_path(popup, path)
+        ok("picked " + " > ".join(path) + " in the context menu on the desktop")
+
+    def tray_on_desktop(self, *path):
+        """A right click on the tray icon while the window is on the desktop, then the items of
+        the path clicked with the mouse."""
+        self._raise_tray()
+        popup = self.tolvi._right_click_for_menu(*self._tray_icon(), "the tray icon's menu")[0]
+        self._click_menu_path(popup, path)
+        ok("picked " + " > ".join(path) + " in the tray icon's menu")
+
+    def _click_menu_path(self, popup, path):
         entries = CONTEXT_MENU
         for depth, caption in enumerate(path):
             names = [entry[0] if isinstance(entry, tuple) else entry for entry in entries]
-            x, y = self._menu_row(popup["rect"], names, names.index(caption), separators=(depth == 0))
-            sub = entries[names.index(caption)][1] if isinstance(entries[names.index(caption)], tuple) else None
+            index = names.index(caption)
+            x, y = self._menu_row(popup["rect"], names, index, separators=(depth == 0))
             if depth + 1 < len(path):
                 desktop.move_mouse(x, y)  # the submenu opens on hover
-                popup = wait_until(lambda: next((w for w in self.tolvi.open_popups() if w["hwnd"] != popup["hwnd"]),
+                opened = popup
+                popup = wait_until(lambda: next((w for w in self.tolvi.open_popups() if w["hwnd"] != opened["hwnd"]),
                                                 None), 5, f"the {caption} submenu to open")
-                entries = [(name, None) for name in sub]
+                entries = [(name, None) for name in entries[index][1]]
             else:
                 desktop.click(x, y)
-        ok("picked " + " > ".join(path) + " in the context menu on the desktop")
+
+    def _tray_icon(self):
+        position = self.tolvi.tray_icon_position()
+        if not position:
+            raise DriverError("no system tray on the screen")
+        return position
+
+    def _raise_tray(self):
+        """The desktop window may lie over Wine's tray window in the X stacking order (there is
+        no window manager to keep it beneath): the tray is raised, as a taskbar stays in front."""
+        for xid in desktop.x_windows_named("^Wine System Tray$"):
+            desktop.xdotool("windowraise", xid)
 
     @staticmethod
     def _menu_row(rect, names, index, separators):
@@ -114,14 +138,8 @@ class DesktopSteps:
     def level_checked(self, level):
         """The level's item is the one checked in 窗口位置, read from the tray icon's menu (which
         shows that the icon is there and answers)."""
-        position = self.tolvi.tray_icon_position()
-        if not position:
-            raise DriverError("no system tray on the screen")
-        # The desktop window may lie over Wine's tray window in the X stacking order (there is no
-        # window manager to keep it beneath): the tray is raised, as a taskbar stays in front.
-        for xid in desktop.x_windows_named("^Wine System Tray$"):
-            desktop.xdotool("windowraise", xid)
-        self.tolvi._right_click_for_menu(*position, "the tray icon's menu")
+        self._raise_tray()
+        self.tolvi._right_click_for_menu(*self._tray_icon(), "the tray icon's menu")
         self.tolvi.focus()
         names = [entry[0] for entry in CONTEXT_MENU]
         desktop.keys(*["Down"] * (names.index("窗口位置") + 1), "Right")
