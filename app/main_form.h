@@ -13,6 +13,7 @@
 // kept by Session (recording_session.h); every handler goes through it.
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
+//   main_form_desktop.cpp    the desktop level's parent watched, and the window lost with it
 //   main_form_links.cpp      the About menu's web links
 #include <windows.h>
 #include <shellapi.h>
@@ -148,12 +149,35 @@ public:
     // window exists); 0 when the system refused it.
     static UINT ActivateMessage();
 
+    // The desktop level (main_form_desktop.cpp). The window's place on the screen, whatever its
+    // parent.
+    RECT PlaceOnScreen() const;
+    // Watches the desktop's window that the main window is now a child of (null: none, the watch
+    // ends). That window belongs to the shell, and when it goes it takes the main window along.
+    void WatchDesktopWindow(HWND desktop);
+    // The main window went with the desktop's window: the message loop is ended so that start-up
+    // makes the window anew, at the standard level (ending this one's graph first, so that a
+    // recording's file is complete), at LastPlace, the window's last place on the screen.
+    bool WindowLost() const { return windowLost_; }
+    const RECT& LastPlace() const { return lastPlace_; }
+    // Puts a window made anew where the lost one was.
+    void ComeBackAt(const RECT& place);
+
 private:
+    void WireDesktopWatch();
+    void CheckDesktopWindow();
+    void LoseWindow();
+
     // The notification-area icon (main_form_tray.cpp).
     void AddTrayIcon();
     void RemoveTrayIcon();
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
+
+    HWND desktopWindow_ = nullptr;
+    RECT lastPlace_{};
+    bool windowLost_ = false;
+    forms::Timer desktopWatch_;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

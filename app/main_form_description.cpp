@@ -1,5 +1,6 @@
 // The form description of TMainForm: its window, its components and their settings, and both
 // menu trees with each item's caption, initial state, tag and handler, in menu order.
+#include "desktop_window.h"
 #include "main_form.h"
 
 #include <memory>
@@ -158,7 +159,9 @@ TMainForm::TMainForm()
         ActivateRequest();
         return 0;
     });
+    AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
+    WireDesktopWatch();
     // The session's end reaches the application window, also when this window is the child of
     // another program's window (the desktop level).
     forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };

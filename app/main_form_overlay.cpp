@@ -1,5 +1,6 @@
 // Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
 // "窗口位置" (window level), "简单/标准界面" (compact view), and dragging by the picture.
+#include "desktop_window.h"
 #include "forms/application.h"
 #include "main_form.h"
 
@@ -58,30 +59,35 @@ void TMainForm::N8Click(forms::MenuItem&) {
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
 }
 
-// "桌面" (desktop): a child of the desktop's icon window; where there is none, a top-level
-// window as before.
+// "桌面" (desktop): a child of the desktop's icon window, at the same place on the screen; where
+// there is none, a top-level window as before. The desktop's window belongs to the shell, which
+// may end and take it along: the window is watched and the program comes back without it.
 void TMainForm::N11Click(forms::MenuItem&) {
     N11->SetChecked(true);
     N12->SetChecked(false);
     N13->SetChecked(false);
-    SetParent(Handle(), FindWindowW(L"Progman", L"Program Manager"));
+    const HWND desktop = FindDesktopWindow();
+    SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen());
+    WatchDesktopWindow(desktop);
 }
 
-// "标准" (standard): a top-level window in the normal band.
+// "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
     N11->SetChecked(false);
     N12->SetChecked(true);
     N13->SetChecked(false);
-    SetParent(Handle(), nullptr);
+    WatchDesktopWindow(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-// "前端" (front): a top-level window above all others.
+// "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
     N11->SetChecked(false);
     N12->SetChecked(false);
     N13->SetChecked(true);
-    SetParent(Handle(), nullptr);
+    WatchDesktopWindow(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 

@@ -1,5 +1,6 @@
 // The notification-area icon and showing and hiding the window: the icon's callback message,
 // the minimise command, "隐藏/显示" (hide/show) and "还原大小" (restore size).
+#include "desktop_window.h"
 #include "main_form.h"
 
 void TMainForm::AddTrayIcon() {
@@ -69,9 +70,10 @@ void TMainForm::WireTrayMessages() {
     });
     // The shell's notification area was made anew (Explorer restarted): the icon is the only
     // way back to a hidden window, so it is added again, when it was there before.
-    SetMessageHandler(RegisterWindowMessageW(L"TaskbarCreated"),
-                      [this](const forms::Message&) -> forms::MessageResult {
-                          if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-                          return 0;
-                      });
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    AllowMessageFromLowerIntegrity(Handle(), taskbarCreated);
+    SetMessageHandler(taskbarCreated, [this](const forms::Message&) -> forms::MessageResult {
+        if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+        return 0;
+    });
 }

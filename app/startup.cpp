@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "desktop_window.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "main_form.h"
@@ -13,10 +14,11 @@ constexpr UINT kActivateTimeoutMs = 5000;
 
 // Another copy runs: ask its main window to show itself, and end. The window is looked up on
 // the program's own window class, so that another window with the title (the running copy's
-// error box, for one) is passed over; a running copy that hangs does not hang this one.
+// error box, for one) is passed over, among the top-level windows and, at the desktop level,
+// among the desktop's; a running copy that hangs does not hang this one.
 void AskRunningCopyToShowItself(UINT activate) {
     if (activate == 0) return;
-    HWND running = FindWindowW(forms::Form::WindowClassName(), kInstanceName);
+    HWND running = FindTopLevelOrOnDesktop(forms::Form::WindowClassName(), kInstanceName);
     if (!running) return;
     // This copy was just started by the user and may take the foreground; the running copy, in
     // the background, may not unless it is given the right.
@@ -54,9 +56,18 @@ int RunTolvi() {
             if (MainForm) MainForm->ActivateRequest();
             return 0;
         });
-        auto mainForm = forms::CreateMainForm<TMainForm>();
-        application.Run();
-        mainForm.reset();
+        AllowMessageFromLowerIntegrity(applicationWindow, activate);
+        // The main window is made anew, where it was, when the desktop's window took it along.
+        bool windowLost = false;
+        RECT lastPlace{};
+        do {
+            auto mainForm = forms::CreateMainForm<TMainForm>();
+            if (windowLost) mainForm->ComeBackAt(lastPlace);
+            application.Run();
+            windowLost = mainForm->WindowLost();
+            lastPlace = mainForm->LastPlace();
+            mainForm.reset();
+        } while (windowLost);
     }
     application.Finalize();
     return 0;

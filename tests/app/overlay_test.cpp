@@ -2,7 +2,13 @@
 // the compact view.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "main_form_fixture.h"
 
@@ -145,6 +151,102 @@ TEST_F(WindowLevelTest, WithoutAProgramManagerTheDesktopLevelLeavesTheWindowTopL
     form->N11->Click();
     ExpectLevel(Level::Desktop, GetDesktopWindow(), false);
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
+}
+
+// The desktop's icon window as on two monitors side by side with the primary one on the right:
+// it covers -1280..1280, so its client area starts at x = -1280.
+constexpr RECT kTwoMonitorDesktop{-1280, 0, 1280, 1024};
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+TEST_F(WindowLevelTest, EveryLevelKeepsTheWindowWhereItIsOnTheScreen) {
+    const PlainWindow programManager(L"Progman", L"Program Manager", kTwoMonitorDesktop);
+    SetWindowPos(form->Handle(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT place{};
+    GetWindowRect(form->Handle(), &place);
+    const Level path[] = {Level::Desktop, Level::Standard, Level::Desktop, Level::Front,
+                          Level::Desktop, Level::Desktop,  Level::Front,   Level::Standard};
+    for (const Level level : path) {
+        ItemOf(level).Click();
+        RECT now{};
+        GetWindowRect(form->Handle(), &now);
+        EXPECT_TRUE(SameRect(now, place))
+            << "after " << Narrow(ItemOf(level).Name()) << ": " << Text(now) << ", was " << Text(place);
+        EXPECT_EQ(GetAncestor(form->Handle(), GA_PARENT),
+                  level == Level::Desktop ? programManager.Handle() : GetDesktopWindow());
+    }
+    form->N12->Click();
+}
+
+// The desktop's window in a thread of its own, as the shell's is in a process of its own: ended,
+// it destroys its windows, as the shell's end does, while this thread answers the messages that
+// brings (the WM_DESTROY of its windows on the desktop).
+class ShellThread {
+public:
+    explicit ShellThread(const RECT& bounds) : ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr), &CloseHandle) {
+        std::promise<std::pair<HWND, DWORD>> made;
+        auto window = made.get_future();
+        thread_ = std::thread([this, bounds, &made] {
+            {
+                PlainWindow programManager(L"Progman", L"Program Manager", bounds);
+                made.set_value({programManager.Handle(), GetCurrentThreadId()});
+                MSG message;
+                while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                    if (message.hwnd == nullptr && message.message == WM_APP) break;
+                    DispatchMessageW(&message);
+                }
+            }  // the window is destroyed here
+            SetEvent(ended_.get());
+        });
+        std::tie(window_, threadId_) = window.get();
+    }
+    ~ShellThread() { End(); }
+    ShellThread(const ShellThread&) = delete;
+    ShellThread& operator=(const ShellThread&) = delete;
+
+    HWND Handle() const { return window_; }
+    void End() {
+        if (!thread_.joinable()) return;
+        PostThreadMessageW(threadId_, WM_APP, 0, 0);
+        HANDLE ended = ended_.get();
+        while (MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // delivers the sent messages
+        }
+        thread_.join();
+    }
+
+private:
+    std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)> ended_;
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+TEST_F(WindowLevelTest, TheDesktopWindowGoingAwayIsNoticedWithTheWindowsLastPlace) {
+    ShellThread shell(kTwoMonitorDesktop);
+    ASSERT_NE(shell.Handle(), nullptr);
+    SetWindowPos(form->Handle(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form->N11->Click();
+    ASSERT_EQ(GetAncestor(form->Handle(), GA_PARENT), shell.Handle());
+    // Dragged on the desktop meanwhile.
+    SetWindowPos(form->Handle(), nullptr, 1280 + 350, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT place{};
+    GetWindowRect(form->Handle(), &place);
+    ASSERT_EQ(place.left, 350) << "a child's position is in its parent's client coordinates";
+    EXPECT_FALSE(form->WindowLost());
+
+    shell.End();
+    EXPECT_TRUE(form->WindowLost()) << "the window went with the desktop's window";
+    EXPECT_TRUE(SameRect(form->LastPlace(), place)) << Text(form->LastPlace()) << ", was " << Text(place);
+    EXPECT_TRUE(DrainQuit()) << "the message loop ends, so that start-up makes the window anew";
 }
 
 TEST_F(MainFormTest, CompactViewTwiceGivesBackCaptionMenuStatusBarAndTop) {

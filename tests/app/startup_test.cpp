@@ -59,6 +59,48 @@ TEST(StartUp, SecondCopyBringsTheRunningWindowToTheFrontPastAnotherWindowOfTheTi
     EXPECT_EQ(WindowsTitled(first.Id(), kTitle).size(), 2u) << "the running copy's windows are unchanged";
 }
 
+// Handles this thread's messages until the process ends: its windows may be asked meanwhile.
+bool WaitForExitAnswering(const ChildProcess& process, DWORD& exitCode) {
+    return WaitUntil(
+        [&] {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            return process.WaitForExit(0, exitCode);
+        },
+        kStartTimeout);
+}
+
+// At the desktop level the main window is a child of the desktop's window, which this test plays
+// (two monitors side by side, so its origin is negative): a second copy finds it there and shows
+// it.
+TEST(StartUp, SecondCopyShowsTheWindowThatIsOnTheDesktop) {
+    ChildProcess first = ChildProcess::StartBeside(L"Tolvi.exe");
+    HWND main = WaitForVisibleWindow(first.Id(), kTitle, kStartTimeout);
+    ASSERT_NE(main, nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"Progman";
+    RegisterClassW(&windowClass);
+    UniqueWindow desktop(CreateWindowExW(WS_EX_TOOLWINDOW, L"Progman", L"Program Manager", WS_POPUP | WS_VISIBLE, -1280,
+                                         0, 2560, 1024, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr),
+                         &DestroyWindow);
+    ASSERT_NE(desktop, nullptr);
+    SetParent(main, desktop.get());
+    ShowWindow(main, SW_HIDE);
+    ASSERT_EQ(GetAncestor(main, GA_PARENT), desktop.get());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000));
+    ASSERT_EQ(FindWindowW(forms::Form::WindowClassName(), kTitle), nullptr) << "no top-level main window";
+
+    ChildProcess second = ChildProcess::StartBeside(L"Tolvi.exe");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(WaitForExitAnswering(second, exitCode)) << "the second copy ends by itself";
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(IsWindowVisible(main)) << "the running copy showed its window on the desktop";
+    EXPECT_EQ(GetAncestor(main, GA_PARENT), desktop.get()) << "and left it at the desktop level";
+    SetParent(main, nullptr);
+}
+
 TEST(StartUp, RequestToTheHiddenApplicationWindowShowsTheMainWindowInFront) {
     ChildProcess first = ChildProcess::StartBeside(L"Tolvi.exe");
     HWND main = WaitForVisibleWindow(first.Id(), kTitle, kStartTimeout);

@@ -238,3 +238,71 @@ SCENARIOS.update({
     "alt-f4-while-recording": closed_while_recording(("keys", "alt+F4")),
     "tray-exit-while-recording": closed_while_recording(("tray", "关闭")),
 })
+
+
+# The desktop level. The shell's desktop window (two monitors side by side, its client area
+# starting at x = -1280) is played by desktop_double.exe in a process of its own.
+def on_the_desktop_while_recording(name):
+    return [("desktop_double",)] + started() + [
+        ("record", name),
+        ("wait", 2),
+        ("desktop_level",),
+        ("recording_grows", name),
+    ]
+
+
+def desktop_ends_while_recording(how):
+    """The shell ends while the window is on the desktop and records: the program comes back as a
+    top-level window at the standard level, where it was, with its icon and a moving picture, and
+    the file is complete."""
+    return {
+        "steps": on_the_desktop_while_recording("desktop.avi") + [
+            ("end_desktop", how),
+            ("back_at_standard_level",),
+            ("picture_moves",),
+            ("level_checked", "标准"),
+            ("file_ok", "desktop.avi", *VGA_RGB24, "--first-frame", "0"),
+        ],
+    }
+
+
+SCENARIOS.update({
+    # 桌面 keeps the window's place on the screen; 标准 takes it back to the top level at the
+    # same place, with the picture moving.
+    "desktop-level": {
+        "steps": [("desktop_double",)] + started() + [
+            ("desktop_level",),
+            ("level_from_desktop", "标准"),
+            ("window", dict(topmost=False)),
+            ("level_checked", "标准"),
+            ("picture_moves",),
+        ],
+    },
+    "desktop-closes-while-recording": desktop_ends_while_recording("close"),
+    "desktop-crashes-while-recording": desktop_ends_while_recording("crash"),
+    # A second start while the window is hidden on the desktop shows it there.
+    "second-start-on-desktop": {
+        "steps": [("desktop_double",)] + started() + [
+            ("desktop_level",),
+            ("context_on_desktop", "隐藏/显示"),
+            ("hidden_on_desktop",),
+            ("second_start_on_desktop",),
+        ],
+    },
+    # Closed through the tray icon while on the desktop and recording: the program ends (it is
+    # not taken for a window lost with the desktop) and the file is complete.
+    "tray-exit-on-desktop": {
+        "steps": on_the_desktop_while_recording("closed.avi") + [
+            ("tray_on_desktop", "关闭"),
+            ("exits",),
+            ("file_ok", "closed.avi", *VGA_RGB24, "--first-frame", "0"),
+        ],
+    },
+    # The session ends while the window is on the desktop and records: the file is complete.
+    "session-end-on-desktop": {
+        "steps": on_the_desktop_while_recording("session.avi") + [
+            ("end_session",),
+            ("file_ok", "session.avi", *VGA_RGB24, "--first-frame", "0"),
+        ],
+    },
+})

@@ -8,6 +8,7 @@ import sys
 import time
 
 from . import desktop
+from .desktop_steps import DesktopSteps
 from .tolvi import CONTEXT_MENU, DriverError, Tolvi, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
@@ -37,7 +38,7 @@ def expect(condition, text):
     ok(text)
 
 
-class Steps:
+class Steps(DesktopSteps):
     def __init__(self, bin_dir, work_dir, shots_dir):
         self.tolvi = Tolvi(bin_dir, work_dir)
         self.work_dir = work_dir
@@ -456,3 +457,4 @@ class Steps:
         path = os.path.join(self.shots_dir, name + ".png")
         self.tolvi.screenshot(path, window_only)
         print(f"screenshot: {path}", flush=True)
+
