@@ -1,10 +1,15 @@
 // What Wine's own DirectShow pieces leave behind, measured in this process for comparison with
-// the program's: the handles (by type) that one device enumeration leaves, and those that one
-// preview graph leaves, built as the program's Start builds it (the camera opened again from
-// its display name, a filter graph with the capture graph builder and a renderer, run and
-// stopped, everything released). The program's handle growth is judged against these.
+// the program's: the handles (by type) that each piece of one round of the program's use
+// leaves, built as the program builds it:
+// - a device enumeration;
+// - a preview graph: the camera opened again from its display name, a filter graph with the
+//   capture graph builder and a renderer, run and stopped, everything released;
+// - a recording graph: the same with the AVI multiplexer and the file writer (the program's
+//   own file output code) and the capture stream into them, run, stopped and released.
+// The program's handle growth is judged against these.
 //
-// Usage: graph_floor <cycles>    prints {"per_enumeration":{...},"per_graph":{...}}
+// Usage: graph_floor <cycles> <folder>
+//   prints {"per_enumeration":{...},"per_preview_graph":{...},"per_recording_graph":{...}}
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -13,6 +18,7 @@
 #include <cwchar>
 #include <string>
 
+#include "capture/file_output.h"
 #include "handle_census.h"
 
 using Microsoft::WRL::ComPtr;
@@ -35,7 +41,10 @@ std::wstring EnumerateCameras() {
     return displayName;
 }
 
-void PreviewGraph(const std::wstring& camera) {
+// A graph with the camera bound again from its display name and a renderer for its preview;
+// with a file name, also the AVI multiplexer and the file writer for it and the capture
+// stream into them. Run briefly, stopped, released.
+void BuildAndRun(const std::wstring& camera, const std::wstring& file) {
     ComPtr<IBindCtx> context;
     CreateBindCtx(0, &context);
     ComPtr<IMoniker> moniker;
@@ -58,14 +67,20 @@ void PreviewGraph(const std::wstring& camera) {
     builder->SetFiltergraph(graph.Get());
     graph->AddFilter(renderer.Get(), L"VideoWindow");
     graph->AddFilter(source.Get(), L"VideoSourceFilter");
+    capture::FileOutput output;
+    if (!file.empty()) {
+        if (FAILED(capture::SetOutputFileName(builder.Get(), MEDIASUBTYPE_Avi, file.c_str(), output,
+                                              capture::FileMode::Overwrite)))
+            return;
+    }
     builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source.Get(), nullptr, renderer.Get());
+    if (output.Multiplexer)
+        builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, source.Get(), nullptr, output.Multiplexer.Get());
     ComPtr<IMediaControl> control;
     graph.As(&control);
     control->Run();
-    Sleep(200);
+    Sleep(300);
     control->Stop();
-    graph->RemoveFilter(source.Get());
-    graph->RemoveFilter(renderer.Get());
 }
 
 // Handles of each type added per cycle of an action, as a JSON object.
@@ -91,17 +106,30 @@ std::string LeftPerCycle(int cycles, Action action) {
 
 int wmain(int argc, wchar_t** argv) {
     const int cycles = argc > 1 ? _wtoi(argv[1]) : 10;
-    if (cycles <= 0) return 2;
+    if (cycles <= 0 || argc < 3) {
+        std::fprintf(stderr, "usage: graph_floor <cycles> <folder for a recording>\n");
+        return 2;
+    }
+    const std::wstring file = std::wstring(argv[2]) + L"\\graph_floor.avi";
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const std::wstring camera = EnumerateCameras();
     if (camera.empty()) {
         std::fprintf(stderr, "no camera\n");
         return 1;
     }
-    PreviewGraph(camera);  // the first use loads the DLLs and their lasting state
+    // The first use of each loads the DLLs and their lasting state.
+    BuildAndRun(camera, {});
+    BuildAndRun(camera, file);
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "the recording graph wrote no file\n");
+        return 1;
+    }
     const std::string perEnumeration = LeftPerCycle(cycles, [] { EnumerateCameras(); });
-    const std::string perGraph = LeftPerCycle(cycles, [&] { PreviewGraph(camera); });
-    std::printf("{\"per_enumeration\":%s,\"per_graph\":%s}\n", perEnumeration.c_str(), perGraph.c_str());
+    const std::string perPreview = LeftPerCycle(cycles, [&] { BuildAndRun(camera, {}); });
+    const std::string perRecording = LeftPerCycle(cycles, [&] { BuildAndRun(camera, file); });
+    DeleteFileW(file.c_str());
+    std::printf("{\"per_enumeration\":%s,\"per_preview_graph\":%s,\"per_recording_graph\":%s}\n",
+                perEnumeration.c_str(), perPreview.c_str(), perRecording.c_str());
     CoUninitialize();
     return 0;
 }

@@ -4,7 +4,8 @@
 // window under a point, and the resource counts and memory of a process. It also posts a message to a window, as the
 // shell does for a notification icon's callback.
 //
-// Usage (prints JSON on stdout, one object or array):
+// Usage (prints the line "window_probe <command>", then JSON: one object or array; exit code
+// 0 when it answered):
 //   window_probe windows                      top-level windows worth looking at
 //   window_probe children <hwnd>              child windows of one
 //   window_probe at <x> <y>                   the window under a screen point
@@ -234,6 +235,9 @@ int Usage() {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return Usage();
     const std::wstring command = argv[1];
+    // The first line says that the probe ran and what it answers: the driver takes output
+    // without it (or a non-zero exit code) for a probe that failed, never for an empty answer.
+    std::printf("window_probe %ls\n", command.c_str());
     if (command == L"windows") return ListTopLevel();
     if (command == L"children" && argc == 3) return ListChildren(ParseHandle(argv[2]));
     if (command == L"at" && argc == 4) return WindowAt(_wtoi(argv[2]), _wtoi(argv[3]));

@@ -47,11 +47,23 @@ def x_windows_named(title_regex):
     return [int(line) for line in out.stdout.split()]
 
 
-def focus_x_window(xid):
-    """Gives the X input focus to a window, as a window manager would on a click: the virtual
-    display has no window manager, and Wine activates the window that receives the focus."""
+def focused_x_window():
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip().isdigit() else None
+
+
+def focus_x_window(xid, timeout=5):
+    """Gives the X input focus to a window, as a window manager would on a click (the virtual
+    display has no window manager, and Wine activates the window that receives the focus),
+    and waits until the X server says it has it."""
     xdotool("windowfocus", xid)
-    time.sleep(0.1)
+    end = time.monotonic() + timeout
+    while focused_x_window() != xid:
+        if time.monotonic() > end:
+            raise AssertionError(f"the X window {xid} did not get the focus within {timeout} s")
+        time.sleep(0.05)
+
+
 
 
 class Image:
@@ -90,6 +102,21 @@ class Image:
                 return None
             number = (number << 1) | (1 if level >= 192 else 0)
         return number
+
+
+def grab_when_still(rect, timeout=5, what="the screen"):
+    """A screenshot of rect once it is drawn and no longer changes: two grabs in a row alike,
+    and not all one colour."""
+    end = time.monotonic() + timeout
+    last = grab(rect)
+    while True:
+        time.sleep(0.1)
+        image = grab(rect)
+        if image.rgb == last.rgb and len(set(image.rgb[::97])) > 1:
+            return image
+        if time.monotonic() > end:
+            raise AssertionError(f"{what} was still changing (or blank) after {timeout} s")
+        last = image
 
 
 def grab(rect):
@@ -132,9 +159,10 @@ MENU_ICON_COLUMN = (4, 24)
 
 def read_menu(rect):
     """The items of an open popup menu without separators, top to bottom, as (caption read by
-    OCR, checked). A highlighted row (light text on a dark bar) is read in negative."""
+    OCR, checked), once it is drawn. A highlighted row (light text on a dark bar) is read in
+    negative."""
     left, top, right, bottom = rect
-    image = grab(rect)
+    image = grab_when_still(rect, what="the open menu")
     items = []
     for row_top in range(MENU_BORDER, image.height - MENU_BORDER - MENU_ITEM_HEIGHT + 1, MENU_ITEM_HEIGHT):
         rows = range(row_top + 3, row_top + MENU_ITEM_HEIGHT - 3)

@@ -40,29 +40,40 @@ def run_windows_program(argv, timeout, with_errors=True):
     return done.returncode, "\n".join(line for line in text.splitlines() if not line.startswith("ALSA lib"))
 
 
+class ProbeError(AssertionError):
+    """The probe did not answer: it never says "no window" for a run that failed."""
+
+
 class Probe:
+    TIMEOUT = 30
+
     def __init__(self, bin_dir):
         self.wine = wine_command()
         self.exe = os.path.join(bin_dir, "window_probe.exe")
 
-    def _run(self, *args):
-        # Now and then a Wine process start stalls while another program starts or ends:
-        # one that takes too long is given up and the question asked again.
-        for attempt in range(3):
-            try:
-                _, text = run_windows_program([self.exe, *args], timeout=15, with_errors=False)
-                break
-            except subprocess.TimeoutExpired:
-                if attempt == 2:
-                    raise
-        return json.loads(text) if text.strip() else None
+    def _run(self, *args, accept=(0,)):
+        """The probe's answer (JSON). Raises ProbeError when it did not run to the end: no
+        header line naming the command, an exit code it does not give for an answer, or
+        output that is not JSON."""
+        question = " ".join(str(a) for a in args)
+        try:
+            code, text = run_windows_program([self.exe, *args], timeout=self.TIMEOUT, with_errors=False)
+        except subprocess.TimeoutExpired:
+            raise ProbeError(f"the window probe gave no answer to '{question}' within {self.TIMEOUT} s") from None
+        header, _, body = text.partition("\n")
+        if header.strip() != f"window_probe {args[0]}" or code not in accept:
+            raise ProbeError(f"the window probe failed on '{question}' (exit code {code}): {text.strip()[:300]!r}")
+        try:
+            return json.loads(body)
+        except ValueError:
+            raise ProbeError(f"the window probe's answer to '{question}' is not JSON: {body.strip()[:300]!r}") from None
 
     def top_level(self):
         """Visible top-level windows (and the program's main window), front first."""
-        return self._run("windows") or []
+        return self._run("windows")
 
     def children(self, hwnd):
-        return self._run("children", hwnd) or []
+        return self._run("children", hwnd)
 
     def window_at(self, x, y):
         return self._run("at", x, y)
@@ -71,4 +82,4 @@ class Probe:
         return self._run("process", pid)
 
     def post(self, hwnd, message, wparam, lparam):
-        return self._run("post", hwnd, message, wparam, lparam)
+        return self._run("post", hwnd, message, wparam, lparam, accept=(0, 1))
