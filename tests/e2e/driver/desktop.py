@@ -137,14 +137,23 @@ def save_screenshot(path, rect=None):
 
 
 def _ocr(rect, negate=False, single_line=True):
-    left, top, right, bottom = rect
     with tempfile.TemporaryDirectory() as folder:
-        shot = os.path.join(folder, "text.png")
-        subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
-                        "-resize", "400%", "-colorspace", "Gray", *(["-negate"] if negate else []), shot], check=True,
-                       capture_output=True)
-        out = subprocess.run(["tesseract", shot, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
-        return out.stdout.strip()
+        return ocr_shot(text_shot(rect, os.path.join(folder, "text.png"), negate), single_line)
+
+
+def text_shot(rect, path, negate=False):
+    """A screenshot of rect prepared for OCR (scaled up four times, grey, negated for light
+    text on dark), saved at path; read it with ocr_shot."""
+    left, top, right, bottom = rect
+    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                    "-resize", "400%", "-colorspace", "Gray", *(["-negate"] if negate else []), path], check=True,
+                   capture_output=True)
+    return path
+
+
+def ocr_shot(path, single_line=True):
+    out = subprocess.run(["tesseract", path, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
+    return out.stdout.strip()
 
 
 def read_text(rect, single_line=True):

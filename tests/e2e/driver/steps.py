@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 from . import desktop
@@ -224,20 +225,27 @@ class Steps:
         expect(not re.search(pattern, text), f"the status line {text!r} shows no {pattern!r}")
 
     def status_time_advances(self):
-        """The time in the status line, read twice two seconds apart, is 1 to 3 s later the
-        second time: the line is alive, not frozen."""
-        def reading():
-            text = self.tolvi.status_text()
-            found = re.search(r"Time:\s*(\d+):(\d+):(\d+):(\d+)", text)
-            if not found:
-                raise DriverError(f"no time in the status line {text!r}")
-            hours, minutes, seconds, milliseconds = map(int, found.groups())
-            return text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000
-        first_text, first = reading()
-        time.sleep(2)  # the interval the check is about
-        second_text, second = reading()
-        expect(1 <= second - first <= 3,
-               f"the status line's time advanced by {second - first:.3f} s in 2 s ({first_text!r}, then {second_text!r})")
+        """The time in the status line, on two screenshots taken two seconds apart, is 1 to 3 s
+        later on the second: the line is alive, not frozen. (The line is redrawn each second,
+        so what is shown lags the graph's time by up to a second.)"""
+        rect = self.tolvi.status_rect()
+        with tempfile.TemporaryDirectory() as folder:
+            first_shot = desktop.text_shot(rect, os.path.join(folder, "first.png"))
+            taken = time.monotonic()
+            time.sleep(2)  # the interval the check is about
+            second_shot = desktop.text_shot(rect, os.path.join(folder, "second.png"))
+            apart = time.monotonic() - taken
+            readings = []
+            for shot in (first_shot, second_shot):
+                text = desktop.ocr_shot(shot)
+                found = re.search(r"Time:\s*(\d+):(\d+):(\d+):(\d+)", text)
+                if not found:
+                    raise DriverError(f"no time in the status line {text!r}")
+                hours, minutes, seconds, milliseconds = map(int, found.groups())
+                readings.append((text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000))
+        (first_text, first), (second_text, second) = readings
+        expect(1 <= second - first <= 3, f"the status line's time advanced by {second - first:.3f} s between screenshots "
+                                         f"{apart:.2f} s apart ({first_text!r}, then {second_text!r})")
 
     def menu_lists(self, top, *captions):
         """Opens a menu of the menu bar, reads its items from a screenshot and closes it: the
