@@ -34,7 +34,8 @@ def rounds(count):
     """count rounds of use (Stop/Start, a camera pick with Start, a recording started and
     stopped) after five to warm up: windows, private memory and the handles of every type stay
     flat. Each round builds four preview graphs (two Starts, the pick's, and the one after the
-    recording), one recording graph, and enumerates the cameras once (the pick)."""
+    recording), one recording graph, picks a camera once (enumerated, bound, its formats
+    listed) and answers one save dialog."""
     return {
         "steps": started("two-cameras-one-mic") + [
             ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
@@ -42,7 +43,7 @@ def rounds(count):
             ("cycles", count, "round.avi"),
             ("figures_at", "end"),
             # Less than 1 % over 200 rounds: 0.005 % a round.
-            ("figures_flat", "start", "end", 0.005, 4, 1, 1),
+            ("figures_flat", "start", "end", 0.005, 4, 1, 1, 1),
             ("picture_moves",),
         ],
     }

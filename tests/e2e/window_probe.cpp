@@ -10,6 +10,7 @@
 //   window_probe children <hwnd>              child windows of one
 //   window_probe at <x> <y>                   the window under a screen point
 //   window_probe process <pid>                handles, GDI and USER objects, memory
+//   window_probe names <pid> <type>           the names of its handles of a type ("Key")
 //   window_probe post <hwnd> <msg> <wparam> <lparam>
 #include <windows.h>
 #include <psapi.h>
@@ -223,9 +224,19 @@ int ProcessFigures(DWORD processId) {
     return 0;
 }
 
+// The names of a process's handles of one type, with how many of each.
+int HandleNamesOf(DWORD processId, const std::wstring& type) {
+    std::string out = "{";
+    for (const auto& [name, count] : HandleNames(processId, type))
+        out += Join(out.size() > 1 ? ",\n" : "", Quoted(name), ":", std::to_string(count));
+    std::printf("%s}\n", out.c_str());
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | post <hwnd> <msg> "
+                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | names <pid> <type> | "
+                 "post <hwnd> <msg> "
                  "<wparam> <lparam>\n");
     return 2;
 }
@@ -242,6 +253,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"children" && argc == 3) return ListChildren(ParseHandle(argv[2]));
     if (command == L"at" && argc == 4) return WindowAt(_wtoi(argv[2]), _wtoi(argv[3]));
     if (command == L"process" && argc == 3) return ProcessFigures(static_cast<DWORD>(_wtoi(argv[2])));
+    if (command == L"names" && argc == 4) return HandleNamesOf(static_cast<DWORD>(_wtoi(argv[2])), argv[3]);
     if (command == L"post" && argc == 6) {
         const BOOL posted = PostMessageW(ParseHandle(argv[2]), static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0)),
                                          std::wcstoull(argv[4], nullptr, 0), std::wcstoll(argv[5], nullptr, 0));

@@ -18,12 +18,13 @@ AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
 
 
 def linux_private_bytes(pid):
-    """Private memory of a Wine process: its private pages in memory and in swap."""
+    """Private memory of a Wine process: its anonymous pages, in memory and in swap (what it
+    allocated; not the private pages of mapped files, which come and go with the page cache)."""
     total = 0
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
             name, _, value = line.partition(":")
-            if name in ("Private_Clean", "Private_Dirty", "Swap"):
+            if name in ("Anonymous", "Swap"):
                 total += int(value.split()[0]) * 1024
     return total
 
@@ -217,12 +218,18 @@ class Steps:
                           f"the status line to show {pattern!r}")
         ok(f"the status line reads {text!r}")
 
-    def status_lacks(self, pattern):
-        """The status line, read after its timer has ticked (its time changed), lacks pattern."""
-        first = self.tolvi.status_text()
-        text = wait_until(lambda: (lambda t: t if t != first else None)(self.tolvi.status_text()), 10,
-                          f"the status line to change from {first!r} (its timer's tick)")
-        expect(not re.search(pattern, text), f"the status line {text!r} shows no {pattern!r}")
+    def status_lacks(self, pattern, seconds=2.5):
+        """The status line does not show pattern, read again and again for seconds (more than
+        two ticks of its one-second timer: a line that is still being changed would show it)."""
+        end = time.monotonic() + seconds
+        readings = []
+        while True:
+            readings.append(self.tolvi.status_text())
+            if re.search(pattern, readings[-1]):
+                raise DriverError(f"the status line reads {readings[-1]!r}: it shows {pattern!r}")
+            if time.monotonic() > end:
+                break
+        ok(f"the status line shows no {pattern!r} in {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
 
     def status_time_advances(self):
         """The time in the status line, on two screenshots taken two seconds apart, is 1 to 3 s
@@ -397,18 +404,21 @@ class Steps:
         if not figures["private_bytes"] and self.tolvi.process:
             figures["private_bytes"] = linux_private_bytes(self.tolvi.process.pid)
         figures["rounds"] = self.rounds
+        figures["key_names"] = self.tolvi.probe.handle_names(self.tolvi.pid, "Key")
         self.figures[label] = figures
         print(f"figures {label}: handles {figures['handles']}, windows {figures['windows']}, GDI {figures['gdi']}, "
               f"USER {figures['user']}, private {figures['private_bytes'] / 1048576:.1f} MB, "
               f"working set {figures['working_set'] / 1048576:.1f} MB", flush=True)
 
-    def figures_flat(self, first, last, percent_per_round, preview_graphs, recording_graphs, enumerations):
+    def figures_flat(self, first, last, percent_per_round, preview_graphs, recording_graphs, picks, save_dialogs=0):
         """Between two readings: windows, private memory and the handles of every type grow
         by less than percent_per_round for each round between them. Wine's own DirectShow
         leaves handles behind that no program can close; graph_floor.exe measures them here
         and now for exactly what one round builds (preview_graphs preview graphs,
-        recording_graphs recording graphs with the multiplexer and the file writer, and
-        enumerations device enumerations), and the program is allowed that, for each type
+        recording_graphs recording graphs with the multiplexer and the file writer, and picks
+        camera picks: the devices enumerated, a camera bound, its formats listed, and
+        save_dialogs save dialogs answered with a file name), and the program is allowed
+        that, for each type
         the floor leaves, and nothing more."""
         a, b = self.figures[first], self.figures[last]
         rounds = b["rounds"] - a["rounds"]
@@ -420,11 +430,12 @@ class Steps:
         floor = json.loads(output.strip().splitlines()[-1])
         per_round = {}
         for part, count in (("per_preview_graph", preview_graphs), ("per_recording_graph", recording_graphs),
-                            ("per_enumeration", enumerations)):
+                            ("per_enumeration", picks), ("per_save_dialog", save_dialogs)):
             for kind, left in floor[part].items():
                 per_round[kind] = per_round.get(kind, 0.0) + count * max(0.0, left)
         print(f"Wine's floor: per preview graph {floor['per_preview_graph']}, per recording graph "
-              f"{floor['per_recording_graph']}, per enumeration {floor['per_enumeration']}; "
+              f"{floor['per_recording_graph']}, per camera pick {floor['per_enumeration']}, per save dialog "
+              f"{floor['per_save_dialog']}; "
               f"per round {per_round}", flush=True)
         failed = []
         for kind in ("windows", "private_bytes"):
@@ -441,6 +452,11 @@ class Steps:
             if now - was > limit:
                 failed.append(f"{kind} handles")
         print(f"handles in all: {a['handles']} -> {b['handles']} after {rounds} rounds", flush=True)
+        grown = {name: b["key_names"][name] - a["key_names"].get(name, 0) for name in b["key_names"]
+                 if b["key_names"][name] > a["key_names"].get(name, 0)}
+        print("registry keys held more often at the end (path: how many more): " +
+              (", ".join(f"{name}: +{count}" for name, count in sorted(grown.items(), key=lambda g: -g[1])) or "none"),
+              flush=True)
         expect(not failed, f"windows, memory and handles stayed flat over {rounds} rounds" +
                (f" (not: {', '.join(failed)})" if failed else ""))
 
@@ -461,8 +477,9 @@ class Steps:
                 raise DriverError(f"an error box in round {round_number + 1}: {self.tolvi.error_boxes()[0]['texts']}")
             os.remove(path)
             self.rounds += 1
-            if (round_number + 1) % 20 == 0:
-                print(f"  {round_number + 1} rounds", flush=True)
+            if (round_number + 1) % 5 == 0:
+                private = linux_private_bytes(self.tolvi.process.pid) if self.tolvi.process else 0
+                print(f"  {round_number + 1} rounds (private memory {private / 1048576:.1f} MB)", flush=True)
         ok(f"{count} rounds of Stop/Start, device picks and recordings")
 
     def screenshot(self, name, window_only=True):

@@ -26,18 +26,25 @@ def windows_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
-def run_windows_program(argv, timeout, with_errors=True):
+def _text(file):
+    file.seek(0)
+    text = file.read().decode("utf-8", errors="replace").replace("\r", "")
+    return "\n".join(line for line in text.splitlines() if not line.startswith("ALSA lib"))
+
+
+def run_windows_program(argv, timeout, with_errors=True, errors=None):
     """Runs a Windows console program under Wine; gives its exit code and output (Wine's sound
-    complaints left out). The output goes through a file, not a pipe: Wine's background
-    processes, started by the first program of a session, inherit the handle and would keep a
-    pipe open long after the program ended."""
-    with tempfile.TemporaryFile() as output:
+    complaints left out). Without with_errors the error output is kept apart: appended to the
+    list errors when one is given. The output goes through a file, not a pipe: Wine's
+    background processes, started by the first program of a session, inherit the handle and
+    would keep a pipe open long after the program ended."""
+    with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as error_output:
         done = subprocess.run([wine_command(), *[str(a) for a in argv]], stdout=output,
-                              stderr=subprocess.STDOUT if with_errors else subprocess.DEVNULL,
+                              stderr=subprocess.STDOUT if with_errors else error_output,
                               stdin=subprocess.DEVNULL, timeout=timeout, check=False)
-        output.seek(0)
-        text = output.read().decode("utf-8", errors="replace").replace("\r", "")
-    return done.returncode, "\n".join(line for line in text.splitlines() if not line.startswith("ALSA lib"))
+        if errors is not None:
+            errors.append(_text(error_output))
+        return done.returncode, _text(output)
 
 
 class ProbeError(AssertionError):
@@ -56,13 +63,15 @@ class Probe:
         header line naming the command, an exit code it does not give for an answer, or
         output that is not JSON."""
         question = " ".join(str(a) for a in args)
+        errors = []
         try:
-            code, text = run_windows_program([self.exe, *args], timeout=self.TIMEOUT, with_errors=False)
+            code, text = run_windows_program([self.exe, *args], timeout=self.TIMEOUT, with_errors=False, errors=errors)
         except subprocess.TimeoutExpired:
             raise ProbeError(f"the window probe gave no answer to '{question}' within {self.TIMEOUT} s") from None
         header, _, body = text.partition("\n")
         if header.strip() != f"window_probe {args[0]}" or code not in accept:
-            raise ProbeError(f"the window probe failed on '{question}' (exit code {code}): {text.strip()[:300]!r}")
+            raise ProbeError(f"the window probe failed on '{question}' (exit code {code}): {text.strip()[:300]!r}; "
+                             f"its error output: {errors[0].strip()[-600:]!r}")
         try:
             return json.loads(body)
         except ValueError:
@@ -80,6 +89,10 @@ class Probe:
 
     def process(self, pid):
         return self._run("process", pid)
+
+    def handle_names(self, pid, kind):
+        """{name: count} of the process's handles of one type (a registry key's path...)."""
+        return self._run("names", pid, kind)
 
     def post(self, hwnd, message, wparam, lparam):
         return self._run("post", hwnd, message, wparam, lparam, accept=(0, 1))
