@@ -87,7 +87,8 @@ dropped=$(value "program: frames dropped:" "$folder/program.txt" 0)
 produced=$(value "program: frames produced:" "$folder/program.txt" 0)
 dropped_floor=$(floor_median "frames dropped:" 0)
 produced_floor=$(floor_median "frames produced:" 0)
-sync=$(value "program: sound against picture:" "$folder/program.txt")
+sync=$(awk -v x="$(bench_value "program: sound against picture:" "$folder/program.txt")" \
+  'BEGIN { if (x == "") print "failed"; else printf "%+.3f", x }')
 minutes=$(awk -v s="$seconds" 'BEGIN { printf (s % 60 ? "%.1f" : "%d"), s / 60 }')
 [ "${runs_program:-0}" = "$runs" ] && [ "${runs_floor:-0}" = "$runs" ] || failed=1
 
