@@ -58,9 +58,12 @@ def focus_x_window(xid, timeout=5):
     and waits until the X server says it has it."""
     xdotool("windowfocus", xid)
     end = time.monotonic() + timeout
-    while focused_x_window() != xid:
+    while (focused := focused_x_window()) != xid:
         if time.monotonic() > end:
-            raise AssertionError(f"the X window {xid} did not get the focus within {timeout} s")
+            name = subprocess.run(["xdotool", "getwindowname", str(focused)], capture_output=True,
+                                  text=True).stdout.strip() if focused else None
+            raise AssertionError(f"the X window {xid} did not get the focus within {timeout} s "
+                                 f"(the focus is on {focused}: {name!r})")
         time.sleep(0.05)
 
 

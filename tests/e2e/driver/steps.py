@@ -77,6 +77,7 @@ class Steps:
 
     def cleanup(self):
         self.tolvi.kill()
+        self.tolvi.probe.close()
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()
@@ -219,17 +220,20 @@ class Steps:
         ok(f"the status line reads {text!r}")
 
     def status_lacks(self, pattern, seconds=2.5):
-        """The status line does not show pattern, read again and again for seconds (more than
-        two ticks of its one-second timer: a line that is still being changed would show it)."""
+        """The status line comes to lack pattern (it is redrawn each second: within 5 s), and
+        then does not show it again, read again and again for seconds (more than two ticks
+        of its timer: a line that is still being changed would show it)."""
+        wait_until(lambda: not re.search(pattern, self.tolvi.status_text()), 5,
+                   f"the status line to lose {pattern!r}")
         end = time.monotonic() + seconds
         readings = []
         while True:
             readings.append(self.tolvi.status_text())
             if re.search(pattern, readings[-1]):
-                raise DriverError(f"the status line reads {readings[-1]!r}: it shows {pattern!r}")
+                raise DriverError(f"the status line reads {readings[-1]!r}: it shows {pattern!r} again")
             if time.monotonic() > end:
                 break
-        ok(f"the status line shows no {pattern!r} in {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
+        ok(f"the status line shows no {pattern!r} for {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
 
     def status_time_advances(self):
         """The time in the status line, on two screenshots taken two seconds apart, is 1 to 3 s
@@ -423,7 +427,8 @@ class Steps:
         a, b = self.figures[first], self.figures[last]
         rounds = b["rounds"] - a["rounds"]
         percent = percent_per_round * rounds
-        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "graph_floor.exe"), 10,
+        cycles = 10
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "graph_floor.exe"), cycles,
                                             windows_path(self.work_dir)], timeout=300)
         if code != 0:
             raise DriverError(f"graph_floor failed ({code}): {output}")
@@ -446,7 +451,10 @@ class Steps:
         types_a, types_b = a["handle_types"], b["handle_types"]
         for kind in sorted(set(types_a) | set(types_b)):
             was, now = types_a.get(kind, 0), types_b.get(kind, 0)
-            limit = rounds * per_round[kind] if kind in per_round else was * percent / 100.0
+            # The floor is an average over its cycles: a handle Wine leaves now and then (once
+            # in so many pieces) shows in it as a multiple of 1/cycles, or not at all. Its
+            # resolution, 1/cycles a piece, is allowed beside it for the types it shows.
+            limit = rounds * (per_round[kind] + 1.0 / cycles) if kind in per_round else was * percent / 100.0
             print(f"handles {kind}: {was} -> {now} ({now - was:+d}; allowed {limit:.1f}"
                   f"{' (Wine floor)' if kind in per_round else ''})", flush=True)
             if now - was > limit:

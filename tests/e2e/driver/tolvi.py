@@ -230,6 +230,9 @@ class Tolvi:
                 desktop.xdotool("click", 3)
                 wait_until(self.open_popups, 5, "the tray icon's menu to open after a second right click")
         else:
+            if os.environ.get("CI"):
+                raise DriverError("no system tray on the screen (CI has one: the icon must be clicked)")
+            print("note: no system tray on the screen; the shell's callback is sent instead", flush=True)
             self.probe.post(self.main()["hwnd"], TRAY_CALLBACK, 100, WM_RBUTTONUP)
             wait_until(self.open_popups, 5, "the tray icon's menu")
         # The keys go to the X window that has the focus, which may be another program's; the

@@ -2,9 +2,11 @@
 what any other process may read of the program's windows and resources."""
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
+import time
 
 WS_CAPTION = 0x00C00000
 WS_EX_TOPMOST = 0x00000008
@@ -52,26 +54,85 @@ class ProbeError(AssertionError):
 
 
 class Probe:
+    """window_probe.exe, started once ("serve") and asked one question after another: a Wine
+    process start for every question would cost a quarter of a second each."""
     TIMEOUT = 30
 
     def __init__(self, bin_dir):
         self.wine = wine_command()
         self.exe = os.path.join(bin_dir, "window_probe.exe")
+        self.server = None
+        self.errors = None
+        self.pending = b""
+
+    def _start(self):
+        self.errors = tempfile.TemporaryFile()
+        self.server = subprocess.Popen([self.wine, self.exe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=self.errors)
+        self.pending = b""
+
+    def close(self):
+        if self.server:
+            try:
+                self.server.stdin.close()
+                self.server.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                self.server.kill()
+                self.server.wait()
+            self.server = None
+        if self.errors:
+            self.errors.close()
+            self.errors = None
+
+    def _failed(self, text):
+        """The probe gone or stuck: ends it, says what it wrote, and the next question starts
+        a new one (nothing is asked again)."""
+        errors = _text(self.errors) if self.errors else ""
+        self.close()
+        return ProbeError(f"{text}; its error output: {errors.strip()[-600:]!r}")
+
+    def _read_line(self, deadline):
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.server.stdout], [], [], left)[0]:
+                return None
+            chunk = os.read(self.server.stdout.fileno(), 65536)
+            if not chunk:
+                return ""
+            self.pending += chunk
+        line, _, self.pending = self.pending.partition(b"\n")
+        return line.decode("utf-8", errors="replace").rstrip("\r")
 
     def _run(self, *args, accept=(0,)):
-        """The probe's answer (JSON). Raises ProbeError when it did not run to the end: no
-        header line naming the command, an exit code it does not give for an answer, or
-        output that is not JSON."""
+        """The probe's answer (JSON). Raises ProbeError when it did not answer in full: no
+        header line naming the command, no end line, an exit code it does not give for an
+        answer, or output that is not JSON."""
         question = " ".join(str(a) for a in args)
-        errors = []
+        if not self.server or self.server.poll() is not None:
+            self._start()
         try:
-            code, text = run_windows_program([self.exe, *args], timeout=self.TIMEOUT, with_errors=False, errors=errors)
-        except subprocess.TimeoutExpired:
-            raise ProbeError(f"the window probe gave no answer to '{question}' within {self.TIMEOUT} s") from None
-        header, _, body = text.partition("\n")
-        if header.strip() != f"window_probe {args[0]}" or code not in accept:
-            raise ProbeError(f"the window probe failed on '{question}' (exit code {code}): {text.strip()[:300]!r}; "
-                             f"its error output: {errors[0].strip()[-600:]!r}")
+            self.server.stdin.write((question + "\n").encode())
+            self.server.stdin.flush()
+        except OSError as error:
+            raise self._failed(f"the window probe could not be asked '{question}': {error}") from None
+        deadline = time.monotonic() + self.TIMEOUT
+        lines = []
+        while True:
+            line = self._read_line(deadline)
+            if line is None:
+                raise self._failed(f"the window probe gave no (whole) answer to '{question}' within {self.TIMEOUT} s: "
+                                   f"{lines[:3]!r}")
+            if line == "":
+                code = self.server.wait()
+                raise self._failed(f"the window probe ended (exit code {code}) while answering '{question}': "
+                                   f"{lines[:3]!r}")
+            if line.startswith("window_probe end "):
+                code = int(line.split()[-1])
+                break
+            lines.append(line)
+        if not lines or lines[0].strip() != f"window_probe {args[0]}" or code not in accept:
+            raise ProbeError(f"the window probe failed on '{question}' (exit code {code}): {lines[:3]!r}")
+        body = "\n".join(lines[1:])
         try:
             return json.loads(body)
         except ValueError:
