@@ -8,10 +8,12 @@
 // - program: process start to the first frame on the screen (the camera's frame number read
 //   back from the screen), the process's CPU time per second of preview, and its private
 //   bytes and working set after that preview;
-// - floor: device open to the first frame on the screen (and, for comparison, its process's
-//   start to that frame), CPU time per second of preview, private bytes and working set;
+// - floor: the same, measured the same way from this process: its process's start to its
+//   first frame on the screen (it opens the camera as soon as its window is shown), CPU time
+//   per second of preview, private bytes and working set;
 // - process start: the start of an empty process (this one, told to exit at once).
-// Goals: start to first frame within 1.5 x floor + process start; CPU within 1.1 x floor.
+// A run that brings no frame within a minute is shown as failed and left out of the medians;
+// the summary says how many runs succeeded of those asked.
 //
 // Usage: live_picture_bench.exe <path of Tolvi.exe> [runs] [seconds of preview]
 // (bench/run_live_picture.sh sets up the display, the Wine prefix and the default devices).
@@ -145,11 +147,10 @@ Memory MemoryOf(HANDLE process) {
 }
 
 struct Figures {
-    double startToWindow = -1;   // seconds, the process's start to its window shown (program only)
-    double startToFrame = -1;    // seconds, from the process's start (program) or the device's opening (floor)
-    double processToFrame = -1;  // seconds, the floor's process start to its first frame
-    double cpuPerSecond = -1;    // seconds of CPU per second
-    Memory memory;               // after the preview
+    double startToWindow = -1;  // seconds, the process's start to its window shown (program only)
+    double startToFrame = -1;   // seconds, from the process's start; negative: no frame (a failed run)
+    double cpuPerSecond = -1;   // seconds of CPU per second
+    Memory memory;              // after the preview
 };
 
 // A process started from a command line, its handles closed at the end.
@@ -250,14 +251,11 @@ Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
 
 // --- the floor -------------------------------------------------------------------------
 
-// The floor's window shows this title once its first frame is on the screen.
-constexpr wchar_t kFloorShown[] = L"Floor shown";
 constexpr DWORD kFloorFailed = 0xFFFFFFFF;
 
-// The floor's own process (started with --floor): opens the camera, previews it, and once
-// its first frame is on the screen says so in its window's title; runs until its window is
-// closed. Its exit code is the device open to first frame in milliseconds (kFloorFailed when
-// no frame came).
+// The floor's own process (started with --floor): shows its window, opens the camera as soon
+// as the window is on the screen and previews it until the window is closed. Exit code 0, or
+// kFloorFailed when the graph could not be built or run.
 int RunFloorProcess() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SetProcessDPIAware();
@@ -267,19 +265,23 @@ int RunFloorProcess() {
         // 640 x 480 within a few rows).
         constexpr int kWidth = 640, kHeight = 480;
         const bench::FloorWindow window(kWidth, kHeight, L"Floor");
-        Pump(0.3);
-        const double opened = Now();
+        // The camera is opened as soon as the window is on the screen: shown, and the
+        // messages of its creation (its first painting among them) dispatched.
+        const double limit = Now() + 10;
+        while (!IsWindowVisible(window.Handle()) && Now() < limit) Pump(0.005);
+        MSG pending;
+        while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&pending);
+            DispatchMessageW(&pending);
+        }
         bench::FloorGraph graph;
-        if (graph.Build(window.Handle(), kWidth, kHeight, -1, nullptr) && graph.Run()) {
-            const double seen = WaitForFirstFrame([&] { return window.Handle(); }, 30);
-            if (seen >= 0) {
-                result = static_cast<DWORD>((seen - opened) * 1000 + 0.5);
-                SetWindowTextW(window.Handle(), kFloorShown);
-                MSG msg;
-                while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
+        if (IsWindowVisible(window.Handle()) && graph.Build(window.Handle(), kWidth, kHeight, -1, nullptr) &&
+            graph.Run()) {
+            result = 0;
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
             }
         }
     }
@@ -287,6 +289,13 @@ int RunFloorProcess() {
     return static_cast<int>(result);
 }
 
+HWND FloorsWindow() {
+    const HWND window = FindWindowW(L"TolviBenchFloor", nullptr);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+// Measured as the program is: from the process's start to the camera's frame number read back
+// from the screen in its window.
 Figures MeasureFloor(double previewSeconds) {
     Figures figures;
     wchar_t self[MAX_PATH] = {};
@@ -294,17 +303,14 @@ Figures MeasureFloor(double previewSeconds) {
     const double started = Now();
     const ChildProcess process(self, L"--floor");
     if (!process.Started()) return figures;
-    HWND window = nullptr;
-    const double end = started + 60;
-    while (!(window = FindWindowW(L"TolviBenchFloor", kFloorShown)) && Now() < end && !process.WaitForExit(0))
-        Pump(0.005);
-    if (!window) return figures;
-    figures.processToFrame = Now() - started;
-    figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
-    figures.memory = MemoryOf(process.Handle());
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    if (const auto code = process.WaitForExit(20000); code && *code != kFloorFailed)
-        figures.startToFrame = *code / 1000.0;
+    const double seen = WaitForFirstFrame(FloorsWindow, 60);
+    if (seen >= 0) {
+        figures.startToFrame = seen - started;
+        figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
+        figures.memory = MemoryOf(process.Handle());
+    }
+    if (HWND window = FloorsWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
+    process.WaitForExit(20000);
     return figures;
 }
 
@@ -323,6 +329,14 @@ double Median(std::vector<double> values) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// A run's time, or "failed" for a run that brought no frame.
+std::string Shown(double seconds) {
+    if (seconds < 0) return "failed";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
 }
 
 // One line of the summary: "label: value unit", the label padded so the values line up.
@@ -345,19 +359,21 @@ int wmain(int argc, wchar_t** argv) {
     SetProcessDPIAware();
 
     std::vector<double> programWindow, programStart, programCpu, programPrivate, programWorkingSet;
-    std::vector<double> floorOpen, floorProcess, floorCpu, floorPrivate, floorWorkingSet, processStart;
+    std::vector<double> floorStart, floorCpu, floorPrivate, floorWorkingSet, processStart;
+    int programRuns = 0, floorRuns = 0;
     std::printf(
-        "times in seconds from the process's start (program) or the device's opening (floor); CPU in seconds per "
-        "second; memory in MB after the preview\n");
+        "times in seconds from the process's start to its first frame on the screen; CPU in seconds per second; "
+        "memory in MB after the preview\n");
     std::printf("%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "process", "prog win", "prog frm", "floor frm",
                 "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
     for (int run = 1; run <= runs; ++run) {
         const double start = MeasureProcessStart();
         const Figures floor = MeasureFloor(previewSeconds);
         const Figures tolvi = MeasureProgram(program, previewSeconds);
+        programRuns += tolvi.startToFrame >= 0;
+        floorRuns += floor.startToFrame >= 0;
         processStart.push_back(start);
-        floorOpen.push_back(floor.startToFrame);
-        floorProcess.push_back(floor.processToFrame);
+        floorStart.push_back(floor.startToFrame);
         floorCpu.push_back(floor.cpuPerSecond);
         floorPrivate.push_back(floor.memory.privateMb);
         floorWorkingSet.push_back(floor.memory.workingSetMb);
@@ -366,28 +382,26 @@ int wmain(int argc, wchar_t** argv) {
         programCpu.push_back(tolvi.cpuPerSecond);
         programPrivate.push_back(tolvi.memory.privateMb);
         programWorkingSet.push_back(tolvi.memory.workingSetMb);
-        std::printf("%-4d %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, start, tolvi.startToWindow,
-                    tolvi.startToFrame, floor.startToFrame, tolvi.cpuPerSecond, floor.cpuPerSecond,
-                    tolvi.memory.privateMb, floor.memory.privateMb, tolvi.memory.workingSetMb);
+        std::printf("%-4d %9.3f %9.3f %9s %9s %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, start, tolvi.startToWindow,
+                    Shown(tolvi.startToFrame).c_str(), Shown(floor.startToFrame).c_str(), tolvi.cpuPerSecond,
+                    floor.cpuPerSecond, tolvi.memory.privateMb, floor.memory.privateMb, tolvi.memory.workingSetMb);
         std::fflush(stdout);
     }
 
-    const double process = Median(processStart), start = Median(programStart), open = Median(floorOpen);
+    const double process = Median(processStart), start = Median(programStart), floorFrame = Median(floorStart);
     const double cpu = Median(programCpu), cpuFloor = Median(floorCpu);
-    const double startGoal = 1.5 * open + process;
-    char note[64];
-    std::printf("\nmedians over %d runs, %.0f s of preview each (RGB24 640x480, 30 frames a second)\n", runs,
+    std::printf("\nmedians over the runs that succeeded, %.0f s of preview each (RGB24 640x480, 30 frames a second)\n",
                 previewSeconds);
+    std::printf("%-46s %9d of %d\n", "program: runs succeeded:", programRuns, runs);
+    std::printf("%-46s %9d of %d\n", "floor: runs succeeded:", floorRuns, runs);
     Line("process start:", process, "s");
     Line("program: process start to its window shown:", Median(programWindow), "s");
     Line("program: process start to first frame:", start, "s");
-    Line("floor: device open to first frame:", open, "s");
-    Line("floor: process start to first frame:", Median(floorProcess), "s");
-    std::snprintf(note, sizeof(note), "   ratio %.2f (goal <= 1)", start / startGoal);
-    Line("goal: 1.5 x floor + process start:", startGoal, "s", note);
+    Line("floor: process start to first frame:", floorFrame, "s");
+    Line("program / floor start to first frame:", floorFrame > 0 ? start / floorFrame : -1, "");
     Line("program: CPU per second of preview:", cpu, "s");
     Line("floor: CPU per second of preview:", cpuFloor, "s");
-    Line("program / floor CPU:", cpu / cpuFloor, "", "   (goal <= 1.1)");
+    Line("program / floor CPU:", cpuFloor > 0 ? cpu / cpuFloor : -1, "");
     Line("program: private bytes in preview:", Median(programPrivate), "MB");
     Line("floor: private bytes in preview:", Median(floorPrivate), "MB");
     Line("program: working set in preview:", Median(programWorkingSet), "MB");

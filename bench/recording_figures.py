@@ -2,6 +2,8 @@
 """The figures of a recording of the virtual camera and microphone: the frames the camera
 produced against the frames written, read back by the numbers the camera stamps into each
 picture (16 bits: they start again after 65535), and the sound's length against the picture's.
+The camera numbers each frame by the time it stands for, so frames lost anywhere (a graph
+that stalled, a writer that fell behind) are gaps in the numbers.
 
 Usage: recording_figures.py FILE WIDTH HEIGHT [PREFIX]
 Prints lines "PREFIXframes produced: N", ... (see below) for the benchmark scripts.
@@ -18,8 +20,9 @@ WRAP = 1 << avi_check.FRAME_NUMBER_BITS
 
 
 def frame_figures(path, width, height):
-    """(distinct frames read, unreadable pictures, last frame number, largest step between numbers)."""
-    distinct = unreadable = largest = 0
+    """(distinct frames read, unreadable pictures, last frame number, largest step between numbers,
+    gaps: steps of more than one)."""
+    distinct = unreadable = largest = gaps = 0
     last = None  # the last number read, counted on past the wrap
     for number in avi_check.frame_numbers(path, width, height):
         if number is None:
@@ -32,8 +35,9 @@ def frame_figures(path, width, height):
         if step:
             distinct += 1
             largest = max(largest, step)
+            gaps += step > 1
             last += step
-    return distinct, unreadable, last, largest
+    return distinct, unreadable, last, largest, gaps
 
 
 def stream_lengths(path):
@@ -61,12 +65,13 @@ def stream_lengths(path):
 def main():
     path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     prefix = sys.argv[4] if len(sys.argv) > 4 else ""
-    distinct, unreadable, last, largest = frame_figures(path, width, height)
+    distinct, unreadable, last, largest, gaps = frame_figures(path, width, height)
     produced = last + 1 if last is not None else 0  # numbered from 0 at the start
     chunks, empty, picture, sound = stream_lengths(path)
     print(f"{prefix}frames produced: {produced} (the last frame number written + 1)")
     print(f"{prefix}frames written: {distinct} ({chunks} picture chunks, {empty} empty; {unreadable} unreadable)")
-    print(f"{prefix}frames dropped: {produced - distinct} (largest step between frame numbers {largest}; 1 = none)")
+    print(f"{prefix}frames dropped: {produced - distinct} (in {gaps} gaps; largest step between frame numbers "
+          f"{largest}; 1 = none)")
     print(f"{prefix}picture length: {picture:.3f} s")
     print(f"{prefix}sound length: {sound:.3f} s ({sound - picture:+.3f} s against the picture)")
 

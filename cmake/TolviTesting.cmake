@@ -17,14 +17,18 @@ if(NOT TARGET gtest)
   endif()
 endif()
 
+set(TOLVI_SKIPS_IN_CI ${PROJECT_SOURCE_DIR}/tests/support/skips_in_ci.cpp)
+
 # tolvi_add_test_program(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [LABELS <l...>])
 # Builds a console test program and registers it with CTest as one test of that name. It carries
 # the program's manifest, so it runs the same common controls as Tolvi.exe.
+# A skipped test fails where CI is set and is listed in the run's summary elsewhere
+# (tests/support/skips_in_ci.cpp, compiled into every program).
 # Every test takes the lock "wineprefix": tests share one Wine prefix and one display, and
 # some change the registered devices, so they never run side by side.
 function(tolvi_add_test_program name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/app/resources/manifest.rc)
+  add_executable(${name} ${T_SOURCES} ${TOLVI_SKIPS_IN_CI} ${PROJECT_SOURCE_DIR}/app/resources/manifest.rc)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/app/resources/manifest.rc PROPERTIES OBJECT_DEPENDS
                               ${PROJECT_SOURCE_DIR}/app/resources/tolvi.manifest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)

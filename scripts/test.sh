@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tolvi for 64-bit and 32-bit Windows and runs every test under Wine in a virtual
 # display through CTest. The 32-bit build is compiled and linked only: this machine's kernel
-# cannot run 32-bit programs. Exits non-zero when anything fails.
+# cannot run 32-bit programs. Exits non-zero when anything fails. A test that skips itself
+# (a GoogleTest skip, an e2e scenario without root) is listed at the end as not tested; where
+# the environment variable CI is set it fails instead (.ci/run sets it).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -11,7 +13,10 @@ tolvi_build win64
 echo "== Building (32-bit, compiled and linked only)"
 tolvi_build win32
 
+skip_log=$(mktemp "${TMPDIR:-/tmp}/tolvi-skipped.XXXXXX")
+export TOLVI_SKIP_LOG=$skip_log
 cleanup() {
+  rm -f "$skip_log"
   "$(tolvi_wineserver)" -k 2>/dev/null || true
   tolvi_stop_display
 }
@@ -26,4 +31,14 @@ export WINEPREFIX=$TOLVI_WINEPREFIX
 # started by the first test they would hold its output open and CTest would wait for them.
 "$(tolvi_wine)" cmd /c exit </dev/null >/dev/null 2>&1
 echo "== Running the tests under Wine (display $DISPLAY)"
-ctest --test-dir "$TOLVI_BUILD/win64" --output-on-failure "$@"
+# The soak tests (label soak: the two hundred rounds) run only through bench/run_soak.sh.
+soak=(-LE soak)
+[ "${TOLVI_SOAK:-}" = 1 ] && soak=()
+status=0
+ctest --test-dir "$TOLVI_BUILD/win64" --output-on-failure "${soak[@]}" "$@" || status=$?
+if [ -s "$skip_log" ]; then
+  echo
+  echo "== SKIPPED, so NOT TESTED in this run ($(wc -l <"$skip_log") tests; CI fails them):"
+  sed 's/^/  /' "$skip_log"
+fi
+exit "$status"

@@ -301,6 +301,13 @@ void CapturePin::StreamLoop() {
             wake_.wait_for(lock, wait);
             continue;
         }
+        // A camera numbers its pictures by the moment they stand for and keeps the last few
+        // in its driver's queue: when the thread comes late (downstream held it up), the
+        // frames older than the queue are gone and the oldest one queued goes next. A graph
+        // that stalls for longer than the queue so shows a gap in the numbers. Sound is
+        // delivered whole, buffer after buffer.
+        if (NumbersUnitsByTime())
+            while (UnitStart(next + 1 + kQueuedFrames, format.Get()) <= now) ++next;
         long event = 0;
         DWORD cookie = 0;
         const bool passes = PassesStreamControlLocked(UnitStart(next, format.Get()), event, cookie);

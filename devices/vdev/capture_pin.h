@@ -81,6 +81,11 @@ protected:
     virtual void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const = 0;
     // Stream time at which unit n starts, for the connected format.
     virtual REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const = 0;
+    // True when the units that could not be delivered in time are skipped once more than
+    // kQueuedFrames are complete and waiting (a unit's number is the time it stands for),
+    // false when every unit is delivered however late.
+    virtual bool NumbersUnitsByTime() const { return false; }
+    static constexpr std::uint64_t kQueuedFrames = 4;
     // Writes unit n into the sample (data and length).
     virtual HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) = 0;
 

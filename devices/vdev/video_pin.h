@@ -25,6 +25,7 @@ protected:
     ULONG CapsSize() const override;
     void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const override;
     REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const override;
+    bool NumbersUnitsByTime() const override { return true; }
     HRESULT FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) override;
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
 

@@ -3,6 +3,7 @@
 // ends leaving a complete AVI file (read by the AVI checker).
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -161,6 +162,37 @@ TEST_F(RecordingTest, PictureOnlyWithoutAMicrophoneAndTheStatusLineShowsThePath)
     PumpFor(1200);
     EXPECT_EQ(form->StatusBar.SimpleText().find(L"Capture:"), std::wstring::npos) << "a preview again";
     EXPECT_TRUE(form->Stop1->Enabled());
+}
+
+// The time in a status line "Time:h:m:s:ms ...", in seconds; negative when there is none.
+double StatusTime(const std::wstring& status) {
+    unsigned hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+    if (swscanf(status.c_str(), L"Time:%u:%u:%u:%u", &hours, &minutes, &seconds, &milliseconds) != 4) return -1;
+    return hours * 3600.0 + minutes * 60.0 + seconds + milliseconds / 1000.0;
+}
+
+// The status line is alive in preview and while recording: read twice two seconds apart, its
+// time is 1 to 3 s later the second time (a line frozen at "Time:0:0:0:0" fails).
+TEST_F(RecordingTest, TheStatusLineTimeAdvancesInPreviewAndWhileRecording) {
+    OpenWith(L"default");
+    UserClick(form->VideoFormats1->Item(kRgb24At320x240));
+    UserClick(*form->Start1);
+    const std::wstring path = FreshPath(L"status-time");
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "preview");
+        if (recording) StartCaptureInto(path);
+        PumpFor(1200);  // the timer has ticked
+        const std::wstring first = form->StatusBar.SimpleText();
+        PumpFor(2000);
+        const std::wstring second = form->StatusBar.SimpleText();
+        const double advanced = StatusTime(second) - StatusTime(first);
+        ASSERT_GE(StatusTime(first), 0) << Utf8(first);
+        EXPECT_GE(advanced, 1.0) << Utf8(first) << " then " << Utf8(second);
+        EXPECT_LE(advanced, 3.0) << Utf8(first) << " then " << Utf8(second);
+        EXPECT_EQ(second.find(L"Capture:") != std::wstring::npos, recording) << Utf8(second);
+    }
+    UserClick(*form->CaptureStop1);
+    DeleteFileW(path.c_str());
 }
 
 // "Start Capture Avi" from each state of the graph: running, stopped, initial (no device to

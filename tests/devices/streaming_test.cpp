@@ -466,6 +466,40 @@ TEST(Streaming, StopPauseRunRepeatedlyRestartsCleanly) {
     EXPECT_EQ(g.device.Detach()->Release(), 0u);
 }
 
+// A graph that stalls shows it: the camera numbers each frame by the time it stands for and
+// keeps four in its queue, so of the frames whose time passed while downstream held the
+// thread all but the last four are missing, in the numbers and the time stamps alike.
+TEST(Streaming, AStallShowsAsAGapInTheFrameNumbers) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+    ASSERT_TRUE(g.device);
+    ASSERT_EQ(g.Connect(), S_OK);
+    g.RunFor(300);
+    g.sink->HoldNextSample(80);  // shorter than the queue: delayed, nothing lost
+    PumpFor(400);
+    g.sink->HoldNextSample(600);  // 18 frames' time: 14 or so are lost
+    PumpFor(900);
+    ASSERT_TRUE(SUCCEEDED(g.graph.control->Stop()));
+    const auto samples = g.sink->Samples();
+    ASSERT_GE(samples.size(), 10u);
+    size_t largestStep = 0, gaps = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        ASSERT_TRUE(samples[i].has_time && samples[i].frame_number.has_value());
+        const std::uint32_t n = *samples[i].frame_number;
+        EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(n) * 10000000 / 30) << "number and time disagree";
+        if (i > 0) {
+            ASSERT_GT(n, *samples[i - 1].frame_number);
+            largestStep = std::max<size_t>(largestStep, n - *samples[i - 1].frame_number);
+            gaps += n - *samples[i - 1].frame_number > 1;
+        }
+    }
+    EXPECT_EQ(*samples.front().frame_number, 0u);
+    EXPECT_GE(largestStep, 10u) << "a stall of 600 ms left no gap in the numbers";
+    EXPECT_EQ(gaps, 1u) << "a gap besides the long stall's";
+}
+
 TEST(Streaming, EveryOutputPinOfAMicrophoneWithTwoDeliversItsOwnFormat) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"mic-two-outputs"));

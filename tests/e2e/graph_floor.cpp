@@ -1,41 +1,71 @@
-// What Wine's own DirectShow pieces leave behind, measured in this process for comparison with
-// the program's: the handles (by type) that one device enumeration leaves, and those that one
-// preview graph leaves, built as the program's Start builds it (the camera opened again from
-// its display name, a filter graph with the capture graph builder and a renderer, run and
-// stopped, everything released). The program's handle growth is judged against these.
+// What Wine leaves behind, measured in this process for comparison with the program's: the
+// handles (by type) that each piece of one round of the program's use leaves, built as the
+// program builds it:
+// - a camera pick, with the program's own device list: the category enumerated (each device's
+//   display name and property bag read), a camera bound from its moniker, its first pin's
+//   media types listed (as the Video menu's pick does);
+// - a preview graph: the camera opened again from its display name, a filter graph with the
+//   capture graph builder and a renderer, run and stopped, everything released;
+// - a recording graph: the same with the AVI multiplexer and the file writer (the program's
+//   own file output code) and the capture stream into them, run, stopped and released;
+// - a save dialog (the program's own, forms::SaveDialog) answered with a file name, as the
+//   user answers the one "Start Capture Avi" shows.
+// As a round does, the cameras are taken in turn. The program's handle growth is judged
+// against these.
 //
-// Usage: graph_floor <cycles>    prints {"per_enumeration":{...},"per_graph":{...}}
+// Usage: graph_floor <cycles> <folder>
+//   prints {"per_enumeration":{...},"per_preview_graph":{...},"per_recording_graph":{...},
+//           "per_save_dialog":{...}}
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
+#include "capture/file_output.h"
+#include "capture/sys_dev_enum.h"
+#include "dialog_driver.h"
+#include "forms/save_dialog.h"
 #include "handle_census.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// The first camera's display name, after one enumeration.
-std::wstring EnumerateCameras() {
-    ComPtr<ICreateDevEnum> devices;
-    CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                     reinterpret_cast<void**>(devices.GetAddressOf()));
-    ComPtr<IEnumMoniker> monikers;
-    if (!devices || devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK) return {};
-    ComPtr<IMoniker> moniker;
-    if (monikers->Next(1, &moniker, nullptr) != S_OK) return {};
-    LPOLESTR name = nullptr;
-    moniker->GetDisplayName(nullptr, nullptr, &name);
-    std::wstring displayName = name ? name : L"";
-    CoTaskMemFree(name);
-    return displayName;
+// A camera picked as the Video menu picks one; everything released.
+void PickCamera(int index) {
+    capture::TSysDevEnum devices(CLSID_VideoInputDeviceCategory);
+    ComPtr<IBaseFilter> filter = devices.GetBaseFilter(index % std::max(1, devices.CountFilters()));
+    if (!filter) return;
+    ComPtr<IEnumPins> pins;
+    ComPtr<IPin> pin;
+    if (FAILED(filter->EnumPins(&pins)) || pins->Next(1, &pin, nullptr) != S_OK) return;
+    ComPtr<IEnumMediaTypes> types;
+    if (FAILED(pin->EnumMediaTypes(&types))) return;
+    AM_MEDIA_TYPE* type = nullptr;
+    while (types->Next(1, &type, nullptr) == S_OK) {
+        if (type->cbFormat) CoTaskMemFree(type->pbFormat);
+        if (type->pUnk) type->pUnk->Release();
+        CoTaskMemFree(type);
+    }
 }
 
-void PreviewGraph(const std::wstring& camera) {
+// The cameras' display names, after one enumeration.
+std::vector<std::wstring> EnumerateCameras() {
+    std::vector<std::wstring> names;
+    const capture::TSysDevEnum devices(CLSID_VideoInputDeviceCategory);
+    for (int i = 0; i < devices.CountFilters(); ++i) names.push_back(devices.Filters(i).DisplayName);
+    return names;
+}
+
+// A graph with the camera bound again from its display name and a renderer for its preview;
+// with a file name, also the AVI multiplexer and the file writer for it and the capture
+// stream into them. Run briefly, stopped, released.
+void BuildAndRun(const std::wstring& camera, const std::wstring& file) {
     ComPtr<IBindCtx> context;
     CreateBindCtx(0, &context);
     ComPtr<IMoniker> moniker;
@@ -58,21 +88,39 @@ void PreviewGraph(const std::wstring& camera) {
     builder->SetFiltergraph(graph.Get());
     graph->AddFilter(renderer.Get(), L"VideoWindow");
     graph->AddFilter(source.Get(), L"VideoSourceFilter");
+    capture::FileOutput output;
+    if (!file.empty()) {
+        if (FAILED(capture::SetOutputFileName(builder.Get(), MEDIASUBTYPE_Avi, file.c_str(), output,
+                                              capture::FileMode::Overwrite)))
+            return;
+    }
     builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source.Get(), nullptr, renderer.Get());
+    if (output.Multiplexer)
+        builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, source.Get(), nullptr, output.Multiplexer.Get());
     ComPtr<IMediaControl> control;
     graph.As(&control);
     control->Run();
-    Sleep(200);
+    Sleep(300);
     control->Stop();
-    graph->RemoveFilter(source.Get());
-    graph->RemoveFilter(renderer.Get());
+}
+
+// The save dialog, answered with the name of a file that is not there (so no question to
+// replace it comes).
+void SaveDialogAnswered(const std::wstring& file) {
+    DeleteFileW(file.c_str());
+    tolvi::test::DialogDriver driver({tolvi::test::DialogDriver::TypeFileNameAndConfirm(file)});
+    forms::SaveDialog dialog;
+    dialog.DefaultExt = L"avi";
+    dialog.Filter = L"AVI files (*.avi)|*.avi";
+    dialog.Execute(nullptr);
+    driver.Finish();
 }
 
 // Handles of each type added per cycle of an action, as a JSON object.
 template <typename Action>
 std::string LeftPerCycle(int cycles, Action action) {
     const auto before = HandlesByType(GetCurrentProcessId());
-    for (int i = 0; i < cycles; ++i) action();
+    for (int i = 0; i < cycles; ++i) action(i);
     Sleep(500);
     const auto after = HandlesByType(GetCurrentProcessId());
     std::string out = "{";
@@ -91,17 +139,38 @@ std::string LeftPerCycle(int cycles, Action action) {
 
 int wmain(int argc, wchar_t** argv) {
     const int cycles = argc > 1 ? _wtoi(argv[1]) : 10;
-    if (cycles <= 0) return 2;
+    if (cycles <= 0 || argc < 3) {
+        std::fprintf(stderr, "usage: graph_floor <cycles> <folder for a recording>\n");
+        return 2;
+    }
+    const std::wstring file = std::wstring(argv[2]) + L"\\graph_floor.avi";
+    const std::wstring named = std::wstring(argv[2]) + L"\\graph_floor_named.avi";
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring camera = EnumerateCameras();
-    if (camera.empty()) {
+    const std::vector<std::wstring> cameras = EnumerateCameras();
+    if (cameras.empty()) {
         std::fprintf(stderr, "no camera\n");
         return 1;
     }
-    PreviewGraph(camera);  // the first use loads the DLLs and their lasting state
-    const std::string perEnumeration = LeftPerCycle(cycles, [] { EnumerateCameras(); });
-    const std::string perGraph = LeftPerCycle(cycles, [&] { PreviewGraph(camera); });
-    std::printf("{\"per_enumeration\":%s,\"per_graph\":%s}\n", perEnumeration.c_str(), perGraph.c_str());
+    const auto camera = [&](int i) { return cameras[static_cast<size_t>(i) % cameras.size()]; };
+    // The first use of each loads the DLLs and their lasting state.
+    for (int i = 0; i < 2; ++i) {
+        PickCamera(i);
+        BuildAndRun(camera(i), {});
+        BuildAndRun(camera(i), file);
+    }
+    SaveDialogAnswered(named);
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "the recording graph wrote no file\n");
+        return 1;
+    }
+    const std::string perEnumeration = LeftPerCycle(cycles, [](int i) { PickCamera(i); });
+    const std::string perPreview = LeftPerCycle(cycles, [&](int i) { BuildAndRun(camera(i), {}); });
+    const std::string perRecording = LeftPerCycle(cycles, [&](int i) { BuildAndRun(camera(i), file); });
+    const std::string perDialog = LeftPerCycle(cycles, [&](int) { SaveDialogAnswered(named); });
+    DeleteFileW(file.c_str());
+    DeleteFileW(named.c_str());
+    std::printf("{\"per_enumeration\":%s,\"per_preview_graph\":%s,\"per_recording_graph\":%s,\"per_save_dialog\":%s}\n",
+                perEnumeration.c_str(), perPreview.c_str(), perRecording.c_str(), perDialog.c_str());
     CoUninitialize();
     return 0;
 }

@@ -46,6 +46,24 @@ std::wstring TypeName(HANDLE process, USHORT value) {
     return name;
 }
 
+// The object name of another process's handle (a registry key's path, say), through a copy.
+std::wstring ObjectName(HANDLE process, USHORT value) {
+    static const auto queryObject = NtFunction<QueryObjectProc>("NtQueryObject");
+    HANDLE copy = nullptr;
+    if (!queryObject || !DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)),
+                                         GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return L"?";
+    alignas(8) BYTE info[4096] = {};
+    std::wstring name = L"?";
+    if (queryObject(copy, static_cast<OBJECT_INFORMATION_CLASS>(1) /* ObjectNameInformation */, info, sizeof(info),
+                    nullptr) == 0) {
+        const auto& text = *reinterpret_cast<const UNICODE_STRING*>(info);
+        if (text.Buffer) name.assign(text.Buffer, text.Length / sizeof(wchar_t));
+    }
+    CloseHandle(copy);
+    return name;
+}
+
 std::string Utf8(const std::wstring& text) {
     std::string out;
     for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
@@ -75,6 +93,26 @@ std::map<std::wstring, DWORD> HandlesByType(DWORD processId) {
     }
     CloseHandle(process);
     return census;
+}
+
+std::map<std::wstring, DWORD> HandleNames(DWORD processId, const std::wstring& type) {
+    std::map<std::wstring, DWORD> counts;
+    const std::vector<BYTE> buffer = SystemHandleTable();
+    HANDLE process = OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId);
+    if (buffer.empty() || !process) {
+        if (process) CloseHandle(process);
+        return counts;
+    }
+    const auto* table = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    const auto* entries =
+        reinterpret_cast<const SYSTEM_HANDLE_ENTRY*>(buffer.data() + offsetof(SYSTEM_HANDLE_INFORMATION, Handle));
+    for (ULONG i = 0; i < table->Count; ++i) {
+        if (entries[i].OwnerPid != processId) continue;
+        if (TypeName(process, entries[i].HandleValue) != type) continue;
+        ++counts[ObjectName(process, entries[i].HandleValue)];
+    }
+    CloseHandle(process);
+    return counts;
 }
 
 std::string HandlesJson(const std::map<std::wstring, DWORD>& census) {

@@ -2,7 +2,10 @@
 """Runs scenarios of scenarios.py against the real Tolvi.exe under Wine.
 
 Expects what scripts/test.sh provides: DISPLAY (a virtual display), WINEPREFIX (prepared by
-scripts/wine-prefix.sh) and a running wineserver. Exit status: 0 passed, 1 failed, 77 skipped.
+scripts/wine-prefix.sh) and a running wineserver. Exit status: 0 passed, 1 failed, 77 skipped
+(a scenario that needs what the machine lacks). Where the environment variable CI is set, a
+scenario that would skip fails with its reason; elsewhere the skip is added to the file that
+TOLVI_SKIP_LOG names, for the run's summary.
 
 Usage: run_e2e.py --bin <folder of Tolvi.exe> --work <folder> <scenario>... | --list
 """
@@ -16,7 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from driver import desktop  # noqa: E402
 from driver.steps import Steps  # noqa: E402
-from driver.tolvi import DriverError  # noqa: E402
+from driver.tolvi import DriverError, Skipped  # noqa: E402
+from driver.windows import ProbeError  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 
 
@@ -28,6 +32,7 @@ def run(name, bin_dir, work_root):
     os.makedirs(shots_dir)
     steps = Steps(bin_dir, work_dir, shots_dir)
     print(f"== {name}", flush=True)
+    skipped = None
     try:
         for number, step in enumerate(SCENARIOS[name]["steps"], 1):
             verb, *args = step
@@ -36,7 +41,12 @@ def run(name, bin_dir, work_root):
             getattr(steps, verb)(*args, **kwargs)
         print(f"PASSED: {name}", flush=True)
         return 0
-    except DriverError as error:
+    except Skipped as reason:
+        if os.environ.get("CI"):
+            print(f"FAIL: skipped in CI, where nothing may be skipped: {reason}", flush=True)
+        else:
+            skipped = str(reason)
+    except (DriverError, ProbeError) as error:
         print(f"FAIL: {error}", flush=True)
     except Exception:  # a fault of the driver itself, or the program gone
         traceback.print_exc()
@@ -47,6 +57,12 @@ def run(name, bin_dir, work_root):
         except Exception:
             pass
         steps.cleanup()
+    if skipped is not None:
+        print(f"SKIP: {skipped}", flush=True)
+        if os.environ.get("TOLVI_SKIP_LOG"):
+            with open(os.environ["TOLVI_SKIP_LOG"], "a") as log:
+                log.write(f"e2e_{name}: {skipped}\n")
+        return 77
     log = os.path.join(work_dir, "wine.log")
     if os.path.exists(log):
         lines = [line for line in open(log, errors="replace").read().splitlines() if "ALSA" not in line]
@@ -74,10 +90,10 @@ def main():
     for variable in ("DISPLAY", "WINEPREFIX"):
         if not os.environ.get(variable):
             parser.error(f"{variable} is not set: run through scripts/test.sh (or set up the display and prefix)")
-    failed = 0
-    for name in options.scenario:
-        failed |= run(name, options.bin, options.work)
-    return failed
+    results = [run(name, options.bin, options.work) for name in options.scenario]
+    if any(result == 1 for result in results):
+        return 1
+    return 77 if any(result == 77 for result in results) else 0
 
 
 if __name__ == "__main__":

@@ -17,15 +17,34 @@ def started(device_set="default"):
 
 def closed_while_recording(close):
     """Three seconds of recording, then the program closed by the step close: the file is
-    complete."""
+    complete, and holds those three seconds."""
     return {
         "steps": started() + [
             ("menu", "Audio", 1),
             ("record", "closed.avi"),
-            ("wait", 3),
+            ("until_recorded", 3),
             close,
             ("exits",),
-            ("file_ok", "closed.avi", *VGA_RGB24, *TONE, "--sync"),
+            ("file_ok", "closed.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "2.5"),
+        ],
+    }
+
+
+def rounds(count):
+    """count rounds of use (Stop/Start, a camera pick with Start, a recording started and
+    stopped) after five to warm up: windows, private memory and the handles of every type stay
+    flat. Each round builds four preview graphs (two Starts, the pick's, and the one after the
+    recording), one recording graph, picks a camera once (enumerated, bound, its formats
+    listed) and answers one save dialog."""
+    return {
+        "steps": started("two-cameras-one-mic") + [
+            ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
+            ("figures_at", "start"),
+            ("cycles", count, "round.avi"),
+            ("figures_at", "end"),
+            # Less than 1 % over 200 rounds: 0.005 % a round.
+            ("figures_flat", "start", "end", 0.005, 4, 1, 1, 1),
+            ("picture_moves",),
         ],
     }
 
@@ -36,6 +55,7 @@ SCENARIOS = {
         "steps": started("two-cameras-one-mic") + [
             ("screenshot", "start"),
             ("status_has", r"Time:\d+:\d+:\d+:\d+"),
+            ("status_time_advances",),
             ("menu_lists", "Video", "Tolvi Camera A", "Tolvi Camera B"),
         ],
     },
@@ -46,13 +66,14 @@ SCENARIOS = {
             ("menu", "Audio", 1),
             ("record", "ten-seconds.avi"),
             ("status_has", r"Capture:.*ten-seconds"),
+            ("status_time_advances",),
             ("screenshot", "recording"),
             ("until_recorded", 10),
             ("menu", "File", "Stop Capture Avi"),
             ("status_lacks", "Capture"),
             ("picture_moves",),
             ("file_ok", "ten-seconds.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync",
-             "--duration", "10.5", "--duration-tolerance", "1"),
+             "--min-duration", "9.5", "--duration", "10.5", "--duration-tolerance", "1"),
         ],
     },
     # A camera picked while recording ends the first file; the format picked then is the
@@ -61,19 +82,19 @@ SCENARIOS = {
         "steps": started("two-cameras-one-mic") + [
             ("menu", "Audio", 1),
             ("record", "first.avi"),
-            ("wait", 3),
+            ("until_recorded", 3),
             ("menu", "Video", 1),
             ("menu", "Video Formats", 2),
             ("menu", "File", "Start"),
             ("picture_moves",),
             ("record", "second.avi"),
-            ("wait", 3),
+            ("until_recorded", 3),
             ("menu", "Video Formats", 3),
-            ("wait", 1),
+            ("until_recorded", 4),  # recording on after the pick
             ("menu", "File", "Stop Capture Avi"),
             ("no_error_box",),
-            ("file_ok", "first.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
-            ("file_ok", "second.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+            ("file_ok", "first.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "2.5"),
+            ("file_ok", "second.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "3.5"),
         ],
     },
     # The overlay: 80 % transparency, click-through on and off (off through the tray icon's
@@ -106,6 +127,7 @@ SCENARIOS = {
             ("window", dict(visible=False)),
             ("tray_double_click",),
             ("window", dict(visible=True)),
+            ("resize_by", 120, 80),  # a size of its own first, then the original one back
             ("context", "还原大小"),
             ("client_size", 640, 500),
         ],
@@ -139,6 +161,7 @@ SCENARIOS = {
     "second-start": {
         "steps": started() + [
             ("window_beneath",),  # started later, Notepad is in front
+            ("front_is", "Notepad"),
             ("second_start",),
         ],
     },
@@ -160,18 +183,18 @@ SCENARIOS = {
         "steps": started("two-cameras-one-mic") + [
             ("menu", "Audio", 1),
             ("record", "lost.avi"),
-            ("wait", 3),
+            ("until_recorded", 3),
             ("fault", "Tolvi Camera A", "lost"),
             ("error_box", r"device is not connected"),
             ("responsive",),
-            ("file_ok", "lost.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+            ("file_ok", "lost.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--min-duration", "2.5"),
             ("menu", "Video", 1),
             ("menu", "File", "Start"),
             ("picture_moves",),
             ("record", "after.avi"),
-            ("wait", 2),
+            ("until_recorded", 2),
             ("menu", "File", "Stop Capture Avi"),
-            ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync"),
+            ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "1.5"),
         ],
     },
     # A camera lost while recording: the graph is stopped before the error box opens, so the
@@ -214,22 +237,14 @@ SCENARIOS = {
             ("record", "drive-t/full.avi"),
             ("error_box", r"Disk full"),
             ("responsive",),
-            ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+            # 24 MB hold about 25 pictures of 640 x 480 with their sound.
+            ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--min-frames", "15"),
         ],
     },
-    # Two hundred rounds of use: handles, windows and private memory stay flat.
-    "two-hundred-rounds": {
-        "steps": started("two-cameras-one-mic") + [
-            ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
-            ("figures_at", "start"),
-            ("cycles", 200, "round.avi"),
-            ("figures_at", "end"),
-            # Each round builds five graphs (two Starts, the pick, and one for each recording
-            # command) and enumerates the cameras once (the pick).
-            ("figures_flat", "start", "end", 1.0, 5, 1),
-            ("picture_moves",),
-        ],
-    },
+    # Twenty rounds of use, in every run: windows, private memory and handles stay flat.
+    "twenty-rounds": rounds(20),
+    # The same over two hundred rounds (label soak: bench/run_soak.sh).
+    "two-hundred-rounds": rounds(200),
 }
 
 # Each way of closing while recording finishes the file.

@@ -4,12 +4,16 @@
 // window under a point, and the resource counts and memory of a process. It also posts a message to a window, as the
 // shell does for a notification icon's callback.
 //
-// Usage (prints JSON on stdout, one object or array):
+// Usage (prints the line "window_probe <command>", then JSON: one object or array; exit code
+// 0 when it answered):
 //   window_probe windows                      top-level windows worth looking at
 //   window_probe children <hwnd>              child windows of one
 //   window_probe at <x> <y>                   the window under a screen point
 //   window_probe process <pid>                handles, GDI and USER objects, memory
+//   window_probe names <pid> <type>           the names of its handles of a type ("Key")
 //   window_probe post <hwnd> <msg> <wparam> <lparam>
+//   window_probe serve                        the questions above from standard input, one a
+//                                             line, each answer ended by "window_probe end <code>"
 #include <windows.h>
 #include <psapi.h>
 
@@ -222,27 +226,73 @@ int ProcessFigures(DWORD processId) {
     return 0;
 }
 
+// The names of a process's handles of one type, with how many of each.
+int HandleNamesOf(DWORD processId, const std::wstring& type) {
+    std::string out = "{";
+    for (const auto& [name, count] : HandleNames(processId, type))
+        out += Join(out.size() > 1 ? ",\n" : "", Quoted(name), ":", std::to_string(count));
+    std::printf("%s}\n", out.c_str());
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | post <hwnd> <msg> "
+                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | names <pid> <type> | "
+                 "post <hwnd> <msg> "
                  "<wparam> <lparam>\n");
     return 2;
+}
+
+// One question: args[0] is the command, the rest its arguments.
+int Answer(const std::vector<std::wstring>& args) {
+    if (args.empty()) return Usage();
+    const std::wstring& command = args[0];
+    const size_t count = args.size();
+    // The first line says that the probe ran and what it answers: the driver takes output
+    // without it (or a non-zero exit code) for a probe that failed, never for an empty answer.
+    std::printf("window_probe %ls\n", command.c_str());
+    if (command == L"windows") return ListTopLevel();
+    if (command == L"children" && count == 2) return ListChildren(ParseHandle(args[1].c_str()));
+    if (command == L"at" && count == 3) return WindowAt(_wtoi(args[1].c_str()), _wtoi(args[2].c_str()));
+    if (command == L"process" && count == 2) return ProcessFigures(static_cast<DWORD>(_wtoi(args[1].c_str())));
+    if (command == L"names" && count == 3) return HandleNamesOf(static_cast<DWORD>(_wtoi(args[1].c_str())), args[2]);
+    if (command == L"post" && count == 5) {
+        const BOOL posted =
+            PostMessageW(ParseHandle(args[1].c_str()), static_cast<UINT>(std::wcstoul(args[2].c_str(), nullptr, 0)),
+                         std::wcstoull(args[3].c_str(), nullptr, 0), std::wcstoll(args[4].c_str(), nullptr, 0));
+        std::printf("{\"posted\":%s}\n", posted ? "true" : "false");
+        return posted ? 0 : 1;
+    }
+    return Usage();
+}
+
+// Answers questions read from standard input, one a line (words separated by spaces), each
+// answer followed by the line "window_probe end <exit code>", until the input ends: one
+// process for a whole scenario instead of one Wine process start per question.
+int Serve() {
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::vector<std::wstring> args;
+        std::wstring word;
+        for (const char* c = line; *c; ++c) {
+            if (*c == ' ' || *c == '\n' || *c == '\r') {
+                if (!word.empty()) args.push_back(word);
+                word.clear();
+            } else {
+                word += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+            }
+        }
+        if (!word.empty()) args.push_back(word);
+        const int code = Answer(args);
+        std::printf("window_probe end %d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) return Usage();
-    const std::wstring command = argv[1];
-    if (command == L"windows") return ListTopLevel();
-    if (command == L"children" && argc == 3) return ListChildren(ParseHandle(argv[2]));
-    if (command == L"at" && argc == 4) return WindowAt(_wtoi(argv[2]), _wtoi(argv[3]));
-    if (command == L"process" && argc == 3) return ProcessFigures(static_cast<DWORD>(_wtoi(argv[2])));
-    if (command == L"post" && argc == 6) {
-        const BOOL posted = PostMessageW(ParseHandle(argv[2]), static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0)),
-                                         std::wcstoull(argv[4], nullptr, 0), std::wcstoll(argv[5], nullptr, 0));
-        std::printf("{\"posted\":%s}\n", posted ? "true" : "false");
-        return posted ? 0 : 1;
-    }
-    return Usage();
+    if (argc == 2 && std::wstring(argv[1]) == L"serve") return Serve();
+    return Answer(std::vector<std::wstring>(argv + 1, argv + argc));
 }

@@ -172,6 +172,8 @@ def check_video(c, path, stream, args):
                 f"{frames} frames for {duration:.3f} s at {float(rate):g}/s (expected {expected:.1f})")
     if args.min_frames is not None:
         c.check(frames >= args.min_frames, f"{frames} frames (at least {args.min_frames} expected)")
+    if args.min_duration is not None:
+        c.check(duration >= args.min_duration, f"video duration {duration:.3f} s (at least {args.min_duration} s)")
     if args.duration is not None:
         c.check(abs(duration - args.duration) <= args.duration_tolerance,
                 f"video duration {duration:.3f} s (expected {args.duration} ± {args.duration_tolerance})")
@@ -242,8 +244,8 @@ def check_audio(c, path, stream, args, video_duration):
         c.check(abs(length - args.audio_duration) <= args.duration_tolerance,
                 f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
     if args.sync and video_duration is not None:
-        c.check(abs(length - video_duration) <= args.duration_tolerance,
-                f"sound length {length:.3f} s against video {video_duration:.3f} s")
+        c.check(abs(length - video_duration) <= args.sync_tolerance,
+                f"sound length {length:.3f} s against video {video_duration:.3f} s (± {args.sync_tolerance})")
 
 
 def main():
@@ -265,6 +267,7 @@ def main():
                    help="frames counted may differ from duration x rate by this much (default 1)")
     p.add_argument("--duration", type=float, help="expected video duration in seconds")
     p.add_argument("--duration-tolerance", type=float, default=0.5)
+    p.add_argument("--min-duration", type=float, help="the video lasts at least this many seconds")
     p.add_argument("--no-video", action="store_true", help="the file must have no video stream")
     p.add_argument("--audio", action="store_true", help="the file must have a sound stream")
     p.add_argument("--no-audio", action="store_true", help="the file must have no sound stream")
@@ -276,7 +279,8 @@ def main():
     p.add_argument("--audio-bits", type=int)
     p.add_argument("--tone", type=float, help="expected tone frequency in Hz (within 2 %%)")
     p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
-    p.add_argument("--sync", action="store_true", help="sound as long as video (within the tolerance)")
+    p.add_argument("--sync", action="store_true", help="sound as long as video (within --sync-tolerance)")
+    p.add_argument("--sync-tolerance", type=float, default=0.2, help="seconds sound and video may differ (0.2)")
     p.add_argument("--allow-tail", action="store_true",
                    help="bytes may follow the RIFF chain (a longer old file written over in place)")
     args = p.parse_args()
@@ -300,7 +304,7 @@ def main():
     c.check(fmt.get("format_name") == "avi", f"container {fmt.get('format_name')} (expected avi)")
     videos = [s for s in info.get("streams", []) if s.get("codec_type") == "video"]
     audios = [s for s in info.get("streams", []) if s.get("codec_type") == "audio"]
-    wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames
+    wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames or args.min_duration is not None
                        or args.byte_numbers or args.codec or args.packets is not None)
     wants_audio = bool(args.audio or args.audio_rate or args.audio_channels or args.audio_bits or args.tone
                        or args.audio_duration is not None or args.audio_samples is not None or args.audio_codec or args.audio_start is not None)

@@ -26,6 +26,12 @@ protected:
     }
     HRESULT OnReceive(IMediaSample* sample) override {
         sink_.Record(sample);
+        DWORD hold = 0;
+        {
+            std::lock_guard lock(sink_.mutex_);
+            std::swap(hold, sink_.hold_next_ms_);
+        }
+        if (hold) Sleep(hold);
         return S_OK;
     }
 
@@ -59,6 +65,11 @@ void SampleSink::Record(IMediaSample* sample) {
     if (major_ == MEDIATYPE_Audio) audio_.insert(audio_.end(), data, data + record.length);
     if (major_ == MEDIATYPE_Video) last_frame_.assign(data, data + record.length);
     samples_.push_back(record);
+}
+
+void SampleSink::HoldNextSample(DWORD ms) {
+    std::lock_guard lock(mutex_);
+    hold_next_ms_ = ms;
 }
 
 std::vector<ReceivedSample> SampleSink::Samples() const {

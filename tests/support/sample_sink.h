@@ -40,6 +40,9 @@ public:
     // types, as a graph that reconnects on a thread of its own does, and waits up to 2 s for
     // it. UpstreamAnsweredInTime: whether it answered (nullopt before any QueryAccept).
     void ProbeUpstreamOnQueryAccept();
+    // The next sample is held for ms before Receive returns, as a downstream filter that
+    // stalls holds up its upstream's thread.
+    void HoldNextSample(DWORD ms);
     std::optional<bool> UpstreamAnsweredInTime() const;
 
 private:
@@ -55,6 +58,7 @@ private:
     std::vector<BYTE> last_frame_;
     Input* input_;
     bool probe_upstream_ = false;
+    DWORD hold_next_ms_ = 0;
     std::optional<bool> upstream_answered_;
     std::future<void> probe_;  // a late answer is waited for when the sink goes
 };

@@ -47,11 +47,26 @@ def x_windows_named(title_regex):
     return [int(line) for line in out.stdout.split()]
 
 
-def focus_x_window(xid):
-    """Gives the X input focus to a window, as a window manager would on a click: the virtual
-    display has no window manager, and Wine activates the window that receives the focus."""
+def focused_x_window():
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip().isdigit() else None
+
+
+def focus_x_window(xid, timeout=5):
+    """Gives the X input focus to a window, as a window manager would on a click (the virtual
+    display has no window manager, and Wine activates the window that receives the focus),
+    and waits until the X server says it has it."""
     xdotool("windowfocus", xid)
-    time.sleep(0.1)
+    end = time.monotonic() + timeout
+    while (focused := focused_x_window()) != xid:
+        if time.monotonic() > end:
+            name = subprocess.run(["xdotool", "getwindowname", str(focused)], capture_output=True,
+                                  text=True).stdout.strip() if focused else None
+            raise AssertionError(f"the X window {xid} did not get the focus within {timeout} s "
+                                 f"(the focus is on {focused}: {name!r})")
+        time.sleep(0.05)
+
+
 
 
 class Image:
@@ -92,6 +107,21 @@ class Image:
         return number
 
 
+def grab_when_still(rect, timeout=5, what="the screen"):
+    """A screenshot of rect once it is drawn and no longer changes: two grabs in a row alike,
+    and not all one colour."""
+    end = time.monotonic() + timeout
+    last = grab(rect)
+    while True:
+        time.sleep(0.1)
+        image = grab(rect)
+        if image.rgb == last.rgb and len(set(image.rgb[::97])) > 1:
+            return image
+        if time.monotonic() > end:
+            raise AssertionError(f"{what} was still changing (or blank) after {timeout} s")
+        last = image
+
+
 def grab(rect):
     """A screenshot of the screen rectangle [left, top, right, bottom]."""
     left, top, right, bottom = rect
@@ -110,14 +140,23 @@ def save_screenshot(path, rect=None):
 
 
 def _ocr(rect, negate=False, single_line=True):
-    left, top, right, bottom = rect
     with tempfile.TemporaryDirectory() as folder:
-        shot = os.path.join(folder, "text.png")
-        subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
-                        "-resize", "400%", "-colorspace", "Gray", *(["-negate"] if negate else []), shot], check=True,
-                       capture_output=True)
-        out = subprocess.run(["tesseract", shot, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
-        return out.stdout.strip()
+        return ocr_shot(text_shot(rect, os.path.join(folder, "text.png"), negate), single_line)
+
+
+def text_shot(rect, path, negate=False):
+    """A screenshot of rect prepared for OCR (scaled up four times, grey, negated for light
+    text on dark), saved at path; read it with ocr_shot."""
+    left, top, right, bottom = rect
+    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                    "-resize", "400%", "-colorspace", "Gray", *(["-negate"] if negate else []), path], check=True,
+                   capture_output=True)
+    return path
+
+
+def ocr_shot(path, single_line=True):
+    out = subprocess.run(["tesseract", path, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
+    return out.stdout.strip()
 
 
 def read_text(rect, single_line=True):
@@ -132,9 +171,10 @@ MENU_ICON_COLUMN = (4, 24)
 
 def read_menu(rect):
     """The items of an open popup menu without separators, top to bottom, as (caption read by
-    OCR, checked). A highlighted row (light text on a dark bar) is read in negative."""
+    OCR, checked), once it is drawn. A highlighted row (light text on a dark bar) is read in
+    negative."""
     left, top, right, bottom = rect
-    image = grab(rect)
+    image = grab_when_still(rect, what="the open menu")
     items = []
     for row_top in range(MENU_BORDER, image.height - MENU_BORDER - MENU_ITEM_HEIGHT + 1, MENU_ITEM_HEIGHT):
         rows = range(row_top + 3, row_top + MENU_ITEM_HEIGHT - 3)

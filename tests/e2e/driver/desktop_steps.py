@@ -74,8 +74,8 @@ class DesktopSteps:
         the mouse: the keyboard's input goes to the window with the X focus, and on the desktop
         that is the desktop window's, in another process."""
         left, top, right, bottom = self._picture_on_desktop()
-        popup = self.tolvi._right_click_for_menu((left + right) // 2, (top + bottom) // 2,
-                                                 "the context menu on the desktop")[0]
+        popup = self.tolvi.right_click_for_menu((left + right) // 2, (top + bottom) // 2,
+                                                "the context menu on the desktop")[0]
         self._click_menu_path(popup, path)
         ok("picked " + " > ".join(path) + " in the context menu on the desktop")
 
@@ -83,7 +83,7 @@ class DesktopSteps:
         """A right click on the tray icon while the window is on the desktop, then the items of
         the path clicked with the mouse."""
         self._raise_tray()
-        popup = self.tolvi._right_click_for_menu(*self._tray_icon(), "the tray icon's menu")[0]
+        popup = self.tolvi.right_click_for_menu(*self._tray_icon(), "the tray icon's menu", on_tray_icon=True)[0]
         self._click_menu_path(popup, path)
         ok("picked " + " > ".join(path) + " in the tray icon's menu")
 
@@ -139,7 +139,7 @@ class DesktopSteps:
         """The level's item is the one checked in 窗口位置, read from the tray icon's menu (which
         shows that the icon is there and answers)."""
         self._raise_tray()
-        self.tolvi._right_click_for_menu(*self._tray_icon(), "the tray icon's menu")
+        self.tolvi.right_click_for_menu(*self._tray_icon(), "the tray icon's menu", on_tray_icon=True)
         self.tolvi.focus()
         names = [entry[0] for entry in CONTEXT_MENU]
         desktop.keys(*["Down"] * (names.index("窗口位置") + 1), "Right")

@@ -5,11 +5,12 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 from . import desktop
 from .desktop_steps import DesktopSteps
-from .tolvi import CONTEXT_MENU, DriverError, Tolvi, wait_until
+from .tolvi import CONTEXT_MENU, DriverError, Skipped, Tolvi, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
 
@@ -18,14 +19,36 @@ AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
 
 
 def linux_private_bytes(pid):
-    """Private memory of a Wine process: its private pages in memory and in swap."""
+    """Private memory of a Wine process: its anonymous pages, in memory and in swap (what it
+    allocated; not the private pages of mapped files, which come and go with the page cache)."""
     total = 0
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
             name, _, value = line.partition(":")
-            if name in ("Private_Clean", "Private_Dirty", "Swap"):
+            if name in ("Anonymous", "Swap"):
                 total += int(value.split()[0]) * 1024
     return total
+
+
+def avi_closed(path):
+    """True when the file is a whole chain of RIFF lists (the writer fills in their sizes when
+    it closes the file)."""
+    try:
+        with open(path, "rb") as f:
+            size = os.fstat(f.fileno()).st_size
+            position = 0
+            while position < size:
+                f.seek(position)
+                header = f.read(12)
+                if len(header) < 12 or header[:4] != b"RIFF" or header[8:12] not in (b"AVI ", b"AVIX"):
+                    return False
+                length = int.from_bytes(header[4:8], "little")
+                if length == 0:
+                    return False
+                position += 8 + length + (length & 1)
+            return position == size and size > 0
+    except OSError:
+        return False
 
 
 def ok(text):
@@ -55,6 +78,7 @@ class Steps(DesktopSteps):
 
     def cleanup(self):
         self.tolvi.kill()
+        self.tolvi.probe.close()
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()
@@ -76,8 +100,7 @@ class Steps(DesktopSteps):
 
     def needs_root(self):
         if os.geteuid() != 0:
-            print("SKIP: mounting a drive of its own needs root", flush=True)
-            raise SystemExit(77)
+            raise Skipped("mounting a drive of its own needs root")
 
     def mount(self, folder, options):
         """A tmpfs of its own at folder (read-only, or small enough to fill)."""
@@ -143,6 +166,7 @@ class Steps(DesktopSteps):
         ok("pressed " + " ".join(names))
 
     def wait(self, seconds):
+        """Lets seconds pass (a duration the scenario means, never a stand-in for a condition)."""
         time.sleep(seconds)
 
     def record(self, name):
@@ -154,8 +178,21 @@ class Steps(DesktopSteps):
         ok(f"recording to {windows_path(path)}")
 
     def until_recorded(self, seconds):
-        """Waits until the last recording has run for seconds since its save dialog closed."""
+        """Lets the last recording run until seconds have passed since its save dialog closed
+        (a duration: how long the scenario records)."""
         time.sleep(max(0.0, self.recording_since + seconds - time.monotonic()))
+
+    def resize_by(self, dx, dy):
+        """Drags the lower right corner of the window's frame by (dx, dy): the window is that
+        much larger."""
+        before = self.tolvi.main()["rect"]
+        left, top, right, bottom = before
+        self.tolvi.focus()
+        desktop.press_and_drag(right - 2, bottom - 2, right - 2 + dx, bottom - 2 + dy)
+        after = wait_until(lambda: (lambda w: w if w["rect"] != before else None)(self.tolvi.main()), 5,
+                           "the window to change size after a drag of its corner")["rect"]
+        grown = (after[2] - after[0] - (right - left), after[3] - after[1] - (bottom - top))
+        expect(abs(grown[0] - dx) <= 4 and abs(grown[1] - dy) <= 4, f"dragging the corner grew the window by {grown}")
 
     def close_box(self):
         left, top, right, _ = self.tolvi.main()["rect"]
@@ -246,16 +283,49 @@ class Steps(DesktopSteps):
                           f"the status line to show {pattern!r}")
         ok(f"the status line reads {text!r}")
 
-    def status_lacks(self, pattern):
-        time.sleep(1.5)  # one tick of the status line's timer
-        text = self.tolvi.status_text()
-        expect(not re.search(pattern, text), f"the status line {text!r} shows no {pattern!r}")
+    def status_lacks(self, pattern, seconds=2.5):
+        """The status line comes to lack pattern (it is redrawn each second: within 5 s), and
+        then does not show it again, read again and again for seconds (more than two ticks
+        of its timer: a line that is still being changed would show it)."""
+        wait_until(lambda: not re.search(pattern, self.tolvi.status_text()), 5,
+                   f"the status line to lose {pattern!r}")
+        end = time.monotonic() + seconds
+        readings = []
+        while True:
+            readings.append(self.tolvi.status_text())
+            if re.search(pattern, readings[-1]):
+                raise DriverError(f"the status line reads {readings[-1]!r}: it shows {pattern!r} again")
+            if time.monotonic() > end:
+                break
+        ok(f"the status line shows no {pattern!r} for {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
+
+    def status_time_advances(self):
+        """The time in the status line, on two screenshots taken two seconds apart, is 1 to 3 s
+        later on the second: the line is alive, not frozen. (The line is redrawn each second,
+        so what is shown lags the graph's time by up to a second.)"""
+        rect = self.tolvi.status_rect()
+        with tempfile.TemporaryDirectory() as folder:
+            first_shot = desktop.text_shot(rect, os.path.join(folder, "first.png"))
+            taken = time.monotonic()
+            time.sleep(2)  # the interval the check is about
+            second_shot = desktop.text_shot(rect, os.path.join(folder, "second.png"))
+            apart = time.monotonic() - taken
+            readings = []
+            for shot in (first_shot, second_shot):
+                text = desktop.ocr_shot(shot)
+                found = re.search(r"Time:\s*(\d+):(\d+):(\d+):(\d+)", text)
+                if not found:
+                    raise DriverError(f"no time in the status line {text!r}")
+                hours, minutes, seconds, milliseconds = map(int, found.groups())
+                readings.append((text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000))
+        (first_text, first), (second_text, second) = readings
+        expect(1 <= second - first <= 3, f"the status line's time advanced by {second - first:.3f} s between screenshots "
+                                         f"{apart:.2f} s apart ({first_text!r}, then {second_text!r})")
 
     def menu_lists(self, top, *captions):
         """Opens a menu of the menu bar, reads its items from a screenshot and closes it: the
         captions in this order, the first checked and no other."""
         popup = self.tolvi.open_menu(top)[0]
-        time.sleep(0.3)
         items = desktop.read_menu(popup["rect"])
         self.screenshot(f"menu-{top.lower().replace(' ', '-')}")
         self.tolvi.close_menus()
@@ -263,28 +333,52 @@ class Steps(DesktopSteps):
         expect([checked for _, checked in items] == [True] + [False] * (len(items) - 1),
                f"the first item of {top} is checked, no other")
 
-    def window(self, **expected):
-        """Checks the main window's state: alpha (0-255, None = not layered), click_through,
-        topmost, menu bar, caption, visible, taskbar-less."""
+    def _state(self):
         w = self.tolvi.main()
-        actual = {
+        return {
             "visible": w["visible"],
             "alpha": w["layered_alpha"] if (w["exstyle"] & WS_EX_LAYERED) and (w["layered_flags"] & LWA_ALPHA) else None,
             "click_through": bool(w["exstyle"] & WS_EX_TRANSPARENT),
             "topmost": bool(w["exstyle"] & WS_EX_TOPMOST),
             "menu": w["has_menu"],
             "caption": bool(w["style"] & WS_CAPTION),
+            "size": (w["rect"][2] - w["rect"][0], w["rect"][3] - w["rect"][1]),
+            "client_size": (w["client"][2] - w["client"][0], w["client"][3] - w["client"][1]),
         }
-        for key, value in expected.items():
-            expect(actual[key] == value, f"window {key} is {actual[key]} (expected {value})")
+
+    def _state_becomes(self, expected, timeout=5):
+        """Waits (up to timeout) for the main window's state to be as expected; fails naming
+        what differs."""
+        end = time.monotonic() + timeout
+        while True:
+            actual = self._state()
+            wrong = {key: actual[key] for key, value in expected.items() if actual[key] != value}
+            if not wrong:
+                for key, value in expected.items():
+                    ok(f"window {key} is {value}")
+                return
+            if time.monotonic() > end:
+                raise DriverError(f"after {timeout} s the window's {', '.join(f'{k} is {v}' for k, v in wrong.items())}"
+                                  f" (expected {', '.join(f'{k} {expected[k]}' for k in wrong)})")
+            time.sleep(0.25)
+
+    def window(self, **expected):
+        """The main window's state becomes: alpha (0-255, None = not layered), click_through,
+        topmost, menu bar, caption, visible."""
+        self._state_becomes(expected)
 
     def size(self, width, height):
-        left, top, right, bottom = self.tolvi.main()["rect"]
-        expect((right - left, bottom - top) == (width, height), f"the window is {right - left}x{bottom - top}")
+        self._state_becomes({"size": (width, height)})
 
     def client_size(self, width, height):
-        left, top, right, bottom = self.tolvi.main()["client"]
-        expect((right - left, bottom - top) == (width, height), f"the client area is {right - left}x{bottom - top}")
+        self._state_becomes({"client_size": (width, height)})
+
+    def front_is(self, window_class):
+        """The front visible top-level window is of window_class (another program's, e.g.)."""
+        front = wait_until(lambda: (lambda w: w if w and w["class"] == window_class else None)(
+            next((w for w in self.tolvi.probe.top_level() if w["visible"]), None)), 5,
+            f"a {window_class} window in front")
+        ok(f"{front['class']} {front['title']!r} is in front")
 
     def clicks_reach_beneath(self, expected):
         """Clicks the middle of the picture; with click-through on the click lands on the
@@ -293,15 +387,16 @@ class Steps(DesktopSteps):
         x, y = (left + right) // 2, (top + bottom) // 2
         under = self.tolvi.probe.window_at(x, y)
         root = next((w for w in self.tolvi.probe.top_level() if w["hwnd"] == under.get("root")), {})
+        wanted = "Notepad" if expected else "TolviForm"
+        expect(root.get("class") == wanted, f"the window under the picture is {root.get('class')}")
         desktop.click(x, y)
-        foreground = wait_until(lambda: next((w["class"] for w in self.tolvi.probe.top_level() if w["foreground"]), None),
-                                5, "a window in the foreground")
-        if expected:
-            expect(root.get("class") == "Notepad", f"the window under the picture is {root.get('class')}")
-            expect(foreground == "Notepad", f"the click reached Notepad: {foreground} is in the foreground")
-        else:
-            expect(root.get("class") == "TolviForm", f"the window under the picture is {root.get('class')}")
-            expect(foreground == "TolviForm", f"the click stayed on Tolvi: {foreground} is in the foreground")
+
+        def foreground():
+            return next((w["class"] for w in self.tolvi.probe.top_level() if w["foreground"]), None)
+        seen = []
+        wait_until(lambda: seen.append(foreground()) or seen[-1] == wanted, 5,
+                   f"the click to bring {wanted} to the foreground (in the foreground: {seen[-1:] or None})")
+        ok(f"the click {'reached Notepad' if expected else 'stayed on Tolvi'}: {wanted} is in the foreground")
 
     def error_box(self, pattern):
         """Exactly one error box, saying pattern; it is answered with Return."""
@@ -340,9 +435,17 @@ class Steps(DesktopSteps):
         expect(before == after, f"the status line stands still ({before!r}, then {after!r})")
 
     def no_error_box(self, seconds=2):
-        time.sleep(seconds)
-        boxes = self.tolvi.error_boxes()
-        expect(not boxes, "no (further) error box" + (f": {[b['texts'] for b in boxes]}" if boxes else ""))
+        """No error box on the screen, nor one coming in the next seconds (watched throughout:
+        a box that is said once must not come again)."""
+        end = time.monotonic() + seconds
+        while True:
+            boxes = self.tolvi.error_boxes()
+            if boxes:
+                raise DriverError(f"an error box: {[b['texts'] for b in boxes]}")
+            if time.monotonic() > end:
+                break
+            time.sleep(0.25)
+        ok(f"no (further) error box in {seconds} s")
 
     def responsive(self):
         """The window answers: a menu opens and closes."""
@@ -366,14 +469,16 @@ class Steps(DesktopSteps):
         windows = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
         expect(len(windows) == 1 and windows[0]["pid"] == first["pid"],
                f"one program window, of the first process (second copy exit code {code})")
-        front = next(w for w in self.tolvi.probe.top_level() if w["visible"])
-        expect(front["hwnd"] == first["hwnd"], "the first copy's window is in front")
+        wait_until(lambda: next((w for w in self.tolvi.probe.top_level() if w["visible"]), {}).get("hwnd") == first["hwnd"],
+                   5, "the first copy's window to come to the front")
+        ok("the first copy's window is in front")
 
     def file_ok(self, name, *checks):
         """The recorded file, checked whole by the AVI checker (structure, frame numbers,
         sound), then decoded whole by ffmpeg."""
         path = self.file(name)
         expect(os.path.exists(path), f"{name} exists ({os.path.getsize(path) if os.path.exists(path) else 0} bytes)")
+        wait_until(lambda: avi_closed(path), 10, f"{name} to be closed (its RIFF sizes written)")
         out = subprocess.run([sys.executable, AVI_CHECK, *checks, path], capture_output=True, text=True)
         print("\n".join("    " + line for line in out.stdout.splitlines()), flush=True)
         expect(out.returncode == 0, f"{name} passes the AVI checker")
@@ -394,41 +499,63 @@ class Steps(DesktopSteps):
         if not figures["private_bytes"] and self.tolvi.process:
             figures["private_bytes"] = linux_private_bytes(self.tolvi.process.pid)
         figures["rounds"] = self.rounds
+        figures["key_names"] = self.tolvi.probe.handle_names(self.tolvi.pid, "Key")
         self.figures[label] = figures
         print(f"figures {label}: handles {figures['handles']}, windows {figures['windows']}, GDI {figures['gdi']}, "
               f"USER {figures['user']}, private {figures['private_bytes'] / 1048576:.1f} MB, "
               f"working set {figures['working_set'] / 1048576:.1f} MB", flush=True)
 
-    def figures_flat(self, first, last, percent, graphs_per_round, enumerations_per_round):
-        """Between two readings: windows, private memory and the handles of every type stay
-        within percent. Wine's own DirectShow leaves registry keys and events behind for every
-        device enumeration and every graph (graph_floor.exe measures how many, here and now);
-        those two types may grow by that floor, for the graphs and enumerations the rounds
-        made, with half again for the graph's other pieces."""
+    def figures_flat(self, first, last, percent_per_round, preview_graphs, recording_graphs, picks, save_dialogs=0):
+        """Between two readings: windows, private memory and the handles of every type grow
+        by less than percent_per_round for each round between them. Wine's own DirectShow
+        leaves handles behind that no program can close; graph_floor.exe measures them here
+        and now for exactly what one round builds (preview_graphs preview graphs,
+        recording_graphs recording graphs with the multiplexer and the file writer, and picks
+        camera picks: the devices enumerated, a camera bound, its formats listed, and
+        save_dialogs save dialogs answered with a file name), and the program is allowed
+        that, for each type
+        the floor leaves, and nothing more."""
         a, b = self.figures[first], self.figures[last]
         rounds = b["rounds"] - a["rounds"]
-        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "graph_floor.exe"), 10], timeout=120)
+        percent = percent_per_round * rounds
+        cycles = 10
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "graph_floor.exe"), cycles,
+                                            windows_path(self.work_dir)], timeout=300)
         if code != 0:
-            raise DriverError(f"graph_floor failed: {output}")
+            raise DriverError(f"graph_floor failed ({code}): {output}")
         floor = json.loads(output.strip().splitlines()[-1])
-        allowed = {kind: rounds * 1.5 * (graphs_per_round * floor["per_graph"].get(kind, 0) +
-                                         enumerations_per_round * floor["per_enumeration"].get(kind, 0))
-                   for kind in ("Key", "Event")}
-        print(f"Wine's floor: per graph {floor['per_graph']}, per enumeration {floor['per_enumeration']}", flush=True)
+        per_round = {}
+        for part, count in (("per_preview_graph", preview_graphs), ("per_recording_graph", recording_graphs),
+                            ("per_enumeration", picks), ("per_save_dialog", save_dialogs)):
+            for kind, left in floor[part].items():
+                per_round[kind] = per_round.get(kind, 0.0) + count * max(0.0, left)
+        print(f"Wine's floor: per preview graph {floor['per_preview_graph']}, per recording graph "
+              f"{floor['per_recording_graph']}, per camera pick {floor['per_enumeration']}, per save dialog "
+              f"{floor['per_save_dialog']}; "
+              f"per round {per_round}", flush=True)
         failed = []
         for kind in ("windows", "private_bytes"):
             growth = (b[kind] - a[kind]) * 100.0 / a[kind] if a[kind] else 0.0
-            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.2f} %)", flush=True)
+            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %; allowed {percent:.3f} %)", flush=True)
             if growth >= percent:
                 failed.append(kind)
         types_a, types_b = a["handle_types"], b["handle_types"]
         for kind in sorted(set(types_a) | set(types_b)):
             was, now = types_a.get(kind, 0), types_b.get(kind, 0)
-            limit = allowed.get(kind, was * percent / 100.0)
-            print(f"handles {kind}: {was} -> {now} ({now - was:+d}; allowed {limit:.0f})", flush=True)
+            # The floor is an average over its cycles: a handle Wine leaves now and then (once
+            # in so many pieces) shows in it as a multiple of 1/cycles, or not at all. Its
+            # resolution, 1/cycles a piece, is allowed beside it for the types it shows.
+            limit = rounds * (per_round[kind] + 1.0 / cycles) if kind in per_round else was * percent / 100.0
+            print(f"handles {kind}: {was} -> {now} ({now - was:+d}; allowed {limit:.1f}"
+                  f"{' (Wine floor)' if kind in per_round else ''})", flush=True)
             if now - was > limit:
                 failed.append(f"{kind} handles")
         print(f"handles in all: {a['handles']} -> {b['handles']} after {rounds} rounds", flush=True)
+        grown = {name: b["key_names"][name] - a["key_names"].get(name, 0) for name in b["key_names"]
+                 if b["key_names"][name] > a["key_names"].get(name, 0)}
+        print("registry keys held more often at the end (path: how many more): " +
+              (", ".join(f"{name}: +{count}" for name, count in sorted(grown.items(), key=lambda g: -g[1])) or "none"),
+              flush=True)
         expect(not failed, f"windows, memory and handles stayed flat over {rounds} rounds" +
                (f" (not: {', '.join(failed)})" if failed else ""))
 
@@ -444,13 +571,14 @@ class Steps(DesktopSteps):
             self.tolvi.menu("File", "Start Capture Avi")
             self.tolvi.save_as(path)
             self.tolvi.menu("File", "Stop Capture Avi")
-            wait_until(lambda: os.path.exists(path), 10, "the recording")
+            wait_until(lambda: avi_closed(path), 10, f"the recording of round {round_number + 1} to be closed")
             if self.tolvi.error_boxes():
                 raise DriverError(f"an error box in round {round_number + 1}: {self.tolvi.error_boxes()[0]['texts']}")
             os.remove(path)
             self.rounds += 1
-            if (round_number + 1) % 20 == 0:
-                print(f"  {round_number + 1} rounds", flush=True)
+            if (round_number + 1) % 5 == 0:
+                private = linux_private_bytes(self.tolvi.process.pid) if self.tolvi.process else 0
+                print(f"  {round_number + 1} rounds (private memory {private / 1048576:.1f} MB)", flush=True)
         ok(f"{count} rounds of Stop/Start, device picks and recordings")
 
     def screenshot(self, name, window_only=True):

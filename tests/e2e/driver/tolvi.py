@@ -5,7 +5,7 @@ import subprocess
 import time
 
 from . import desktop
-from .windows import Probe, WM_USER, run_windows_program, windows_path, wine_command
+from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
 
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
@@ -28,6 +28,10 @@ CONTEXT_MENU = [
 
 class DriverError(AssertionError):
     pass
+
+
+class Skipped(Exception):
+    """What the scenario needs is missing from this machine (a skip, except where CI is set)."""
 
 
 def wait_until(condition, timeout, what, interval=0.25):
@@ -87,8 +91,13 @@ class Tolvi:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        # The Windows process outlives the killed loader now and then: end it through Wine.
-        if self.running():
+        # The Windows process outlives the killed loader now and then: end it through Wine
+        # (asked unconditionally when the probe cannot tell).
+        try:
+            running = self.running()
+        except ProbeError:
+            running = self.pid is not None
+        if running:
             subprocess.run([self.wine, "taskkill", "/f", "/pid", str(self.pid)], capture_output=True)
 
     # --- windows -----------------------------------------------------------------------------
@@ -101,9 +110,10 @@ class Tolvi:
         return None
 
     def main(self):
-        # Waited for a moment: a probe that stalled answers nothing, which is not the window
-        # gone.
-        return wait_until(self.main_window, 5, "the main window")
+        window = self.main_window()
+        if not window:
+            raise DriverError("the main window is gone")
+        return window
 
     def child(self, class_name):
         return wait_until(lambda: next((w for w in self.probe.children(self.main()["hwnd"]) if w["class"] == class_name),
@@ -149,10 +159,10 @@ class Tolvi:
     def menu(self, top, item):
         """Opens a menu of the menu bar with F10 and the arrows and picks an item: a caption of
         the File menu, or the position (from 0) of an item in the lists of devices and formats."""
-        self.focus()
-        desktop.keys("F10", *["Right"] * MAIN_MENU.index(top), "Down")
+        self.open_menu(top)
         index = FILE_MENU.index(item) if top == "File" else int(item)
         desktop.keys(*["Down"] * index, "Return")
+        self.wait_menus_closed(f"{top} > {item}")
 
     def open_menu(self, top):
         """Opens a menu of the menu bar and leaves it open (for a screenshot)."""
@@ -160,11 +170,15 @@ class Tolvi:
         desktop.keys("F10", *["Right"] * MAIN_MENU.index(top), "Down")
         return wait_until(self.open_popups, 5, f"the {top} menu to open")
 
+    def wait_menus_closed(self, picked):
+        wait_until(lambda: not self.open_popups(), 5, f"the menu to close after picking {picked}")
+
     def open_popups(self):
         return [w for w in self.probe.top_level() if w["class"] == "#32768" and w["visible"]]
 
     def close_menus(self):
         desktop.keys("Escape", "Escape", "Escape")
+        self.wait_menus_closed("nothing (Escape)")
 
     def _walk_context_menu(self, path):
         entries = CONTEXT_MENU
@@ -177,28 +191,35 @@ class Tolvi:
             sub = entries[index][1] if isinstance(entries[index], tuple) else None
             if depth + 1 < len(path):
                 desktop.keys("Right")
+                wait_until(lambda: len(self.open_popups()) >= depth + 2, 5, f"the submenu {caption} to open")
                 entries = [(name, None) for name in sub] if sub and isinstance(sub[0], str) else sub
         desktop.keys("Return")
+        self.wait_menus_closed(" > ".join(path))
+
+    def right_click_for_menu(self, x, y, what, on_tray_icon=False):
+        """A right click at (x, y) that must open a menu; answers the open popups. Only on the
+        tray icon is it tried once more, logged: Wine's tray now and then shows the icon's tip
+        for the first click on it and opens no menu. Anywhere else a click that opens no menu
+        fails."""
+        desktop.move_mouse(x, y)
+        desktop.xdotool("click", 3)
+        if not on_tray_icon:
+            return wait_until(self.open_popups, 5, what)
+        try:
+            return wait_until(self.open_popups, 4, what)
+        except DriverError:
+            print("note: the first right click on the tray icon opened no menu; clicking again", flush=True)
+            desktop.xdotool("click", 3)
+            return wait_until(self.open_popups, 5, what + " after a second right click")
 
     def context_menu(self, *path):
-        """Right click on the picture, then the items of the path by the arrow keys."""
+        """Right click on the picture, then the items of the path by the arrow keys. A click
+        that opens no menu fails."""
         left, top, right, bottom = self.picture_rect()
-        self._right_click_for_menu((left + right) // 2, (top + bottom) // 2, "the context menu")
+        self.right_click_for_menu((left + right) // 2, (top + bottom) // 2,
+                                  "the context menu to open after a right click on the picture")
         self.focus()  # the X focus may still be on another program's window
         self._walk_context_menu(path)
-
-    def _right_click_for_menu(self, x, y, what):
-        """A right click that opens a menu. Now and then Wine takes the click on the tray icon
-        for a hover (it shows the tip instead): a person would click again, and so does this."""
-        desktop.move_mouse(x, y)
-        time.sleep(0.3)
-        for attempt in range(3):
-            desktop.xdotool("click", 3)
-            try:
-                return wait_until(self.open_popups, 4, what)
-            except DriverError:
-                if attempt == 2:
-                    raise
 
     def tray_icon_position(self):
         """Where Wine's system tray shows the program's icon (the first icon of the tray)."""
@@ -213,8 +234,11 @@ class Tolvi:
         a visible tray the shell's callback is sent, as the shell would after that click."""
         position = self.tray_icon_position()
         if position:
-            self._right_click_for_menu(*position, "the tray icon's menu")
+            self.right_click_for_menu(*position, "the tray icon's menu", on_tray_icon=True)
         else:
+            if os.environ.get("CI"):
+                raise DriverError("no system tray on the screen (CI has one: the icon must be clicked)")
+            print("note: no system tray on the screen; the shell's callback is sent instead", flush=True)
             self.probe.post(self.main()["hwnd"], TRAY_CALLBACK, 100, WM_RBUTTONUP)
             wait_until(self.open_popups, 5, "the tray icon's menu")
         # The keys go to the X window that has the focus, which may be another program's; the

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Recordings through the real Tolvi.exe, driven from outside as a person uses it (the e2e
+driver of tests/e2e: the menus by keys, the file's name typed into the save dialog), and
+their figures: the CPU the program's process spends per second of recording (from Linux's
+account of the Wine process), the frames produced, written and dropped and the sound against
+the picture (recording_figures.py), and the AVI checker's verdict on the whole file.
+
+Each run starts the program afresh, picks the camera's format and the microphone, records
+for the given seconds, stops, closes the program and checks the file, which is then removed.
+Prints each run's figures, then the medians of the runs that succeeded and how many did.
+Exit status 1 when any run failed (the checker included).
+
+Expects a virtual display, the Wine prefix with the default devices registered and a running
+wineserver (bench_common.sh's bench_start_wine).
+Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+
+from driver.steps import Steps, avi_closed  # noqa: E402
+from driver.tolvi import DriverError, wait_until  # noqa: E402
+from driver.windows import ProbeError  # noqa: E402
+
+FORMATS = {  # name: (place in the camera's list, width, height)
+    "640x480-rgb24": (0, 640, 480),
+    "640x480-yuy2": (1, 640, 480),
+    "320x240-rgb24": (2, 320, 240),
+    "160x120-rgb32": (3, 160, 120),
+}
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system CPU of a Linux process (all its threads), in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def figures_of(text, label):
+    """The first number after label in the output of recording_figures.py."""
+    for line in text.splitlines():
+        if line.startswith(label):
+            return float(line[len(label):].split()[0])
+    return None
+
+
+def one_run(options, number):
+    """The figures of one recording, or raises DriverError/ProbeError when it failed."""
+    index, width, height = FORMATS[options.format]
+    work = os.path.join(options.folder, f"run-{number}")
+    os.makedirs(os.path.join(work, "shots"), exist_ok=True)
+    path = os.path.join(work, "tolvi.avi")
+    if os.path.exists(path):
+        os.remove(path)
+    steps = Steps(options.bin, work, os.path.join(work, "shots"))
+    try:
+        steps.start()
+        steps.picture_moves()
+        steps.menu("Video Formats", index)
+        steps.menu("Audio", 1)
+        steps.menu("File", "Start")
+        steps.picture_moves()
+        linux_pid = steps.tolvi.process.pid
+        steps.record(path)
+        cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
+        steps.until_recorded(options.seconds)
+        steps.menu("File", "Stop Capture Avi")
+        wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
+        cpu, elapsed = cpu_seconds(linux_pid) - cpu_before, time.monotonic() - started
+        steps.close_box()
+        steps.exits()
+    finally:
+        steps.cleanup()
+    figures = subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height)],
+                             capture_output=True, text=True, check=True).stdout
+    check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
+                            "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
+                            "2", "--audio-bits", "16", "--sync", "--min-duration", str(options.seconds - 1)],
+                           capture_output=True, text=True)
+    size = os.path.getsize(path)
+    if not options.keep:
+        os.remove(path)
+    print(figures.rstrip())
+    print("\n".join("  " + line for line in check.stdout.splitlines()))
+    if check.returncode != 0:
+        raise DriverError(f"the AVI checker failed on run {number}'s file")
+    return {
+        "cpu per second of recording": cpu / elapsed,
+        "frames produced": figures_of(figures, "frames produced:"),
+        "frames dropped": figures_of(figures, "frames dropped:"),
+        "sound against picture": figures_of(figures, "sound length:") - figures_of(figures, "picture length:"),
+        "file MB": size / 1048576,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--seconds", type=float, required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--format", choices=sorted(FORMATS), default="320x240-rgb24")
+    parser.add_argument("--keep", action="store_true", help="keep the files")
+    options = parser.parse_args()
+    results = []
+    for number in range(1, options.runs + 1):
+        print(f"run {number}: {options.seconds:g} s of {options.format} with sound through Tolvi.exe "
+              f"({time.strftime('%H:%M:%S', time.gmtime())} UTC)", flush=True)
+        try:
+            result = one_run(options, number)
+        except (DriverError, ProbeError, AssertionError, subprocess.CalledProcessError) as error:
+            print(f"run {number}: FAILED: {error}", flush=True)
+            continue
+        print(f"run {number}: " + ", ".join(f"{k} {v:.3f}" for k, v in result.items()), flush=True)
+        results.append(result)
+    print(f"program: runs succeeded: {len(results)} of {options.runs}")
+    if results:
+        for key in results[0]:
+            print(f"program: {key}: {statistics.median(r[key] for r in results):.3f} (median)")
+    return 0 if len(results) == options.runs else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
