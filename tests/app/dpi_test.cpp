@@ -129,11 +129,11 @@ TEST_F(MainFormTest, MovedToAMonitorOf144DpiTheWindowTakesTheSuggestedRectangleA
 }
 
 // The measurements a copy of this program makes at the screen's DPI, written to the file that
-// TOLVI_DPI_REPORT names. Skipped in an ordinary run.
-TEST_F(MainFormTest, ReportSizesAtTheScreensDpi) {
+// TOLVI_DPI_REPORT names. Disabled in an ordinary run: only the copy runs it.
+TEST_F(MainFormTest, DISABLED_ReportSizesAtTheScreensDpi) {
     wchar_t report[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"TOLVI_DPI_REPORT", report, MAX_PATH) == 0)
-        GTEST_SKIP() << "run by ScreenAt144Dpi in a copy of this program";
+    ASSERT_NE(GetEnvironmentVariableW(L"TOLVI_DPI_REPORT", report, MAX_PATH), 0u)
+        << "run by ScreenAt144Dpi in a copy of this program, which names the report";
     const Sizes sizes = Measure(*form);
     std::ofstream out(report);
     out << "dpi " << form->Dpi() << "\nsystem " << forms::SystemDpi() << "\nitem " << sizes.ItemHeight << "\nwidth "
@@ -177,7 +177,7 @@ private:
     bool set_ = false;
 };
 
-// Runs ReportSizesAtTheScreensDpi in a copy of this program and reads what it wrote.
+// Runs DISABLED_ReportSizesAtTheScreensDpi in a copy of this program and reads what it wrote.
 std::map<std::string, int> SizesInACopyOfThisProgram(const char* name) {
     wchar_t self[MAX_PATH] = {}, temp[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -186,7 +186,9 @@ std::map<std::string, int> SizesInACopyOfThisProgram(const char* name) {
     DeleteFileW(report.c_str());
     SetEnvironmentVariableW(L"TOLVI_DPI_REPORT", report.c_str());
     std::wstring commandLine =
-        L"\"" + std::wstring(self) + L"\" --gtest_filter=MainFormTest.ReportSizesAtTheScreensDpi --gtest_color=no";
+        L"\"" + std::wstring(self) +
+        L"\" --gtest_filter=MainFormTest.DISABLED_ReportSizesAtTheScreensDpi --gtest_also_run_disabled_tests "
+        L"--gtest_color=no";
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     const BOOL started =

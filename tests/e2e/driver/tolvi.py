@@ -10,6 +10,7 @@ from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_pa
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
 WM_RBUTTONUP = 0x0205
+WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
@@ -133,14 +134,30 @@ class Tolvi:
         return [w for w in self.dialogs() if w["title"] == TITLE]
 
     def focus(self, window=None):
-        """Gives the keyboard to a window of the program (the main window by default)."""
-        if window is None and self._main_xid:
+        """Gives the keyboard to a window of the program (the main window by default), as a
+        window manager does on a click: the X focus, once the window can take it."""
+        window = window or self.main()
+        self._wait_until_enabled(window)
+        self._give_x_focus(window)
+
+    def _top_level_now(self, window):
+        return next((w for w in self.probe.top_level() if w["hwnd"] == window["hwnd"]), None)
+
+    def _wait_until_enabled(self, window):
+        """A window disabled by a modal box (the save dialog closing, an error box) takes no
+        focus: Wine would pass the X focus on to another window and keep it there."""
+        if not self._top_level_now(window):
+            return  # a child window (the desktop level): the X focus is not ours to give
+        wait_until(lambda: not ((self._top_level_now(window) or {}).get("style", 0) & WS_DISABLED), 10,
+                   f"{window['title']!r} to be enabled again (a modal window still open?)")
+
+    def _give_x_focus(self, window):
+        if window.get("class") == "TolviForm" and self._main_xid:
             try:
                 desktop.focus_x_window(self._main_xid)
                 return
             except subprocess.CalledProcessError:
                 self._main_xid = None  # Wine made a new X window for it: look it up again
-        window = window or self.main()
         left, top, right, bottom = window["rect"]
         for xid in desktop.x_windows_named("^" + re.escape(window["title"]) + "$"):
             out = subprocess.run(["xdotool", "getwindowgeometry", str(xid)], capture_output=True, text=True).stdout
