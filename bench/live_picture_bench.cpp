@@ -87,12 +87,28 @@ void Pump(double seconds, DWORD wakeMs = 5) {
     }
 }
 
+// Whether the colour bars under the code band are on the screen: the yellow or the cyan bar at
+// its centre (the sweeping black bar covers one of them at a time). An all-black area reads as
+// frame number 0, so a window not yet showing the picture would pass for its first frame.
+bool BarsShown(const tolvi::test::ScreenPixels& shot) {
+    const LONG band = tolvi::devices::CodeBandHeight(shot.height);
+    const LONG y = band + (shot.height - band) / 2;
+    auto matches = [&](int bar, int r, int g, int b) {
+        const LONG x = (2 * bar + 1) * shot.width / 14;  // the centre of bar `bar` of 7
+        const std::uint32_t pixel = shot.pixels[static_cast<size_t>(y) * shot.width + x];
+        return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - r) < 48 &&
+               std::abs(static_cast<int>((pixel >> 8) & 0xFF) - g) < 48 &&
+               std::abs(static_cast<int>(pixel & 0xFF) - b) < 48;
+    };
+    return matches(1, 191, 191, 0) || matches(2, 0, 191, 191);
+}
+
 std::optional<std::uint32_t> FrameNumberIn(HWND window) {
     RECT area{};
     if (!window || !GetClientRect(window, &area)) return std::nullopt;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
     const tolvi::test::ScreenPixels shot = tolvi::test::CaptureScreen(area);
-    if (shot.width <= 0 || shot.height <= 0) return std::nullopt;
+    if (shot.width <= 0 || shot.height <= 0 || !BarsShown(shot)) return std::nullopt;
     std::vector<BYTE> rgb;
     rgb.reserve(shot.pixels.size() * 3);
     for (std::uint32_t pixel : shot.pixels) {
