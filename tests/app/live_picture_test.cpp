@@ -312,7 +312,8 @@ struct StateCase {
 };
 
 TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
-    // A format index outside the list stands for a Start that fails half-way.
+    // A format index outside the list stands for a Start that fails half-way (the default
+    // camera lists five formats).
     auto failedStart = [](TMainForm& f) {
         Pick(f.Stop1);
         f.VideoFormats1->SetTag(f.VideoFormats1->Count());
@@ -353,7 +354,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (4)."}},
+         {L"List index out of bounds (5)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -362,7 +363,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (4)."}},
+         {L"List index out of bounds (5)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
