@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include "capture/timeline.h"
 #include "startup.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return RunTolvi(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    timeline::Mark("main entered");
+    return RunTolvi();
+}

@@ -2,6 +2,7 @@
 // enumerator and the two media type lists made, the first camera picked and previewed.
 #include <string>
 
+#include "capture/timeline.h"
 #include "main_form.h"
 
 forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
@@ -34,6 +35,8 @@ void TMainForm::DiscoverDevices() {
         AddChoiceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Audio1SubClick);
 
+    timeline::Mark("devices enumerated");
+
     VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
     AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
 
@@ -43,6 +46,7 @@ void TMainForm::DiscoverDevices() {
         forms::MenuItem& first = Video1->Item(0);
         first.Click();
         first.SetChecked(true);
+        timeline::Mark("camera picked");
         Start1->Click();
     }
 }

@@ -1,5 +1,6 @@
 // The window's own handlers: creation, destruction, "关闭" (close), and a second copy's request
 // to see the running one.
+#include "capture/timeline.h"
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "main_form.h"
@@ -8,6 +9,7 @@ void TMainForm::FormCreate() {
     // Window section.
     VideoWindow.SetAlign(forms::Align::Client);
     Show();
+    timeline::Mark("window shown");
     SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) | WS_EX_LAYERED);
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);

@@ -21,7 +21,9 @@ bench_format() {
     640x480-yuy2) FORMAT_INDEX=1 bytes_per_pixel=2 ;;
     320x240-rgb24) FORMAT_INDEX=2 bytes_per_pixel=3 ;;
     160x120-rgb32) FORMAT_INDEX=3 bytes_per_pixel=4 ;;
-    *) echo "unknown format $1 (640x480-rgb24, 640x480-yuy2, 320x240-rgb24, 160x120-rgb32)" >&2; exit 2 ;;
+    1280x720-rgb24) FORMAT_INDEX=4 bytes_per_pixel=3 ;;  # the default camera's only
+    *) echo "unknown format $1 (640x480-rgb24, 640x480-yuy2, 320x240-rgb24, 160x120-rgb32, 1280x720-rgb24)" >&2
+       exit 2 ;;
   esac
   FORMAT_WIDTH=${1%%x*}
   FORMAT_HEIGHT=${1#*x}

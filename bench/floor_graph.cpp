@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/file_output.h"
+#include "capture/timeline.h"
 
 namespace bench {
 
@@ -122,6 +123,7 @@ bool FloorGraph::Build(HWND window, int width, int height, int videoFormat, cons
         !Succeeded(graph_->AddFilter(camera.Get(), L"Camera"), "adding the camera") ||
         (microphone && !Succeeded(graph_->AddFilter(microphone.Get(), L"Microphone"), "adding the microphone")))
         return false;
+    timeline::Mark("devices enumerated");
     if (videoFormat >= 0 &&
         !Succeeded(SetFormatAt(builder_.Get(), camera.Get(), MEDIATYPE_Video, videoFormat), "the picture format"))
         return false;
@@ -151,10 +153,17 @@ bool FloorGraph::Build(HWND window, int width, int height, int videoFormat, cons
     video_->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
     video_->SetWindowPosition(0, 0, width, height);
     video_->put_Visible(OATRUE);
+    timeline::Mark("graph built");
     return true;
 }
 
-bool FloorGraph::Run() { return control_ && Succeeded(control_->Run(), "Run"); }
+bool FloorGraph::Run() {
+    if (!control_) return false;
+    timeline::Mark("Run called");
+    const bool ran = Succeeded(control_->Run(), "Run");
+    timeline::Mark("Run returned");
+    return ran;
+}
 
 void FloorGraph::Stop() {
     if (control_) control_->Stop();

@@ -24,12 +24,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "capture/timeline.h"
 #include "floor_graph.h"
 #include "screen.h"
 #include "tolvi_devices/test_picture.h"
@@ -85,12 +87,28 @@ void Pump(double seconds, DWORD wakeMs = 5) {
     }
 }
 
+// Whether the colour bars under the code band are on the screen: the yellow or the cyan bar at
+// its centre (the sweeping black bar covers one of them at a time). An all-black area reads as
+// frame number 0, so a window not yet showing the picture would pass for its first frame.
+bool BarsShown(const tolvi::test::ScreenPixels& shot) {
+    const LONG band = tolvi::devices::CodeBandHeight(shot.height);
+    const LONG y = band + (shot.height - band) / 2;
+    auto matches = [&](int bar, int r, int g, int b) {
+        const LONG x = (2 * bar + 1) * shot.width / 14;  // the centre of bar `bar` of 7
+        const std::uint32_t pixel = shot.pixels[static_cast<size_t>(y) * shot.width + x];
+        return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - r) < 48 &&
+               std::abs(static_cast<int>((pixel >> 8) & 0xFF) - g) < 48 &&
+               std::abs(static_cast<int>(pixel & 0xFF) - b) < 48;
+    };
+    return matches(1, 191, 191, 0) || matches(2, 0, 191, 191);
+}
+
 std::optional<std::uint32_t> FrameNumberIn(HWND window) {
     RECT area{};
     if (!window || !GetClientRect(window, &area)) return std::nullopt;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
     const tolvi::test::ScreenPixels shot = tolvi::test::CaptureScreen(area);
-    if (shot.width <= 0 || shot.height <= 0) return std::nullopt;
+    if (shot.width <= 0 || shot.height <= 0 || !BarsShown(shot)) return std::nullopt;
     std::vector<BYTE> rgb;
     rgb.reserve(shot.pixels.size() * 3);
     for (std::uint32_t pixel : shot.pixels) {
@@ -146,12 +164,49 @@ Memory MemoryOf(HANDLE process) {
     return {counters.PagefileUsage / 1048576.0, counters.WorkingSetSize / 1048576.0};
 }
 
-struct Figures {
-    double startToWindow = -1;  // seconds, the process's start to its window shown (program only)
-    double startToFrame = -1;   // seconds, from the process's start; negative: no frame (a failed run)
-    double cpuPerSecond = -1;   // seconds of CPU per second
-    Memory memory;              // after the preview
+// A moment of a process's start as it marked it, in seconds from the start.
+struct Moment {
+    std::string name;
+    double seconds;
 };
+
+struct Figures {
+    double startToWindow = -1;    // seconds, the process's start to its window shown (program only)
+    double startToFrame = -1;     // seconds, from the process's start; negative: no frame (a failed run)
+    double cpuPerSecond = -1;     // seconds of CPU per second
+    Memory memory;                // after the preview
+    std::vector<Moment> moments;  // the process's own marks, in their order, then the frame seen
+};
+
+// The file a child process marks its start's moments in (TOLVI_TIMELINE, inherited), emptied.
+std::wstring PrepareTimeline(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = std::wstring(folder) + name;
+    DeleteFileW(file.c_str());
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", file.c_str());
+    return file;
+}
+
+// The moments marked in file (each name's first), in seconds from started, in the order
+// marked; the marks are the performance counter's, as this process's clock.
+std::vector<Moment> ReadTimeline(const std::wstring& file, double started) {
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", nullptr);
+    std::vector<Moment> moments;
+    if (FILE* in = _wfopen(file.c_str(), L"r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, in)) {
+            char* space = std::strrchr(line, ' ');
+            if (!space) continue;
+            const std::string name(line, space);
+            if (std::none_of(moments.begin(), moments.end(), [&](const Moment& m) { return m.name == name; }))
+                moments.push_back({name, std::atof(space + 1) - started});
+        }
+        std::fclose(in);
+    }
+    DeleteFileW(file.c_str());
+    return moments;
+}
 
 // A process started from a command line, its handles closed at the end.
 class ChildProcess {
@@ -229,6 +284,7 @@ HWND ProgramsPicture() {
 
 Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
     Figures figures;
+    const std::wstring timelineFile = PrepareTimeline(L"tolvi-timeline-program.txt");
     const double started = Now();
     const ChildProcess process(program);
     if (!process.Started()) return figures;
@@ -246,6 +302,8 @@ Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
     // Closed as the user closes it; ended when it does not go.
     if (HWND main = ProgramsWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
     process.WaitForExit(20000);
+    figures.moments = ReadTimeline(timelineFile, started);
+    if (seen >= 0) figures.moments.push_back({"first frame on screen", figures.startToFrame});
     return figures;
 }
 
@@ -257,6 +315,7 @@ constexpr DWORD kFloorFailed = 0xFFFFFFFF;
 // as the window is on the screen and previews it until the window is closed. Exit code 0, or
 // kFloorFailed when the graph could not be built or run.
 int RunFloorProcess() {
+    timeline::Mark("main entered");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SetProcessDPIAware();
     DWORD result = kFloorFailed;
@@ -274,6 +333,7 @@ int RunFloorProcess() {
             TranslateMessage(&pending);
             DispatchMessageW(&pending);
         }
+        timeline::Mark("window shown");
         bench::FloorGraph graph;
         if (IsWindowVisible(window.Handle()) && graph.Build(window.Handle(), kWidth, kHeight, -1, nullptr) &&
             graph.Run()) {
@@ -300,6 +360,7 @@ Figures MeasureFloor(double previewSeconds) {
     Figures figures;
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring timelineFile = PrepareTimeline(L"tolvi-timeline-floor.txt");
     const double started = Now();
     const ChildProcess process(self, L"--floor");
     if (!process.Started()) return figures;
@@ -311,6 +372,8 @@ Figures MeasureFloor(double previewSeconds) {
     }
     if (HWND window = FloorsWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
     process.WaitForExit(20000);
+    figures.moments = ReadTimeline(timelineFile, started);
+    if (seen >= 0) figures.moments.push_back({"first frame on screen", figures.startToFrame});
     return figures;
 }
 
@@ -339,6 +402,31 @@ std::string Shown(double seconds) {
     return text;
 }
 
+// The moments of a start, each name in the order first marked, with its times over the runs.
+class Timelines {
+public:
+    void Add(const std::vector<Moment>& moments) {
+        for (const Moment& moment : moments) {
+            auto it = std::find_if(times_.begin(), times_.end(), [&](const auto& t) { return t.first == moment.name; });
+            if (it == times_.end()) it = times_.insert(times_.end(), {moment.name, {}});
+            it->second.push_back(moment.seconds);
+        }
+    }
+    // "who: moment" with the median of its times, and how many runs marked it.
+    void Print(const char* who, int runs) const;
+
+private:
+    std::vector<std::pair<std::string, std::vector<double>>> times_;
+};
+
+void Timelines::Print(const char* who, int runs) const {
+    for (const auto& [name, times] : times_) {
+        char label[96];
+        std::snprintf(label, sizeof label, "%s timeline: %s:", who, name.c_str());
+        std::printf("%-46s %9.3f s (%zu of %d runs)\n", label, Median(times), times.size(), runs);
+    }
+}
+
 // One line of the summary: "label: value unit", the label padded so the values line up.
 void Line(const char* label, double value, const char* unit, const char* note = "") {
     std::printf("%-46s %9.3f %s%s\n", label, value, unit, note);
@@ -361,6 +449,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> programWindow, programStart, programCpu, programPrivate, programWorkingSet;
     std::vector<double> floorStart, floorCpu, floorPrivate, floorWorkingSet, processStart;
     int programRuns = 0, floorRuns = 0;
+    Timelines programTimeline, floorTimeline;
     std::printf(
         "times in seconds from the process's start to its first frame on the screen; CPU in seconds per second; "
         "memory in MB after the preview\n");
@@ -373,6 +462,8 @@ int wmain(int argc, wchar_t** argv) {
         programRuns += tolvi.startToFrame >= 0;
         floorRuns += floor.startToFrame >= 0;
         processStart.push_back(start);
+        programTimeline.Add(tolvi.moments);
+        floorTimeline.Add(floor.moments);
         floorStart.push_back(floor.startToFrame);
         floorCpu.push_back(floor.cpuPerSecond);
         floorPrivate.push_back(floor.memory.privateMb);
@@ -406,5 +497,10 @@ int wmain(int argc, wchar_t** argv) {
     Line("floor: private bytes in preview:", Median(floorPrivate), "MB");
     Line("program: working set in preview:", Median(programWorkingSet), "MB");
     Line("floor: working set in preview:", Median(floorWorkingSet), "MB");
+    std::printf(
+        "\nthe start's moments as each process marked them (TOLVI_TIMELINE), medians in seconds from the "
+        "process's start\n");
+    programTimeline.Print("program", runs);
+    floorTimeline.Print("floor", runs);
     return 0;
 }

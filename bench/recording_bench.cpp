@@ -7,9 +7,13 @@
 // Prints the recorded time, the frames at 30 a second in it by the graph's clock, and
 // the CPU time the process took per second of recording; the scripts check the file.
 //
-// Usage: recording_bench.exe <file.avi> [seconds] [format] [program|floor]
+// - floor-preview: the floor's preview alone at the format, nothing recorded (the file is not
+//   used); prints the CPU time the process took per second of preview.
+//
+// Usage: recording_bench.exe <file.avi> [seconds] [format] [program|floor|floor-preview]
 //   seconds: default 600; format: position in the camera's format list (0 RGB24 640x480,
-//   1 YUY2 640x480, 2 RGB24 320x240, 3 RGB32 160x120), default 2; default program.
+//   1 YUY2 640x480, 2 RGB24 320x240, 3 RGB32 160x120, 4 RGB24 1280x720 on the default
+//   camera), default 2; default program.
 #include <windows.h>
 
 #include <cstdio>
@@ -82,6 +86,7 @@ int RecordThroughProgram(const std::wstring& path, int seconds, int format) {
     return 0;
 }
 
+// Records into path, or with an empty path previews only.
 int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = 1;
@@ -89,13 +94,18 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
         constexpr int kWidth = 640, kHeight = 480;  // the program's picture
         const bench::FloorWindow window(kWidth, kHeight, L"Floor");
         bench::FloorGraph graph;
-        if (graph.Build(window.Handle(), kWidth, kHeight, format, path.c_str())) {
+        if (graph.Build(window.Handle(), kWidth, kHeight, format, path.empty() ? nullptr : path.c_str())) {
             const double cpuBefore = CpuSeconds();
+            const ULONGLONG started = GetTickCount64();
             if (graph.Run()) {
                 PumpFor(static_cast<ULONGLONG>(seconds) * 1000);
                 const LONGLONG position = graph.Position();
                 graph.Stop();
-                Print(position, CpuSeconds() - cpuBefore);
+                if (path.empty())
+                    std::printf("cpu per second of preview: %.3f s\n",
+                                (CpuSeconds() - cpuBefore) / ((GetTickCount64() - started) / 1000.0));
+                else
+                    Print(position, CpuSeconds() - cpuBefore);
                 result = 0;
             }
         }
@@ -114,6 +124,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring path = argv[1];
     const int seconds = argc > 2 ? _wtoi(argv[2]) : 600;
     const int format = argc > 3 ? _wtoi(argv[3]) : 2;
-    const bool floor = argc > 4 && std::wstring(argv[4]) == L"floor";
-    return floor ? RecordThroughFloor(path, seconds, format) : RecordThroughProgram(path, seconds, format);
+    const std::wstring mode = argc > 4 ? argv[4] : L"program";
+    if (mode == L"floor-preview") return RecordThroughFloor(L"", seconds, format);
+    return mode == L"floor" ? RecordThroughFloor(path, seconds, format) : RecordThroughProgram(path, seconds, format);
 }

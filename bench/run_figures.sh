@@ -8,12 +8,17 @@
 #   person uses it (bench/tolvi_recording.py; each file checked whole by the AVI checker), and
 #   the floor graph recording through the same AVI multiplexer and file writer
 #   (recording_bench floor); frames counted by the numbers the camera stamps into its pictures.
+# - at 1280x720 (the default camera's last format): CPU in preview and in recording, and the
+#   frames written against the frames produced in a short recording, Tolvi.exe (driven from
+#   outside, the format picked in its menu) beside the floor at the same format.
 # Medians of the runs that succeeded; each row says how many did of those asked, and a run that
 # failed is shown as failed in the logs. In a virtual display under Wine, after a 64-bit build.
 # Not run by CTest; it asserts nothing (it exits non-zero when a run failed).
 # Usage: bench/run_figures.sh [recording seconds] [runs] [preview seconds] [format] [recording runs]
+#                             [1280x720 recording seconds]
 #   defaults: 600 s of recording each (about 4 GB a file, one at a time), 5 runs of 5 s of
-#   preview, 320x240-rgb24 (see run_recording.sh), 3 recordings each. The logs stay in
+#   preview, 320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at 1280x720 (about
+#   2.5 GB a file, one at a time). The free disk both need is checked first. The logs stay in
 #   build/bench-figures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,10 +28,16 @@ runs=${2:-5}
 preview=${3:-5}
 format=${4:-320x240-rgb24}
 recording_runs=${5:-3}
-bench_format "$format"
+large_seconds=${6:-30}
+large=1280x720-rgb24
 bench_need_build live_picture_bench.exe recording_bench.exe Tolvi.exe window_probe.exe tolvi-devices.exe
 folder=$TOLVI_BUILD/bench-figures
 mkdir -p "$folder"
+# The files are made one at a time and removed once read: the larger of the two must fit.
+bench_format "$large"
+large_index=$FORMAT_INDEX
+bench_check_disk "$folder" $(( (large_seconds * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
+bench_format "$format"
 bench_check_disk "$folder" $(( (seconds * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 bench_start_wine
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -56,15 +67,41 @@ for n in $(seq "$recording_runs"); do
   fi
   rm -f "$file"
 done
+
+# The larger picture: Tolvi.exe's preview, then its recordings; the floor's the same way.
+echo "1280x720 through Tolvi.exe: $preview s of preview, then $recording_runs runs of $large_seconds s of recording" \
+  "($(date -u +%H:%M:%S) UTC)"
+python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/large-program" \
+  --seconds "$large_seconds" --runs "$recording_runs" --format "$large" --preview-seconds "$preview" \
+  >"$folder/large-program.txt" 2>&1 || failed=1
+large_floor_done=0
+for n in $(seq "$recording_runs"); do
+  file=$folder/floor.avi
+  rm -f "$file"
+  echo "1280x720 through the floor, run $n: $preview s of preview, $large_seconds s of recording" \
+    "($(date -u +%H:%M:%S) UTC)"
+  if "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview" "$large_index" floor-preview \
+       2>"$folder/large-floor.wine.log" | tr -d '\r' >"$folder/large-floor-$n.txt" &&
+     "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$large_seconds" "$large_index" floor \
+       2>>"$folder/large-floor.wine.log" | tr -d '\r' >>"$folder/large-floor-$n.txt" &&
+     python3 "$root/bench/recording_figures.py" "$file" 1280 720 >>"$folder/large-floor-$n.txt"; then
+    large_floor_done=$((large_floor_done + 1))
+  else
+    echo "1280x720 floor run $n: FAILED" | tee -a "$folder/large-floor-$n.txt"
+    failed=1
+  fi
+  rm -f "$file"
+done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 live=$folder/live_picture.txt
 # value LABEL FILE [DECIMALS]: the figure after LABEL, rounded ("failed" when there is none).
 value() { awk -v x="$(bench_value "$1" "$2")" -v d="${3:-3}" 'BEGIN { if (x == "" || x < 0) print "failed"; else printf "%.*f", d, x }'; }
-# floor_median LABEL [DECIMALS]: the median of the figure after LABEL over the floor's runs.
+# floor_median LABEL [DECIMALS] [RUN FILES' PREFIX]: the median of the figure after LABEL over
+# the floor's runs (floor-N.txt, or PREFIX-N.txt).
 floor_median() {
   local n values=()
-  for n in $(seq "$recording_runs"); do values+=("$(bench_value "$1" "$folder/floor-$n.txt")"); done
+  for n in $(seq "$recording_runs"); do values+=("$(bench_value "$1" "$folder/${3:-floor}-$n.txt")"); done
   python3 -c 'import statistics, sys
 v = [float(x) for x in sys.argv[2:] if x]
 print(f"{statistics.median(v):.{int(sys.argv[1])}f}" if v else "failed")' "${2:-3}" "${values[@]}"
@@ -89,6 +126,16 @@ dropped_floor=$(floor_median "frames dropped:" 0)
 produced_floor=$(floor_median "frames produced:" 0)
 sync=$(awk -v x="$(bench_value "program: sound against picture:" "$folder/program.txt")" \
   'BEGIN { if (x == "") print "failed"; else printf "%+.3f", x }')
+large_program=$folder/large-program.txt
+large_runs=$(bench_value "program: runs succeeded:" "$large_program")
+large_preview=$(value "program: cpu per second of preview:" "$large_program")
+large_preview_floor=$(floor_median "cpu per second of preview:" 3 large-floor)
+large_rec=$(value "program: cpu per second of recording:" "$large_program")
+large_rec_floor=$(floor_median "cpu per second of recording:" 3 large-floor)
+large_written=$(value "program: frames written:" "$large_program" 0)
+large_produced=$(value "program: frames produced:" "$large_program" 0)
+large_written_floor=$(floor_median "frames written:" 0 large-floor)
+large_produced_floor=$(floor_median "frames produced:" 0 large-floor)
 minutes=$(awk -v s="$seconds" 'BEGIN { printf (s % 60 ? "%.1f" : "%d"), s / 60 }')
 [ "${runs_program:-0}" = "$runs" ] && [ "${runs_floor:-0}" = "$runs" ] || failed=1
 
@@ -102,6 +149,9 @@ cat <<TABLE
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
 | Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, $floor_done of $recording_runs |
 | Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
+| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $(ratio "$large_preview" "$large_preview_floor") | ${large_runs:-0} of $recording_runs, $large_floor_done of $recording_runs |
+| Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $(ratio "$large_rec" "$large_rec_floor") | the same runs |
+| Frames written of those produced in a $large_seconds-s recording at 1280×720 | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
 
 Preview: RGB24 640×480 at 30 frames a second, medians of the runs that succeeded of $runs runs of
 $preview s; Tolvi is the real Tolvi.exe, the floor a process of the benchmark's own that opens
@@ -114,6 +164,10 @@ from Linux's account of its process, each file checked whole by the AVI checker 
 picture, median: $sync s); the floor the same graph recording through the same AVI multiplexer
 and file writer. Frames produced = the last frame number in the file + 1 (the camera numbers
 frames by the time they stand for, so a stall shows as frames dropped).
+At 1280×720: RGB24 at 30 frames a second, the default camera's last format picked in Tolvi's
+menu; its preview measured over $preview s before each recording (the picture scaled into the
+same 640×480 window; the floor likewise), each recording $large_seconds s with the same sound,
+medians of $recording_runs runs; frames written = the distinct frame numbers in the file.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 TABLE

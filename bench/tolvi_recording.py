@@ -12,7 +12,9 @@ Exit status 1 when any run failed (the checker included).
 
 Expects a virtual display, the Wine prefix with the default devices registered and a running
 wineserver (bench_common.sh's bench_start_wine).
-Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME
+With --preview-seconds, the CPU per second of the preview at the picked format is measured
+first, over that time.
+Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME [--preview-seconds S]
 """
 import argparse
 import os
@@ -34,6 +36,7 @@ FORMATS = {  # name: (place in the camera's list, width, height)
     "640x480-yuy2": (1, 640, 480),
     "320x240-rgb24": (2, 320, 240),
     "160x120-rgb32": (3, 160, 120),
+    "1280x720-rgb24": (4, 1280, 720),  # the default camera's only
 }
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -70,6 +73,11 @@ def one_run(options, number):
         steps.menu("File", "Start")
         steps.picture_moves()
         linux_pid = steps.tolvi.process.pid
+        preview_cpu = None
+        if options.preview_seconds > 0:  # the preview at the picked format, before recording
+            cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
+            time.sleep(options.preview_seconds)  # a span measured, not a wait for a condition
+            preview_cpu = (cpu_seconds(linux_pid) - cpu_before) / (time.monotonic() - started)
         steps.record(path)
         cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
         steps.until_recorded(options.seconds)
@@ -93,9 +101,11 @@ def one_run(options, number):
     print("\n".join("  " + line for line in check.stdout.splitlines()))
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
-    return {
+    result = {} if preview_cpu is None else {"cpu per second of preview": preview_cpu}
+    return result | {
         "cpu per second of recording": cpu / elapsed,
         "frames produced": figures_of(figures, "frames produced:"),
+        "frames written": figures_of(figures, "frames written:"),
         "frames dropped": figures_of(figures, "frames dropped:"),
         "sound against picture": figures_of(figures, "sound length:") - figures_of(figures, "picture length:"),
         "file MB": size / 1048576,
@@ -110,6 +120,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--format", choices=sorted(FORMATS), default="320x240-rgb24")
     parser.add_argument("--keep", action="store_true", help="keep the files")
+    parser.add_argument("--preview-seconds", type=float, default=0,
+                        help="also measure the CPU of this long a preview at the format, before recording")
     options = parser.parse_args()
     results = []
     for number in range(1, options.runs + 1):

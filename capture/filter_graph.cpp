@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "timeline.h"
 #include "pin_list.h"
 
 namespace capture {
@@ -119,9 +120,12 @@ void TFilterGraph::ClearGraph() {
 
 void TFilterGraph::Run() {
     if (!graph_) return;
+    timeline::Mark("graph built");
     for (TGraphComponent* component : components_)
         if (component->filter_) component->BeforeRun();
+    timeline::Mark("Run called");
     Check(control_->Run());
+    timeline::Mark("Run returned");
 }
 
 void TFilterGraph::Stop() {

@@ -14,6 +14,13 @@ const VideoFormat kCameraFormats[] = {
     {MEDIASUBTYPE_RGB32, 160, 120, 32},
 };
 
+// The default camera's: the same, and a 1280 x 720 RGB24 format last, for the figures of a
+// larger picture; last, so that the camera's first format stays the one every start uses.
+const VideoFormat kCameraLargeFormats[] = {
+    {MEDIASUBTYPE_RGB24, 640, 480, 24}, {MEDIASUBTYPE_YUY2, 640, 480, 16},   {MEDIASUBTYPE_RGB24, 320, 240, 24},
+    {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24},
+};
+
 // A sound card of the 44.1 kHz family and one of the 48 kHz family: the formats listed are a
 // few points of the range each accepts, which is what Windows' audio capture takes from any
 // sound card: every rate from 8000 to 48000 Hz, mono or stereo, 8 or 16 bits.
@@ -38,7 +45,9 @@ PinRow Line(const wchar_t* name, bool on, bool mixer = true) {
     return {PinKind::AudioLine, name, FormatList::None, on, mixer};
 }
 
-DeviceRow Camera(std::wstring name) { return {DeviceKind::Camera, std::move(name), {Capture()}}; }
+DeviceRow Camera(std::wstring name, FormatList formats = FormatList::Camera) {
+    return {DeviceKind::Camera, std::move(name), {{PinKind::VideoCapture, L"Capture", formats}}};
+}
 
 DeviceRow Microphone(std::wstring name, bool mic, bool line, bool cd) {
     return {DeviceKind::Microphone,
@@ -56,7 +65,8 @@ std::vector<FixtureSet> MakeSets() {
     std::vector<FixtureSet> sets;
     sets.push_back({L"default",
                     L"one camera and one microphone (Microphone line on)",
-                    {Camera(L"Tolvi Virtual Camera"), Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
+                    {Camera(L"Tolvi Virtual Camera", FormatList::CameraLarge),
+                     Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
     sets.push_back(
         {L"two-cameras-one-mic",
          L"two cameras and one microphone",
@@ -124,6 +134,7 @@ const FixtureSet* FindFixtureSet(std::wstring_view name) {
 
 std::span<const VideoFormat> VideoFormats(FormatList list) {
     if (list == FormatList::Camera) return kCameraFormats;
+    if (list == FormatList::CameraLarge) return kCameraLargeFormats;
     return {};
 }
 

@@ -4,9 +4,11 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 
+#include "capture/timeline.h"
 #include "fault_switch.h"
 #include "filterkit/filter.h"
 
@@ -348,7 +350,14 @@ HRESULT CapturePin::DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format) {
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(n == 0);
     sample->SetPreroll(FALSE);
-    return Deliver(sample.Get());
+    // The process's first picture handed downstream, and taken (a renderer takes it once it
+    // has drawn it), for the start's timeline.
+    static std::atomic<bool> delivered{false};
+    const bool first = NumbersUnitsByTime() && !delivered.exchange(true);
+    if (first) timeline::Mark("first sample delivered");
+    hr = Deliver(sample.Get());
+    if (first) timeline::Mark("first sample taken");
+    return hr;
 }
 
 }  // namespace tolvi::devices

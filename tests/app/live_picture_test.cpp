@@ -278,12 +278,13 @@ TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne
 // Also for a capture card that lists an input pin first: its formats are those of its first
 // output pin, listed and set by Start like a camera's.
 TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
-    for (const wchar_t* set : {L"default", L"camera-input-first"}) {
+    // The default camera has a fifth format, 1280 x 720, after the four.
+    for (const auto& [set, formats] : {std::pair{L"default", 5}, std::pair{L"camera-input-first", 4}}) {
         SCOPED_TRACE(Utf8(set));
         Open(set);
         const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
         ASSERT_EQ(RendererFormat(*form), first);
-        ASSERT_EQ(form->VideoFormats1->Count(), 4);
+        ASSERT_EQ(form->VideoFormats1->Count(), formats);
         EXPECT_EQ(form->VideoFormats1->Item(3).Caption(),
                   L"Major Type: Video - Sub Type: RGB32 Format: VideoInfo RGB 160X120, 32 bits");
 
@@ -311,7 +312,8 @@ struct StateCase {
 };
 
 TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
-    // A format index outside the list stands for a Start that fails half-way.
+    // A format index outside the list stands for a Start that fails half-way (the default
+    // camera lists five formats).
     auto failedStart = [](TMainForm& f) {
         Pick(f.Stop1);
         f.VideoFormats1->SetTag(f.VideoFormats1->Count());
@@ -352,7 +354,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (4)."}},
+         {L"List index out of bounds (5)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -361,7 +363,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (4)."}},
+         {L"List index out of bounds (5)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
@@ -399,7 +401,7 @@ struct GraphCase {
 
 TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
     const GraphCase cases[] = {
-        {L"default", 4, nullptr, true},
+        {L"default", 5, nullptr, true},  // its fifth, 1280 x 720, last
         {L"camera-preview-capture", 4, L"Preview", false},
         // The first pin is an input: the formats are those of the first output pin.
         {L"camera-input-first", 4, nullptr, true},

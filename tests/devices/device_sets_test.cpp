@@ -161,12 +161,14 @@ TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
         REFCLSID category;
         const GUID* pin_category;
         const GUID* type;
+        int formats;
     };
+    // The default camera lists a fifth, larger format last.
     const Case cases[] = {
-        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video},
-        {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio},
-        {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video},
-        {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video},
+        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 5},
+        {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, 3},
+        {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, 4},
+        {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.set));
@@ -181,7 +183,7 @@ TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
                   S_OK);
         int count = 0, size = 0;
         EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-        EXPECT_EQ(count, *c.type == MEDIATYPE_Video ? 4 : 3);
+        EXPECT_EQ(count, c.formats);
     }
 }
 

@@ -76,7 +76,7 @@ void ExpectFramesInOrder(const std::vector<ReceivedSample>& samples, size_t atLe
 TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
-    const auto formats = VideoFormats(FormatList::Camera);
+    const auto formats = VideoFormats(FormatList::CameraLarge);  // the default camera's
     for (size_t i = 0; i < formats.size(); ++i) {
         SCOPED_TRACE("format " + std::to_string(i));
         SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);

@@ -22,7 +22,8 @@ enum class PinKind {
     AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
 };
 
-enum class FormatList { None, Camera, Microphone, MicrophoneAlternate };
+// CameraLarge: the camera's formats and, last, a larger one (the default set's camera).
+enum class FormatList { None, Camera, CameraLarge, Microphone, MicrophoneAlternate };
 
 struct PinRow {
     PinKind kind;
