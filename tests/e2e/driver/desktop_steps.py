@@ -7,22 +7,12 @@ import subprocess
 import time
 
 from . import desktop
-from .tolvi import CONTEXT_MENU, DriverError, wait_until
+from .tolvi import CONTEXT_MENU, DriverError, expect, ok, wait_until
 from .windows import WS_EX_TOPMOST, run_windows_program
 
 WM_CLOSE = 0x0010
 LEVELS = ["桌面", "标准", "前端"]
 MENU_SEPARATOR_HEIGHT = 7
-
-
-def ok(text):
-    print("ok: " + text, flush=True)
-
-
-def expect(condition, text):
-    if not condition:
-        raise DriverError(text)
-    ok(text)
 
 
 class DesktopSteps:

@@ -10,7 +10,7 @@ import time
 
 from . import desktop
 from .desktop_steps import DesktopSteps
-from .tolvi import CONTEXT_MENU, DriverError, Skipped, Tolvi, wait_until
+from .tolvi import CONTEXT_MENU, DriverError, Skipped, Tolvi, expect, ok, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
 
@@ -49,16 +49,6 @@ def avi_closed(path):
             return position == size and size > 0
     except OSError:
         return False
-
-
-def ok(text):
-    print("ok: " + text, flush=True)
-
-
-def expect(condition, text):
-    if not condition:
-        raise DriverError(text)
-    ok(text)
 
 
 class Steps(DesktopSteps):

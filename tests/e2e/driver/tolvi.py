@@ -31,6 +31,17 @@ class DriverError(AssertionError):
     pass
 
 
+def ok(text):
+    print("ok: " + text, flush=True)
+
+
+def expect(condition, text):
+    """A check of a scenario: said when it holds, the scenario's failure when it does not."""
+    if not condition:
+        raise DriverError(text)
+    ok(text)
+
+
 class Skipped(Exception):
     """What the scenario needs is missing from this machine (a skip, except where CI is set)."""
 
