@@ -175,6 +175,7 @@ SCENARIOS = {
             ("menu", "File", "Start"),
             ("picture_moves",),
             ("no_error_box",),
+            ("fault", "Tolvi Camera A", "none"),  # the prefix's devices as the next test expects them
         ],
     },
     # A camera lost while recording: said once, the file so far is complete, the other camera
@@ -195,6 +196,7 @@ SCENARIOS = {
             ("until_recorded", 2),
             ("menu", "File", "Stop Capture Avi"),
             ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "1.5"),
+            ("fault", "Tolvi Camera A", "none"),  # the prefix's devices as the next test expects them
         ],
     },
     # A camera lost while recording: the graph is stopped before the error box opens, so the
@@ -204,7 +206,7 @@ SCENARIOS = {
         "steps": started("two-cameras-one-mic") + [
             ("menu", "Audio", 1),
             ("record", "lost-box-open.avi"),
-            ("wait", 3),
+            ("until_recorded", 3),
             ("fault", "Tolvi Camera A", "lost"),
             ("error_box_stays", r"device is not connected"),
             ("file_ok", "lost-box-open.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
