@@ -1,19 +1,16 @@
-// A long recording, through the program itself or through the floor, for the given time into
-// the given file:
-// - program: the main form over the virtual camera and microphone, the camera's format picked
-//   in the format menu, the microphone at 44100 Hz 16-bit stereo;
-// - floor: the least a program does for the same recording (floor_graph.h), the same formats,
-//   its preview in a window the size of the program's picture.
+// The floor's long recording, for the given time into the given file: the least a program does
+// for the recording that Tolvi.exe makes (driven from outside by bench/tolvi_recording.py), with
+// the same formats (floor_graph.h), its preview in a window the size of the program's picture.
 // Prints the recorded time, the frames at 30 a second in it by the graph's clock, and
 // the CPU time the process took per second of recording; the scripts check the file.
 //
 // - floor-preview: the floor's preview alone at the format, nothing recorded (the file is not
 //   used); prints the CPU time the process took per second of preview.
 //
-// Usage: recording_bench.exe <file.avi> [seconds] [format] [program|floor|floor-preview]
+// Usage: recording_bench.exe <file.avi> [seconds] [format] [floor|floor-preview]
 //   seconds: default 600; format: position in the camera's format list (0 RGB24 640x480,
 //   1 YUY2 640x480, 2 RGB24 320x240, 3 RGB32 160x120, 4 RGB24 1280x720 on the default
-//   camera), default 2; default program.
+//   camera), default 2; default floor.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,9 +18,6 @@
 #include <string>
 
 #include "floor_graph.h"
-#include "forms/application.h"
-#include "forms/form.h"
-#include "main_form.h"
 
 namespace {
 
@@ -55,35 +49,6 @@ void Print(LONGLONG position, double cpu) {
     std::printf("frames in the recorded time: %lld\n", static_cast<long long>(position / 333333));
     std::printf("cpu per second of recording: %.3f s\n", cpu / recorded);
     std::fflush(stdout);
-}
-
-int RecordThroughProgram(const std::wstring& path, int seconds, int format) {
-    forms::Application& application = forms::Application::Instance();
-    application.Initialize();
-    application.SetErrorSink(
-        [](const std::wstring&, const std::wstring& text) { std::fprintf(stderr, "error: %ls\n", text.c_str()); });
-    {
-        auto form = forms::CreateMainForm<TMainForm>();
-        if (form->VideoFormats1->Count() <= format || form->Audio1->Count() < 2) {
-            std::fprintf(stderr, "no virtual camera and microphone (register the default set)\n");
-            return 1;
-        }
-        form->VideoFormats1->Item(format).Click();
-        form->Audio1->Item(1).Click();
-        form->AudioFormats1->Item(0).Click();  // 44100 Hz 16-bit stereo
-        form->Session.AskToRecord(path);
-        form->Stop1->Click();
-        const double cpuBefore = CpuSeconds();
-        form->Start1->Click();
-        if (!form->Stop1->Enabled()) return 1;
-        PumpFor(static_cast<ULONGLONG>(seconds) * 1000);
-        LONGLONG position = 0;
-        form->CaptureGraph.MediaSeeking()->GetCurrentPosition(&position);
-        form->Stop1->Click();
-        Print(position, CpuSeconds() - cpuBefore);
-    }
-    application.Finalize();
-    return 0;
 }
 
 // Records into path, or with an empty path previews only.
@@ -118,13 +83,12 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: recording_bench <file.avi> [seconds] [format] [program|floor]\n");
+        std::fprintf(stderr, "usage: recording_bench <file.avi> [seconds] [format] [floor|floor-preview]\n");
         return 2;
     }
     const std::wstring path = argv[1];
     const int seconds = argc > 2 ? _wtoi(argv[2]) : 600;
     const int format = argc > 3 ? _wtoi(argv[3]) : 2;
-    const std::wstring mode = argc > 4 ? argv[4] : L"program";
-    if (mode == L"floor-preview") return RecordThroughFloor(L"", seconds, format);
-    return mode == L"floor" ? RecordThroughFloor(path, seconds, format) : RecordThroughProgram(path, seconds, format);
+    const std::wstring mode = argc > 4 ? argv[4] : L"floor";
+    return RecordThroughFloor(mode == L"floor-preview" ? L"" : path, seconds, format);
 }

@@ -47,26 +47,42 @@ echo "preview: $runs runs of $preview s ($(date -u +%H:%M:%S) UTC)"
 "$BENCH_WINE" "$BENCH_BIN/live_picture_bench.exe" "Z:${BENCH_BIN//\//\\}\\Tolvi.exe" "$runs" "$preview" \
   2>"$folder/live_picture.wine.log" | tr -d '\r' >"$folder/live_picture.txt"
 
+# The floor's recordings, one at a time: floor_recordings <label> <file prefix> <format index>
+# <width> <height> <seconds> [preview seconds]. With preview seconds, each run first previews at
+# the format, measured alone. Sets floor_done to the runs that succeeded.
+floor_recordings() {
+  local label=$1 prefix=$2 index=$3 width=$4 height=$5 length=$6 preview_first=${7:-}
+  local file=$folder/floor.avi n out
+  floor_done=0
+  : >"$folder/$prefix.wine.log"
+  for n in $(seq "$recording_runs"); do
+    out=$folder/$prefix-$n.txt
+    : >"$out"
+    rm -f "$file"
+    echo "$label, run $n: ${preview_first:+$preview_first s of preview, }$length s of recording" \
+      "($(date -u +%H:%M:%S) UTC)"
+    if { [ -z "$preview_first" ] ||
+         "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview_first" "$index" floor-preview \
+           2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out"; } &&
+       "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$length" "$index" floor \
+         2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out" &&
+       python3 "$root/bench/recording_figures.py" "$file" "$width" "$height" >>"$out"; then
+      floor_done=$((floor_done + 1))
+    else
+      echo "$label, run $n: FAILED" | tee -a "$out"
+      failed=1
+    fi
+    rm -f "$file"
+  done
+}
+
 echo "recording through Tolvi.exe: $recording_runs runs of $seconds s ($(date -u +%H:%M:%S) UTC)"
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/program" --seconds "$seconds" \
   --runs "$recording_runs" --format "$format" >"$folder/program.txt" 2>&1 || failed=1
 
 # The floor's recordings: the figures of each in $folder/floor-N.txt, the file removed once read.
-floor_done=0
-for n in $(seq "$recording_runs"); do
-  file=$folder/floor.avi
-  rm -f "$file"
-  echo "recording through the floor, run $n: $seconds s ($(date -u +%H:%M:%S) UTC)"
-  if "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$seconds" "$FORMAT_INDEX" floor \
-       2>"$folder/floor.wine.log" | tr -d '\r' >"$folder/floor-$n.txt" &&
-     python3 "$root/bench/recording_figures.py" "$file" "$FORMAT_WIDTH" "$FORMAT_HEIGHT" >>"$folder/floor-$n.txt"; then
-    floor_done=$((floor_done + 1))
-  else
-    echo "floor run $n: FAILED" | tee -a "$folder/floor-$n.txt"
-    failed=1
-  fi
-  rm -f "$file"
-done
+floor_recordings "recording through the floor" floor "$FORMAT_INDEX" "$FORMAT_WIDTH" "$FORMAT_HEIGHT" "$seconds"
+recording_floor_done=$floor_done
 
 # The larger picture: Tolvi.exe's preview, then its recordings; the floor's the same way.
 echo "1280x720 through Tolvi.exe: $preview s of preview, then $recording_runs runs of $large_seconds s of recording" \
@@ -74,24 +90,8 @@ echo "1280x720 through Tolvi.exe: $preview s of preview, then $recording_runs ru
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/large-program" \
   --seconds "$large_seconds" --runs "$recording_runs" --format "$large" --preview-seconds "$preview" \
   >"$folder/large-program.txt" 2>&1 || failed=1
-large_floor_done=0
-for n in $(seq "$recording_runs"); do
-  file=$folder/floor.avi
-  rm -f "$file"
-  echo "1280x720 through the floor, run $n: $preview s of preview, $large_seconds s of recording" \
-    "($(date -u +%H:%M:%S) UTC)"
-  if "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview" "$large_index" floor-preview \
-       2>"$folder/large-floor.wine.log" | tr -d '\r' >"$folder/large-floor-$n.txt" &&
-     "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$large_seconds" "$large_index" floor \
-       2>>"$folder/large-floor.wine.log" | tr -d '\r' >>"$folder/large-floor-$n.txt" &&
-     python3 "$root/bench/recording_figures.py" "$file" 1280 720 >>"$folder/large-floor-$n.txt"; then
-    large_floor_done=$((large_floor_done + 1))
-  else
-    echo "1280x720 floor run $n: FAILED" | tee -a "$folder/large-floor-$n.txt"
-    failed=1
-  fi
-  rm -f "$file"
-done
+floor_recordings "1280x720 through the floor" large-floor "$large_index" 1280 720 "$large_seconds" "$preview"
+large_floor_done=$floor_done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 live=$folder/live_picture.txt
@@ -147,7 +147,7 @@ cat <<TABLE
 | Preview CPU (s per s) | $cpu | $cpu_floor | $(ratio "$cpu" "$cpu_floor") | the same runs |
 | Private bytes in preview (MB) | $private | $private_floor | $(ratio "$private" "$private_floor") | the same runs |
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
-| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, $floor_done of $recording_runs |
+| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, $recording_floor_done of $recording_runs |
 | Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
 | Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $(ratio "$large_preview" "$large_preview_floor") | ${large_runs:-0} of $recording_runs, $large_floor_done of $recording_runs |
 | Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $(ratio "$large_rec" "$large_rec_floor") | the same runs |
