@@ -5,7 +5,8 @@
 # its extended index). Then the figures: the CPU of the program's process per second of
 # recording, frames produced, written and dropped (by the numbers the camera stamps into its
 # pictures: a stall shows as a gap), the sound's length against the picture's, and the AVI
-# checker's verdict on the whole file. Exits non-zero when a run or the checker fails.
+# checker's verdict on the whole file; each minute, the process's private bytes and handles, and at
+# the end how they and the CPU per second moved from the first minutes to the last. Exits non-zero when a run or the checker fails.
 # Not run by CTest.
 # Usage: bench/run_recording.sh [seconds] [folder] [format] [runs]   (after a 64-bit build)
 #   seconds: default 600; folder: default build/bench (the files are removed once checked,
@@ -32,7 +33,7 @@ echo "recording $format with sound for $seconds s through Tolvi.exe, $runs run(s
   "(started $(date -u +%H:%M:%S) UTC)"
 status=0
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder" --seconds "$seconds" \
-  --runs "$runs" --format "$format" | tee "$figures" || status=$?
+  --runs "$runs" --format "$format" --flatness | tee "$figures" || status=$?
 echo "ended $(date -u +%H:%M:%S) UTC" | tee -a "$figures"
 [ "$status" = 0 ] || echo "FAILED: a run or the AVI checker failed (see $figures)" >&2
 exit "$status"

@@ -56,6 +56,43 @@ def figures_of(text, label):
     return None
 
 
+def record_sampling_each_minute(steps, linux_pid, seconds):
+    """Records for seconds, reading the process's private bytes, handles and CPU at the end of
+    each minute of recording; returns the flatness figures: private bytes and handles at minute
+    1 against the last minute, and the CPU per second of the first ten minutes against the last
+    ten (or the first and last half of a recording shorter than twenty minutes)."""
+    samples = []  # (minute, private bytes, handles, cpu seconds, monotonic time)
+    minute = 0
+    while (minute + 1) * 60 <= seconds:
+        minute += 1
+        time.sleep(max(0.0, steps.recording_since + minute * 60 - time.monotonic()))  # a span measured
+        figures = steps.tolvi.probe.process(steps.tolvi.pid)
+        samples.append((minute, figures["private_bytes"], figures["handles"], cpu_seconds(linux_pid),
+                        time.monotonic()))
+        print(f"  minute {minute}: private {figures['private_bytes'] / 1048576:.2f} MB, "
+              f"handles {figures['handles']}, gdi {figures['gdi']}, user {figures['user']}", flush=True)
+    steps.until_recorded(seconds)
+    if len(samples) < 3:
+        return {}
+    span = min(10, len(samples) // 2)
+
+    def cpu_rate(first, last):
+        return (samples[last][3] - samples[first][3]) / (samples[last][4] - samples[first][4])
+
+    first, last = samples[0], samples[-1]
+    early, late = cpu_rate(0, span), cpu_rate(-1 - span, -1)
+    print(f"  flatness: private bytes minute 1 {first[1] / 1048576:.2f} MB, minute {last[0]} "
+          f"{last[1] / 1048576:.2f} MB ({100 * (last[1] - first[1]) / first[1]:+.2f} %); handles {first[2]} -> "
+          f"{last[2]} ({100 * (last[2] - first[2]) / first[2]:+.2f} %); CPU per second minutes 1-{1 + span} "
+          f"{early:.4f}, minutes {last[0] - span}-{last[0]} {late:.4f} ({100 * (late - early) / early:+.1f} %)",
+          flush=True)
+    return {
+        "private bytes change %": 100 * (last[1] - first[1]) / first[1],
+        "handles change %": 100 * (last[2] - first[2]) / first[2],
+        "cpu late against early %": 100 * (late - early) / early,
+    }
+
+
 def one_run(options, number):
     """The figures of one recording, or raises DriverError/ProbeError when it failed."""
     index, width, height = FORMATS[options.format]
@@ -80,7 +117,10 @@ def one_run(options, number):
             preview_cpu = (cpu_seconds(linux_pid) - cpu_before) / (time.monotonic() - started)
         steps.record(path)
         cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
-        steps.until_recorded(options.seconds)
+        if options.flatness:
+            flatness = record_sampling_each_minute(steps, linux_pid, options.seconds)
+        else:
+            steps.until_recorded(options.seconds)
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
         cpu, elapsed = cpu_seconds(linux_pid) - cpu_before, time.monotonic() - started
@@ -102,6 +142,8 @@ def one_run(options, number):
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
     result = {} if preview_cpu is None else {"cpu per second of preview": preview_cpu}
+    if options.flatness:
+        result |= flatness
     return result | {
         "cpu per second of recording": cpu / elapsed,
         "frames produced": figures_of(figures, "frames produced:"),
@@ -122,6 +164,8 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the files")
     parser.add_argument("--preview-seconds", type=float, default=0,
                         help="also measure the CPU of this long a preview at the format, before recording")
+    parser.add_argument("--flatness", action="store_true",
+                        help="read memory, handles and CPU each minute and compare the first and last")
     options = parser.parse_args()
     results = []
     for number in range(1, options.runs + 1):
