@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
-from driver.steps import Steps, avi_closed  # noqa: E402
+from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
 from driver.tolvi import DriverError, wait_until  # noqa: E402
 from driver.windows import ProbeError  # noqa: E402
 
@@ -67,10 +67,12 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
         minute += 1
         time.sleep(max(0.0, steps.recording_since + minute * 60 - time.monotonic()))  # a span measured
         figures = steps.tolvi.probe.process(steps.tolvi.pid)
+        if not figures["private_bytes"]:  # Wine's counter answers 0: read the Wine process from Linux
+            figures["private_bytes"] = linux_private_bytes(linux_pid)
         samples.append((minute, figures["private_bytes"], figures["handles"], cpu_seconds(linux_pid),
                         time.monotonic()))
         print(f"  minute {minute}: private {figures['private_bytes'] / 1048576:.2f} MB, "
-              f"handles {figures['handles']}, gdi {figures['gdi']}, user {figures['user']}", flush=True)
+              f"handles {figures['handles']}, windows {figures['windows']}", flush=True)
     steps.until_recorded(seconds)
     if len(samples) < 3:
         return {}
