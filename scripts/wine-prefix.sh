@@ -3,11 +3,18 @@
 # folder: the font replacement that makes the Chinese menu captions readable, no crash dialog
 # (a crashing test must fail, not wait for a click), and the
 # project's stand-in AVI multiplexer and file writer registered over Wine's own.
-# Expects DISPLAY to be set. Usage: wine-prefix.sh [devices-tool.exe]
+# Expects DISPLAY to be set. The prefix is TOLVI_WINEPREFIX (build/wineprefix unless set).
+# Usage: wine-prefix.sh [--without-standins] [devices-tool.exe]
+#   --without-standins   leaves Wine's own AVI components in place, as on a user's machine
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export WINEPREFIX=$TOLVI_WINEPREFIX
 wine=$(tolvi_wine)
+standins=1
+if [ "${1:-}" = --without-standins ]; then
+  standins=0
+  shift
+fi
 devices_tool=${1:-$TOLVI_BUILD/win64/bin/tolvi-devices.exe}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -46,7 +53,7 @@ else
   "$wine" reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
 fi
 
-if [ -f "$devices_tool" ]; then
+if [ $standins = 1 ] && [ -f "$devices_tool" ]; then
   "$wine" "$devices_tool" register-standins
 fi
 "$(tolvi_wineserver)" -w

@@ -24,17 +24,19 @@ from driver.windows import ProbeError  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 
 
-def run(name, bin_dir, work_root):
+def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
+    """Runs the scenario name (or the steps steps_of_run under that name) in work_root/name;
+    with package_dir, against the Tolvi.exe and the virtual devices of an unpacked release."""
     work_dir = os.path.join(work_root, name)
     shots_dir = os.path.join(work_dir, "shots")
     if os.path.isdir(work_dir):
         shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(shots_dir)
-    steps = Steps(bin_dir, work_dir, shots_dir)
+    steps = Steps(bin_dir, work_dir, shots_dir, package_dir)
     print(f"== {name}", flush=True)
     skipped = None
     try:
-        for number, step in enumerate(SCENARIOS[name]["steps"], 1):
+        for number, step in enumerate(steps_of_run or SCENARIOS[name]["steps"], 1):
             verb, *args = step
             kwargs = args.pop() if args and isinstance(args[-1], dict) else {}
             print(f"-- step {number}: {verb} {' '.join(map(str, args))} {kwargs or ''}".rstrip(), flush=True)

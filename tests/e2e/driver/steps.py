@@ -52,8 +52,8 @@ def avi_closed(path):
 
 
 class Steps(DesktopSteps):
-    def __init__(self, bin_dir, work_dir, shots_dir):
-        self.tolvi = Tolvi(bin_dir, work_dir)
+    def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
+        self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
         self.shots_dir = shots_dir
         self.figures = {}

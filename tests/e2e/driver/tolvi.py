@@ -59,9 +59,15 @@ def wait_until(condition, timeout, what, interval=0.25):
 
 
 class Tolvi:
-    def __init__(self, bin_dir, work_dir):
+    def __init__(self, bin_dir, work_dir, package_dir=None):
+        """bin_dir: the build's programs (the probe, the helpers). package_dir, when given: an
+        unpacked release, whose Tolvi.exe and virtual-devices/tolvi-devices.exe are used in place
+        of the build's."""
         self.bin_dir = bin_dir
         self.work_dir = work_dir
+        self.exe = os.path.join(package_dir or bin_dir, "Tolvi.exe")
+        self.tool = os.path.join(package_dir, "virtual-devices", "tolvi-devices.exe") if package_dir else os.path.join(
+            bin_dir, "tolvi-devices.exe")
         self.wine = wine_command()
         self.probe = Probe(bin_dir)
         self.process = None
@@ -71,7 +77,7 @@ class Tolvi:
     # --- the process -------------------------------------------------------------------------
 
     def devices_tool(self, *args):
-        code, output = run_windows_program([os.path.join(self.bin_dir, "tolvi-devices.exe"), *args], timeout=120)
+        code, output = run_windows_program([self.tool, *args], timeout=120)
         if code != 0:
             raise DriverError(f"tolvi-devices {' '.join(args)} failed ({code}): {output}")
         return output
@@ -79,7 +85,7 @@ class Tolvi:
     def start_process(self):
         """Starts one more Tolvi.exe in the work folder, as a double click would."""
         log = open(os.path.join(self.work_dir, "wine.log"), "ab")
-        return subprocess.Popen([self.wine, os.path.join(self.bin_dir, "Tolvi.exe")], cwd=self.work_dir,
+        return subprocess.Popen([self.wine, self.exe], cwd=self.work_dir,
                                 stdout=log, stderr=log, stdin=subprocess.DEVNULL)
 
     def start(self):
