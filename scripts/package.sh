@@ -53,6 +53,20 @@ windows_text() {
   sed 's/\r$//; s/$/\r/' "$source" >>"$target"
 }
 
+# The link time a Windows program carries in its header. strip writes the time of the strip
+# there unless SOURCE_DATE_EPOCH gives one: the stripped copy keeps the link's, so packing the
+# same build again gives the same bytes.
+link_time() {
+  python3 -c 'import struct, sys
+header = open(sys.argv[1], "rb").read(4096)
+print(struct.unpack_from("<I", header, struct.unpack_from("<I", header, 0x3C)[0] + 8)[0])' "$1"
+}
+
+# strip_copy <strip> <program> <copy>
+strip_copy() {
+  SOURCE_DATE_EPOCH=$(link_time "$2") "$1" --strip-all -o "$3" "$2"
+}
+
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tolvi-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$dist"
@@ -65,9 +79,9 @@ for flavour in win64 win32; do
   for file in Tolvi.exe tolvi-vdev.dll tolvi-devices.exe; do
     [ -f "$bin/$file" ] || { echo "$bin/$file is missing: run without --no-build" >&2; exit 1; }
   done
-  "$strip" --strip-all -o "$folder/Tolvi.exe" "$bin/Tolvi.exe"
-  "$strip" --strip-all -o "$folder/virtual-devices/tolvi-vdev.dll" "$bin/tolvi-vdev.dll"
-  "$strip" --strip-all -o "$folder/virtual-devices/tolvi-devices.exe" "$bin/tolvi-devices.exe"
+  strip_copy "$strip" "$bin/Tolvi.exe" "$folder/Tolvi.exe"
+  strip_copy "$strip" "$bin/tolvi-vdev.dll" "$folder/virtual-devices/tolvi-vdev.dll"
+  strip_copy "$strip" "$bin/tolvi-devices.exe" "$folder/virtual-devices/tolvi-devices.exe"
   windows_text "$TOLVI_ROOT/README.md" "$folder/README.txt"
   windows_text "$TOLVI_ROOT/LICENSE" "$folder/LICENSE.txt"
   windows_text "$TOLVI_ROOT/packaging/virtual-devices.txt" "$folder/virtual-devices/README.txt"
