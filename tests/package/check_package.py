@@ -76,14 +76,20 @@ def pe_header(data):
     return machine, symbols, names, version
 
 
+def link_time(data):
+    """The time stamp in a PE file's header (the link's; strip writes its own unless told)."""
+    return struct.unpack_from("<I", data, struct.unpack_from("<I", data, 0x3C)[0] + 8)[0]
+
+
 def make_zips(root, build, dist):
     shutil.rmtree(dist, ignore_errors=True)
     done = subprocess.run([os.path.join(root, "scripts", "package.sh"), "--no-build", "--dist", dist],
                           env=dict(os.environ, TOLVI_BUILD=build), capture_output=True, text=True)
-    expect(done.returncode == 0, f"package.sh --no-build --dist {dist} ran ({done.returncode}: {done.stderr.strip()})")
+    expect(done.returncode == 0, f"package.sh --no-build made the zips in {dist}" +
+           ("" if done.returncode == 0 else f" (exit code {done.returncode}: {done.stderr.strip()})"))
 
 
-def check_zip(path, flavour, version, root):
+def check_zip(path, flavour, version, root, build):
     with zipfile.ZipFile(path) as archive:
         names = sorted(archive.namelist())
         expect(names == LISTING, f"{os.path.basename(path)} holds exactly {', '.join(LISTING)}" +
@@ -106,6 +112,9 @@ def check_zip(path, flavour, version, root):
         debugging = [section for section in sections if section.startswith((".debug", "/"))]
         expect(symbols == 0 and not debugging,
                f"{flavour}: {name} is stripped (symbols: {symbols}, debugging sections: {debugging})")
+        # Made again from the same build, the zip must come out the same: the strip keeps the time.
+        built = open(os.path.join(build, flavour, "bin", os.path.basename(name)), "rb").read()
+        expect(link_time(files[name]) == link_time(built), f"{flavour}: {name} keeps the build's link time")
     record = pe_header(files["Tolvi.exe"])[3]
     expect(record == version, f"{flavour}: Tolvi.exe's version record says {record}, the zip's name {version}")
 
@@ -129,7 +138,8 @@ def fresh_prefix(root, prefix):
     os.environ["WINEPREFIX"] = os.environ["TOLVI_WINEPREFIX"] = prefix
     done = subprocess.run([os.path.join(root, "scripts", "wine-prefix.sh"), "--without-standins"], capture_output=True,
                           text=True, timeout=600, stdin=subprocess.DEVNULL)
-    expect(done.returncode == 0, f"a fresh Wine prefix made at {prefix} ({done.returncode}: {done.stderr.strip()})")
+    expect(done.returncode == 0, f"a fresh Wine prefix made at {prefix}" +
+           ("" if done.returncode == 0 else f" (exit code {done.returncode}: {done.stderr.strip()})"))
     # One wineserver for the rest, and Wine's background processes started away from our output.
     subprocess.run([wineserver_command(), "-p"], check=True)
     subprocess.run([wine_command(), "cmd", "/c", "exit"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -165,7 +175,7 @@ def main():
             expect(os.path.isfile(first), f"{name} was made")
             again = open(os.path.join(work, "dist-again", name), "rb").read()
             expect(open(first, "rb").read() == again, f"{name} comes out the same byte for byte when made again")
-            check_zip(first, flavour, options.version, options.root)
+            check_zip(first, flavour, options.version, options.root, options.build)
 
         print("== the 64-bit zip unpacked, in a fresh Wine prefix", flush=True)
         unpacked = os.path.join(work, "Tolvi")
