@@ -166,6 +166,8 @@ def main():
     work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
     zips = {flavour: f"Tolvi-{options.version}-{flavour}.zip" for flavour in MACHINES}
+    prefix = os.path.join(work, "prefix")
+    passed = False
     try:
         print("== the zips", flush=True)
         make_zips(options.root, options.build, os.path.join(work, "dist"))
@@ -180,7 +182,7 @@ def main():
         print("== the 64-bit zip unpacked, in a fresh Wine prefix", flush=True)
         unpacked = os.path.join(work, "Tolvi")
         unpack(os.path.join(work, "dist", zips["win64"]), unpacked)
-        fresh_prefix(options.root, os.path.join(work, "prefix"))
+        fresh_prefix(options.root, prefix)
         result = run_e2e.run("release", os.path.join(options.build, "win64", "bin"), work, STEPS, unpacked)
         if result != 0:
             return result
@@ -189,13 +191,18 @@ def main():
         expect(server.lower() == windows_path(dll).lower(),
                f"the virtual devices are the unpacked DLL {windows_path(dll)} (registered: {server})")
         print("PASSED: the release zips", flush=True)
+        passed = True
         return 0
     except (DriverError, subprocess.SubprocessError, OSError) as error:
         print(f"FAIL: {error}", flush=True)
         return 1
     finally:
-        if os.environ.get("WINEPREFIX", "").startswith(work):
+        if os.environ.get("WINEPREFIX") == prefix:
             subprocess.run([wineserver_command(), "-k"], capture_output=True)
+            subprocess.run([wineserver_command(), "-w"], capture_output=True, timeout=60)
+        # A prefix takes some 700 MB: kept only when something failed, to be looked into.
+        if passed:
+            shutil.rmtree(prefix, ignore_errors=True)
 
 
 if __name__ == "__main__":
