@@ -116,7 +116,9 @@ def check_zip(path, flavour, version, root, build):
         built = open(os.path.join(build, flavour, "bin", os.path.basename(name)), "rb").read()
         expect(link_time(files[name]) == link_time(built), f"{flavour}: {name} keeps the build's link time")
     record = pe_header(files["Tolvi.exe"])[3]
-    expect(record == version, f"{flavour}: Tolvi.exe's version record says {record}, the zip's name {version}")
+    parts = version.split(".")
+    expect(record == ".".join(parts + ["0"] * (4 - len(parts))),
+           f"{flavour}: Tolvi.exe's version record says {record}, the zip's name {version}")
 
 
 def unpack(path, folder):
