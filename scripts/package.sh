@@ -46,7 +46,7 @@ if [ "$(version_of win32)" != "$version" ]; then
 fi
 
 # A text file as Windows' editors read it: CRLF line ends, and a byte order mark when the text
-# is not plain ASCII (Notepad before Windows 10 otherwise reads UTF-8 as the ANSI code page).
+# is not plain ASCII (without one, older Notepads guess the encoding of UTF-8 text).
 windows_text() {
   local source=$1 target=$2
   if LC_ALL=C grep -q '[^[:print:][:space:]]' "$source"; then printf '\xEF\xBB\xBF' >"$target"; else : >"$target"; fi
