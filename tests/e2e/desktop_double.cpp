@@ -13,6 +13,9 @@
 //       the end of the Windows session as the system plays it to one process: WM_QUERYENDSESSION
 //       and then WM_ENDSESSION (TRUE) sent to every top-level window of that process, and only
 //       to those; prints the windows and their answers as JSON.
+//   desktop_double hold-hotkey
+//       another program that holds Ctrl+Alt+F12: registers it, prints "held" (or "refused"),
+//       then prints "hotkey" for each WM_HOTKEY it gets, until it is ended.
 #include <windows.h>
 
 #include <cstdio>
@@ -117,8 +120,27 @@ int PlaySessionEnd(DWORD processId) {
     return found.windows.empty() ? 1 : 0;
 }
 
+int HoldHotKey() {
+    if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F12)) {
+        std::printf("refused\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_HOTKEY) {
+            std::printf("hotkey\n");
+            std::fflush(stdout);
+        }
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: desktop_double desktop [left top width height] | end-session <pid>\n");
+    std::fprintf(stderr, "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey\n");
     return 2;
 }
 
@@ -131,5 +153,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 3 && lstrcmpW(argv[1], L"end-session") == 0)
         return PlaySessionEnd(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 0)));
+    if (argc == 2 && lstrcmpW(argv[1], L"hold-hotkey") == 0) return HoldHotKey();
     return Usage();
 }
