@@ -436,9 +436,13 @@ class Steps(DesktopSteps):
         self.screenshot(f"shape-{kind}{'-compact' if compact else ''}", window_only=False)
 
     def hotkey(self):
-        """Ctrl+Alt+F12 pressed, wherever the keyboard's focus is (another program's window)."""
-        desktop.keys("ctrl+alt+F12")
-        ok("pressed Ctrl+Alt+F12")
+        """Ctrl+Alt+F12 pressed, wherever the keyboard's focus is (another program's window).
+        The X server keeps Ctrl+Alt+F12 for itself (a switch to the twelfth virtual terminal)
+        and hands it to no program, so xdotool cannot press it for Wine: the keys are pressed
+        as system input from another Windows process, the way the keyboard's reach the system."""
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "desktop_double.exe"), "press-hotkey"],
+                                           timeout=30)
+        expect(code == 0 and "pressed" in output, f"Ctrl+Alt+F12 pressed (desktop_double says {output.strip()!r})")
 
     def context_shortcut(self, shown):
         """Opens the context menu on the picture and reads it by OCR: "Ctrl+Alt+F12" stands at
