@@ -29,7 +29,8 @@ void PressHotKey() {
 }
 
 TEST_F(MainFormTest, TheHotKeyTurnsClickThroughOffBringingTheWindowBackAndOnAgain) {
-    EXPECT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12") << "shown at the right of 鼠标穿透";
+    ASSERT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12")
+        << "shown at the right of 鼠标穿透 (or another program, a Tolvi left running, holds the keys)";
     EXPECT_EQ(form->N8->Caption(), L"鼠标穿透");
     EXPECT_FALSE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, VK_F12)) << "the program holds the keys";
 
@@ -73,6 +74,31 @@ TEST_F(MainFormTest, KeysHeldByAnotherProgramLeaveTheItemWithoutShortcutAndNoErr
     // Made anew, the window registers again.
     form = forms::CreateMainForm<TMainForm>();
     EXPECT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12");
+}
+
+// The desktop's window goes and takes the main window along (the desktop level): the system
+// destroys the window, and the window made anew holds the keys again.
+TEST_F(MainFormTest, AWindowMadeAnewAfterTheDesktopWentHoldsTheKeysAgain) {
+    WNDCLASSW progman{};
+    progman.lpfnWndProc = DefWindowProcW;
+    progman.hInstance = GetModuleHandleW(nullptr);
+    progman.lpszClassName = L"Progman";
+    RegisterClassW(&progman);
+    const HWND desktop = CreateWindowExW(0, L"Progman", L"Program Manager", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024,
+                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(desktop, nullptr);
+    form->N11->Click();
+    ASSERT_EQ(GetAncestor(form->Handle(), GA_PARENT), desktop);
+    DestroyWindow(desktop);
+    ASSERT_TRUE(form->WindowLost());
+    form.reset();
+    EXPECT_TRUE(DrainQuit());
+
+    form = forms::CreateMainForm<TMainForm>();
+    EXPECT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12") << "the lost window's keys were given back";
+    form->N8->Click();
+    PressHotKey();
+    EXPECT_FALSE(ClickThrough(form->Handle())) << "the keys reach the window made anew";
 }
 
 }  // namespace
