@@ -103,6 +103,6 @@ void TMainForm::WireWindowShape() {
     SetMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
         Realign();
         ApplyWindowShape();
-        return 0;
+        return std::nullopt;  // the form's own handling as well
     });
 }
