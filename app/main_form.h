@@ -14,6 +14,8 @@
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
 //   main_form_desktop.cpp    the desktop level's parent watched, and the window lost with it
+//   main_form_shape.cpp      "形状" (shape): the window's outline, rectangle, rounded or circle
+//   main_form_hotkey.cpp     Ctrl+Alt+F12, the way back from click-through
 //   main_form_links.cpp      the About menu's web links
 #include <windows.h>
 #include <shellapi.h>
@@ -80,6 +82,7 @@ public:
     forms::MenuItem *File2{}, *Start2{}, *Stop2{}, *N17{}, *StartCaptureAvi1{}, *StopCaptureAvi1{};
     forms::MenuItem *N16{}, *N3{}, *N15{}, *N4{}, *N5{}, *N8{}, *N9{}, *N11{}, *N12{}, *N13{};
     forms::MenuItem *N10{}, *N2{}, *N1001{}, *N901{}, *N801{}, *N601{}, *N401{}, *N14{}, *N01{};
+    forms::MenuItem *Shape1{}, *ShapeRectangle1{}, *ShapeRounded1{}, *ShapeCircle1{};
     forms::MenuItem *N1{}, *N6{};
 
     // Handlers.
@@ -107,6 +110,7 @@ public:
     void N12Click(forms::MenuItem& sender);
     void N13Click(forms::MenuItem& sender);
     void N15Click(forms::MenuItem& sender);
+    void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
@@ -149,6 +153,16 @@ public:
     // window exists); 0 when the system refused it.
     static UINT ActivateMessage();
 
+    // The window's outline (main_form_shape.cpp) made again for the window's present size, view
+    // and DPI: run after every change of them.
+    void ApplyWindowShape();
+
+    // Ctrl+Alt+F12 (main_form_hotkey.cpp): turns click-through off, bringing the window forward,
+    // and on again. Registered with the window; where another program holds the keys, the
+    // window goes without, and "鼠标穿透" shows no shortcut.
+    static constexpr int kClickThroughHotKeyId = 1;
+    void ClickThroughHotKey();
+
     // The desktop level (main_form_desktop.cpp). The window's place on the screen, whatever its
     // parent.
     RECT PlaceOnScreen() const;
@@ -165,6 +179,9 @@ public:
 
 private:
     void WireDesktopWatch();
+    void WireWindowShape();
+    void RegisterClickThroughHotKey();
+    void UnregisterClickThroughHotKey();
     void CheckDesktopWindow();
     void LoseWindow();
 
@@ -177,6 +194,7 @@ private:
     HWND desktopWindow_ = nullptr;
     RECT lastPlace_{};
     bool windowLost_ = false;
+    bool applyingShape_ = false;
     forms::Timer desktopWatch_;
 };
 

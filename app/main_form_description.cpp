@@ -77,6 +77,10 @@ const MenuRow kPopupMenu1[] = {
     {L"N401", L"N2", L"40%", Plain, 40, &TMainForm::N401, &TMainForm::TransparentClick},
     {L"N14", L"N2", L"20%", Plain, 20, &TMainForm::N14, &TMainForm::TransparentClick},
     {L"N01", L"N2", L"0%", Checked, 0, &TMainForm::N01, &TMainForm::TransparentClick},
+    {L"Shape1", nullptr, L"形状", Plain, 0, &TMainForm::Shape1, nullptr},
+    {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &TMainForm::ShapeRectangle1, &TMainForm::ShapeClick},
+    {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &TMainForm::ShapeRounded1, &TMainForm::ShapeClick},
+    {L"ShapeCircle1", L"Shape1", L"圆形", Plain, 0, &TMainForm::ShapeCircle1, &TMainForm::ShapeClick},
     {L"N1", nullptr, L"-", Plain, 0, &TMainForm::N1, nullptr},
     {L"N6", nullptr, L"关闭", Plain, 0, &TMainForm::N6, &TMainForm::N6Click},
 };
@@ -162,6 +166,8 @@ TMainForm::TMainForm()
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
     WireDesktopWatch();
+    WireWindowShape();
+    RegisterClickThroughHotKey();
     // The session's end reaches the application window, also when this window is the child of
     // another program's window (the desktop level).
     forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };

@@ -69,6 +69,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen());
     WatchDesktopWindow(desktop);
+    ApplyWindowShape();
 }
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
@@ -79,6 +80,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
     WatchDesktopWindow(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ApplyWindowShape();
 }
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
@@ -89,6 +91,7 @@ void TMainForm::N13Click(forms::MenuItem&) {
     WatchDesktopWindow(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ApplyWindowShape();
 }
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
@@ -105,6 +108,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
     SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
+    ApplyWindowShape();  // the outline of the view now shown
 }
 
 // A press of the left button on the picture moves the window as a drag of its caption does,

@@ -29,6 +29,7 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     RemoveTrayIcon();
+    UnregisterClickThroughHotKey();
     ReleaseGraph(RecordingSession::Ending::Closed);
 }
 

@@ -56,11 +56,21 @@ void MenuItem::SetCaption(std::wstring caption) {
     MarkParentSubmenuOutOfDate();
 }
 
-// Points the accessible name at the caption, whose buffer changes with it.
+void MenuItem::SetShortCutText(std::wstring text) {
+    if (shortCutText_ == text) return;
+    shortCutText_ = std::move(text);
+    UpdateAccessibleName();
+    MarkParentSubmenuOutOfDate();
+}
+
+// The native entry's text and the accessible name: the caption, and the shortcut after a tab.
+// The accessible name points at that text, whose buffer changes with it.
 void MenuItem::UpdateAccessibleName() {
+    entryText_ = caption_;
+    if (!shortCutText_.empty()) entryText_.append(1, L'\t').append(shortCutText_);
     data_.Accessible.dwMSAASignature = static_cast<DWORD>(MSAA_MENU_SIG);
-    data_.Accessible.cchWText = static_cast<DWORD>(caption_.size());
-    data_.Accessible.pszWText = caption_.data();
+    data_.Accessible.cchWText = static_cast<DWORD>(entryText_.size());
+    data_.Accessible.pszWText = entryText_.data();
 }
 
 void MenuItem::SetChecked(bool checked) {
@@ -163,11 +173,11 @@ void MenuItem::UpdateSubmenu() {
         info.fType = 0;
         if (child->IsSeparator()) info.fType |= MFT_SEPARATOR;
         if (ownerDraw) info.fType |= MFT_OWNERDRAW;
-        // Owner-drawn items keep their caption as well: the system finds & mnemonics in it,
-        // GetMenuString gives it.
+        // Owner-drawn items keep their caption and shortcut as well: the system finds &
+        // mnemonics in it, GetMenuString gives it.
         if (!child->IsSeparator()) {
             info.fMask |= MIIM_STRING;
-            info.dwTypeData = child->caption_.data();
+            info.dwTypeData = child->entryText_.data();
         }
         info.fState = (child->checked_ ? MFS_CHECKED : 0) | (child->enabled_ ? 0 : MFS_DISABLED);
         info.wID = child->commandId_;

@@ -27,10 +27,10 @@ struct MenuItemData {
 // its components' names unique.
 class MenuTreeOwner {
 public:
-    virtual void ItemAdded(MenuItem& item) = 0;      // for each item of an added subtree
-    virtual void ItemRemoved(MenuItem& item) = 0;    // for each item of a removed subtree
+    virtual void ItemAdded(MenuItem& item) = 0;               // for each item of an added subtree
+    virtual void ItemRemoved(MenuItem& item) = 0;             // for each item of a removed subtree
     virtual void SubmenuMarkedOutOfDate(MenuItem& item) = 0;  // item's submenu no longer shows its children
-    virtual bool OwnerDrawn() const = 0;              // items drawn by the form (menu_painter.h)
+    virtual bool OwnerDrawn() const = 0;                      // items drawn by the form (menu_painter.h)
 protected:
     ~MenuTreeOwner() = default;
 };
@@ -54,6 +54,11 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool IsSeparator() const { return caption_ == L"-"; }
+    // The key that runs the item without the menu, as the menu shows it at the right ("Ctrl+F1");
+    // empty for none. The native entry carries it after a tab, as menus of the system do, so that
+    // GetMenuString and assistive technology read it with the caption.
+    const std::wstring& ShortCutText() const { return shortCutText_; }
+    void SetShortCutText(std::wstring text);
 
     ClickHandler OnClick;
     // Runs OnClick with this item as sender, only while the item is enabled.
@@ -103,10 +108,13 @@ private:
     void RemoveSubmenuEntries();
     void UpdateAccessibleName();
     bool CaptionMatches(wchar_t typed) const;
-    template <class Visit> static void ForSubtree(MenuItem& item, Visit visit);
+    template <class Visit>
+    static void ForSubtree(MenuItem& item, Visit visit);
 
     std::wstring name_;
     std::wstring caption_;
+    std::wstring shortCutText_;
+    std::wstring entryText_;  // the native entry's text: the caption, then a tab and the shortcut
     int tag_ = 0;
     bool checked_ = false;
     bool enabled_ = true;

@@ -6,8 +6,9 @@ namespace forms {
 
 namespace {
 // Sizes at 96 DPI.
-constexpr int kTextGap = 8;      // between the check-mark column and the text
-constexpr int kRightSpace = 24;  // room for the submenu arrow
+constexpr int kTextGap = 8;       // between the check-mark column and the text
+constexpr int kRightSpace = 24;   // room for the submenu arrow
+constexpr int kShortCutGap = 24;  // between the caption and the shortcut at the right
 constexpr int kSeparatorHeight = 7;
 constexpr int kMinItemHeight = 22;
 
@@ -109,13 +110,20 @@ void MenuPainter::Measure(MEASUREITEMSTRUCT& measure, int dpi) const {
     }
     HDC screen = GetDC(nullptr);
     SIZE text{};
+    SIZE shortCut{};
     {
         SelectedObject selected(screen, Font(dpi));
         const std::wstring& caption = item->Caption();
         GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
+        const std::wstring& keys = item->ShortCutText();
+        if (!keys.empty()) {
+            GetTextExtentPoint32W(screen, keys.c_str(), static_cast<int>(keys.size()), &shortCut);
+            shortCut.cx += ScaleToDpi(kShortCutGap, dpi);
+        }
     }
     ReleaseDC(nullptr, screen);
-    measure.itemWidth = static_cast<UINT>(ScaleToDpi(look_.IconWidth + kTextGap + kRightSpace, dpi) + text.cx);
+    measure.itemWidth =
+        static_cast<UINT>(ScaleToDpi(look_.IconWidth + kTextGap + kRightSpace, dpi) + text.cx + shortCut.cx);
     measure.itemHeight =
         static_cast<UINT>(std::max<int>(ScaleToDpi(kMinItemHeight, dpi), text.cy + ScaleToDpi(8, dpi)));
 }
@@ -165,6 +173,13 @@ void MenuPainter::Draw(const DRAWITEMSTRUCT& draw, int dpi) const {
     SetTextColor(dc, GetSysColor(disabled ? look_.DisabledColor : selected ? look_.SelectFontColor : look_.FontColor));
     DrawTextW(dc, item->Caption().c_str(), static_cast<int>(item->Caption().size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    // The shortcut, right-aligned before the room kept for a submenu's arrow.
+    if (const std::wstring& keys = item->ShortCutText(); !keys.empty()) {
+        RECT right = text;
+        right.right = area.right - ScaleToDpi(kRightSpace, dpi);
+        DrawTextW(dc, keys.c_str(), static_cast<int>(keys.size()), &right,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+    }
 }
 
 }  // namespace forms

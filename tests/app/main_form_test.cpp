@@ -120,6 +120,10 @@ TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
         {L"N401", L"N2", L"40%", On, Off, 40, &F::TransparentClick},
         {L"N14", L"N2", L"20%", On, Off, 20, &F::TransparentClick},
         {L"N01", L"N2", L"0%", On, On, 0, &F::TransparentClick},
+        {L"Shape1", nullptr, L"形状", On, Off, 0, nullptr},
+        {L"ShapeRectangle1", L"Shape1", L"矩形", On, On, 0, &F::ShapeClick},
+        {L"ShapeRounded1", L"Shape1", L"圆角", On, Off, 0, &F::ShapeClick},
+        {L"ShapeCircle1", L"Shape1", L"圆形", On, Off, 0, &F::ShapeClick},
         {L"N1", nullptr, L"-", On, Off, 0, nullptr},
         {L"N6", nullptr, L"关闭", On, Off, 0, &F::N6Click},
     });

@@ -13,6 +13,13 @@
 //       the end of the Windows session as the system plays it to one process: WM_QUERYENDSESSION
 //       and then WM_ENDSESSION (TRUE) sent to every top-level window of that process, and only
 //       to those; prints the windows and their answers as JSON.
+//   desktop_double hold-hotkey
+//       another program that holds Ctrl+Alt+F12: registers it, prints "held" (or "refused"),
+//       then prints "hotkey" for each WM_HOTKEY it gets, until it is ended.
+//   desktop_double press-hotkey
+//       presses and releases Ctrl+Alt+F12 as the keyboard does (system input, which the system
+//       checks against the registered hot keys), for a display whose X server keeps that
+//       combination for itself.
 #include <windows.h>
 
 #include <cstdio>
@@ -117,8 +124,42 @@ int PlaySessionEnd(DWORD processId) {
     return found.windows.empty() ? 1 : 0;
 }
 
+int HoldHotKey() {
+    if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F12)) {
+        std::printf("refused\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_HOTKEY) {
+            std::printf("hotkey\n");
+            std::fflush(stdout);
+        }
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int PressHotKey() {
+    INPUT keys[6]{};
+    const WORD order[] = {VK_CONTROL, VK_MENU, VK_F12};
+    for (int i = 0; i < 3; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = order[i];
+        keys[5 - i].type = INPUT_KEYBOARD;
+        keys[5 - i].ki.wVk = order[i];
+        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    const UINT sent = SendInput(6, keys, sizeof(INPUT));
+    std::printf("%s\n", sent == 6 ? "pressed" : "refused");
+    return sent == 6 ? 0 : 1;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: desktop_double desktop [left top width height] | end-session <pid>\n");
+    std::fprintf(stderr, "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey | press-hotkey\n");
     return 2;
 }
 
@@ -131,5 +172,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 3 && lstrcmpW(argv[1], L"end-session") == 0)
         return PlaySessionEnd(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 0)));
+    if (argc == 2 && lstrcmpW(argv[1], L"hold-hotkey") == 0) return HoldHotKey();
+    if (argc == 2 && lstrcmpW(argv[1], L"press-hotkey") == 0) return PressHotKey();
     return Usage();
 }

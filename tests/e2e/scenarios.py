@@ -132,6 +132,63 @@ SCENARIOS = {
             ("client_size", 640, 500),
         ],
     },
+    # The window's shape: in the compact view at 80 % transparency a circle, then rounded
+    # corners, then the rectangle again; rounded corners in the standard view round the whole
+    # window. Where the outline cuts the window, the pointer and the screen find what is beneath.
+    "shape": {
+        "steps": [("screen_beneath",)] + started() + [
+            ("context", "简单/标准界面"),
+            ("window", dict(menu=False, caption=False)),
+            ("context", "透明度", "80%"),
+            ("window", dict(alpha=51)),
+            ("context", "形状", "圆形"),
+            ("shape_is", "circle"),
+            ("context", "形状", "圆角"),
+            ("shape_is", "rounded"),
+            ("context", "形状", "矩形"),
+            ("shape_is", "rectangle"),
+            ("context", "形状", "圆形"),
+            ("context", "简单/标准界面"),
+            ("window", dict(menu=True, caption=True)),
+            ("shape_is", "rounded"),  # the circle keeps the standard view's bars: rounded corners
+            ("context", "形状", "矩形"),
+            ("shape_is", "rectangle"),
+        ],
+    },
+    # The way back from click-through: with Notepad in front and the mouse going through Tolvi,
+    # Ctrl+Alt+F12 turns click-through off and brings Tolvi to the front; a second press turns
+    # it on again, a third off. The context menu shows the keys at the right of 鼠标穿透.
+    "hotkey": {
+        "steps": [("window_beneath",)] + started() + [
+            ("context_shortcut", True),
+            ("context", "鼠标穿透"),
+            ("window", dict(click_through=True)),
+            ("clicks_reach_beneath", True),
+            ("hotkey",),
+            ("window", dict(click_through=False)),
+            ("front_is", "TolviForm"),
+            ("clicks_reach_beneath", False),
+            ("hotkey",),
+            ("window", dict(click_through=True)),
+            ("hotkey",),
+            ("window", dict(click_through=False)),
+        ],
+    },
+    # Another program holds Ctrl+Alt+F12 before Tolvi starts: no error box, no shortcut in the
+    # context menu, and the keys stay the other program's.
+    "hotkey-taken": {
+        "steps": [("hotkey_held_elsewhere",)] + started() + [
+            ("no_error_box",),
+            ("context_shortcut", False),
+            ("context", "鼠标穿透"),
+            ("window", dict(click_through=True)),
+            ("hotkey",),
+            ("holder_got_hotkey",),
+            ("window", dict(click_through=True)),
+            ("tray", "鼠标穿透"),
+            ("window", dict(click_through=False)),
+        ],
+    },
     # The keyboard alone: F10 and a letter open a menu of the bar; Shift+F10 and the Menu key
     # open the context menu at the picture in both views, and its items are picked with the
     # arrows and Return (click-through, which takes the mouse away, on and off again).

@@ -6,6 +6,7 @@
 #include "forms/error.h"
 #include "forms/menu.h"
 #include "forms/menu_item.h"
+#include "forms/menu_painter.h"
 
 namespace {
 
@@ -100,6 +101,81 @@ TEST(Menu, NativeMenuFollowsTheItemsWhenItIsAboutToBeShown) {
     EXPECT_TRUE(info.fState & MFS_CHECKED);
     EXPECT_TRUE(info.fState & MFS_DISABLED);
     EXPECT_EQ(forms::MenuItem::FromCommand(info.wID), &standard);
+}
+
+// A shortcut shown at the right of an item: the native entry carries it after a tab (what
+// GetMenuString and assistive technology read), the painter makes room for it and draws it at
+// the right; taken away, the entry is the caption alone again.
+TEST(Menu, ShortCutTextFollowsTheCaptionInTheEntryAndIsDrawnAtTheRight) {
+    forms::ComponentNames names;
+    forms::Menu menu(L"PopupMenu1", forms::Menu::Kind::Popup, names);
+    menu.SetOwnerDraw(true);
+    forms::MenuItem& item = menu.Items().Add(std::make_unique<forms::MenuItem>(L"N8", L"鼠标穿透"));
+    const forms::MenuPainter painter(forms::MenuLook{});
+
+    struct Shown {
+        std::wstring entry;       // GetMenuString
+        std::wstring accessible;  // the MSAAMENUINFO at the start of the item data
+        UINT width;               // as measured
+        int inkAtRight;           // pixels drawn in the right half of the item
+    };
+    const auto show = [&]() {
+        Shown shown{};
+        HMENU native = menu.Handle();  // brought up to date
+        wchar_t text[64]{};
+        GetMenuStringW(native, 0, text, 64, MF_BYPOSITION);
+        shown.entry = text;
+        MENUITEMINFOW info{sizeof(info)};
+        info.fMask = MIIM_DATA;
+        GetMenuItemInfoW(native, 0, TRUE, &info);
+        const auto* data = reinterpret_cast<const MSAAMENUINFO*>(info.dwItemData);
+        shown.accessible.assign(data->pszWText, data->cchWText);
+
+        MEASUREITEMSTRUCT measure{ODT_MENU};
+        measure.itemData = info.dwItemData;
+        painter.Measure(measure);
+        shown.width = measure.itemWidth;
+
+        // Drawn 300 pixels wide into a bitmap: the caption sits at the left, so ink in the right
+        // half (short of the submenu arrow's room) is the shortcut.
+        constexpr int kWidth = 300, kHeight = 22;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT draw{ODT_MENU};
+        draw.hDC = dc;
+        draw.rcItem = {0, 0, kWidth, kHeight};
+        draw.itemData = info.dwItemData;
+        painter.Draw(draw);
+        const COLORREF background = GetPixel(dc, kWidth / 2, 1);
+        for (int x = kWidth / 2; x < kWidth - 24; ++x)
+            for (int y = 0; y < kHeight; ++y) shown.inkAtRight += GetPixel(dc, x, y) != background;
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return shown;
+    };
+
+    const Shown plain = show();
+    EXPECT_EQ(plain.entry, L"鼠标穿透");
+    EXPECT_EQ(plain.accessible, L"鼠标穿透");
+    EXPECT_EQ(plain.inkAtRight, 0) << "nothing at the right without a shortcut";
+
+    item.SetShortCutText(L"Ctrl+Alt+F12");
+    EXPECT_EQ(item.Caption(), L"鼠标穿透") << "the caption stays as it is";
+    const Shown withKeys = show();
+    EXPECT_EQ(withKeys.entry, L"鼠标穿透\tCtrl+Alt+F12");
+    EXPECT_EQ(withKeys.accessible, L"鼠标穿透\tCtrl+Alt+F12");
+    EXPECT_GT(withKeys.width, plain.width + 40) << "room made for the shortcut";
+    EXPECT_GT(withKeys.inkAtRight, 20) << "the shortcut drawn at the right";
+
+    item.SetShortCutText(L"");
+    const Shown again = show();
+    EXPECT_EQ(again.entry, L"鼠标穿透");
+    EXPECT_EQ(again.accessible, L"鼠标穿透");
+    EXPECT_EQ(again.width, plain.width);
 }
 
 }  // namespace

@@ -10,6 +10,13 @@ def xdotool(*args):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True)
 
 
+def screen_size():
+    """The X screen's width and height."""
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], check=True, capture_output=True, text=True).stdout
+    width, height = out.split()
+    return int(width), int(height)
+
+
 def keys(*names, pause=0.08):
     """Presses keys one after the other (xdotool names: F10, Down, Return, alt+F4...)."""
     for name in names:

@@ -107,9 +107,10 @@ class DesktopSteps:
     @staticmethod
     def _menu_row(rect, names, index, separators):
         """The middle of an item's row in an open popup menu. The context menu has separators
-        after File, 还原大小, 窗口位置 and 透明度; the row height follows from the menu's height."""
+        after File, 还原大小, 窗口位置 and 形状 (the last item before 关闭); the row height follows
+        from the menu's height."""
         left, top, right, bottom = rect
-        after = {"File", "还原大小", "窗口位置", "透明度"} if separators else set()
+        after = {"File", "还原大小", "窗口位置", "形状"} if separators else set()
         gaps = sum(1 for name in names if name in after)
         row = (bottom - top - 2 * desktop.MENU_BORDER - gaps * MENU_SEPARATOR_HEIGHT) // len(names)
         y = top + desktop.MENU_BORDER

@@ -388,6 +388,99 @@ class Steps(DesktopSteps):
                    f"the click to bring {wanted} to the foreground (in the foreground: {seen[-1:] or None})")
         ok(f"the click {'reached Notepad' if expected else 'stayed on Tolvi'}: {wanted} is in the foreground")
 
+    # --- the window's shape and the click-through hotkey ---------------------------------------
+
+    def screen_beneath(self):
+        """The whole screen before the program starts: what shows where its window is cut away."""
+        self.beneath = desktop.grab((0, 0, *desktop.screen_size()))
+        ok("the screen beneath taken")
+
+    def shape_is(self, kind):
+        """The window's outline is kind ("circle", "rounded" or "rectangle"): in the compact view
+        the picture's, in the standard view the whole window's. Where the outline cuts a corner,
+        the pointer finds another window there and the screen shows what was beneath before the
+        program started; the middle is the program's, and the picture moves there."""
+        main = self.tolvi.main()
+        compact = not (main["style"] & WS_CAPTION)
+        left, top, right, bottom = self.tolvi.picture_rect() if compact else main["rect"]
+        middle = ((left + right) // 2, (top + bottom) // 2)
+
+        def ours(x, y):
+            under = self.tolvi.probe.window_at(x, y)
+            return under.get("root") == main["hwnd"]
+        cut = kind != "rectangle"
+        corners = [(left + 2, top + 2), (right - 3, top + 2), (left + 2, bottom - 3), (right - 3, bottom - 3)]
+        expect(ours(*middle), f"the window under the middle {middle} is Tolvi's")
+        for x, y in corners:
+            expect(ours(x, y) != cut, f"the window under the corner ({x}, {y}) is {'not ' if cut else ''}Tolvi's")
+        if kind == "circle" and compact and right - left > bottom - top + 20:
+            expect(not ours(left + 2, middle[1]), "beside the circle the pointer finds another window")
+        if kind == "rounded" or not compact:
+            expect(ours(middle[0], top + 2) and ours(left + 2, middle[1]), "the edges between the corners are Tolvi's")
+        if cut:
+            # The corners on the screen are what was there before the program started.
+            def corners_show_beneath():
+                for x, y in corners:
+                    patch = desktop.grab((x - 1, y - 1, x + 2, y + 2))
+                    for dy in range(3):
+                        for dx in range(3):
+                            if patch.pixel(dx, dy) != self.beneath.pixel(x - 1 + dx, y - 1 + dy):
+                                return False
+                return True
+            wait_until(corners_show_beneath, 5, "the cut corners to show the screen beneath")
+            ok("the cut corners show the screen beneath")
+        patch = (middle[0] - 20, middle[1] - 20, middle[0] + 20, middle[1] + 20)
+        first = desktop.grab(patch).rgb
+        wait_until(lambda: desktop.grab(patch).rgb != first, 5, "the picture in the middle to move")
+        ok(f"the outline is a {kind}{' (compact view)' if compact else ''}; the picture moves inside it")
+        self.screenshot(f"shape-{kind}{'-compact' if compact else ''}", window_only=False)
+
+    def hotkey(self):
+        """Ctrl+Alt+F12 pressed, wherever the keyboard's focus is (another program's window).
+        The X server keeps Ctrl+Alt+F12 for itself (a switch to the twelfth virtual terminal)
+        and hands it to no program, so xdotool cannot press it for Wine: the keys are pressed
+        as system input from another Windows process, the way the keyboard's reach the system."""
+        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "desktop_double.exe"), "press-hotkey"],
+                                           timeout=30)
+        expect(code == 0 and "pressed" in output, f"Ctrl+Alt+F12 pressed (desktop_double says {output.strip()!r})")
+
+    def context_shortcut(self, shown):
+        """Opens the context menu on the picture and reads it by OCR: "Ctrl+Alt+F12" stands at
+        the right of 鼠标穿透 when shown, nowhere otherwise."""
+        left, top, right, bottom = self.tolvi.picture_rect()
+        popup = self.tolvi.right_click_for_menu((left + right) // 2, (top + bottom) // 2,
+                                                "the context menu to open after a right click on the picture")[0]
+        desktop.grab_when_still(popup["rect"], what="the open context menu")
+        text = desktop.read_text(popup["rect"], single_line=False)
+        self.screenshot("context-shortcut-" + ("shown" if shown else "none"), window_only=False)
+        self.tolvi.focus()
+        self.tolvi.close_menus()
+        found = "F12" in text.replace(" ", "")
+        expect(found == shown, f"the context menu {'shows' if shown else 'has no'} Ctrl+Alt+F12 (read: {text!r})")
+
+    def hotkey_held_elsewhere(self):
+        """Another program holds Ctrl+Alt+F12 (desktop_double.exe hold-hotkey) before Tolvi starts."""
+        self.holder_log = os.path.join(self.work_dir, "hotkey_holder.log")
+        output = open(self.holder_log, "wb")
+        holder = os.path.abspath(os.path.join(self.tolvi.bin_dir, "desktop_double.exe"))
+        self.helpers.append(subprocess.Popen([self.tolvi.wine, holder, "hold-hotkey"], cwd=self.work_dir, stdout=output,
+                                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL))
+
+        def said():
+            with open(self.holder_log, "rb") as log:
+                lines = log.read().decode(errors="replace").split()
+            return lines[0] if lines else None
+        answer = wait_until(said, 30, "the other program to register Ctrl+Alt+F12")
+        expect(answer == "held", f"the other program holds Ctrl+Alt+F12 (it says {answer!r})")
+
+    def holder_got_hotkey(self):
+        """The other program, not Tolvi, got the press of Ctrl+Alt+F12."""
+        def got():
+            with open(self.holder_log, "rb") as log:
+                return "hotkey" in log.read().decode(errors="replace").split()
+        wait_until(got, 5, "the other program to get Ctrl+Alt+F12")
+        ok("the other program got Ctrl+Alt+F12")
+
     def error_box(self, pattern):
         """Exactly one error box, saying pattern; it is answered with Return."""
         box = self.tolvi.wait_for_error()
