@@ -1,7 +1,9 @@
 // The program as a real process: one copy at a time, no taskbar button, and its ways to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "forms/form.h"
@@ -26,6 +28,22 @@ TEST(StartUp, ApplicationWindowOwnsTheMainWindowAndKeepsItOffTheTaskbar) {
     EXPECT_FALSE(IsWindowVisible(application));
     EXPECT_TRUE(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_EQ(WindowsTitled(tolvi.Id(), kTitle).size(), 2u) << "the application window and the main window";
+}
+
+// The save dialog's library, and the printing libraries it brings along, are loaded only when the
+// dialog is first shown: a start that only previews maps none of them.
+TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogNeeds) {
+    ChildProcess tolvi = ChildProcess::StartBeside(L"Tolvi.exe");
+    ASSERT_TRUE(tolvi.Started());
+    ASSERT_NE(WaitForVisibleWindow(tolvi.Id(), kTitle, kStartTimeout), nullptr);
+    ASSERT_EQ(WaitForInputIdle(tolvi.Handle(), kStartTimeout), 0u) << "the start ended with the message loop waiting";
+
+    const std::vector<std::wstring> modules = LoadedModules(tolvi.Id());
+    const auto loaded = [&](const wchar_t* name) {
+        return std::find(modules.begin(), modules.end(), name) != modules.end();
+    };
+    ASSERT_TRUE(loaded(L"user32.dll")) << "the process's modules were read (" << modules.size() << " listed)";
+    for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv"}) EXPECT_FALSE(loaded(name)) << name;
 }
 
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;
