@@ -95,6 +95,10 @@ public:
     void StopCapture1Click(forms::MenuItem& sender);
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
+    // Video1SubClick's steps; Kept leaves the graph the pick built active (the first pick at the
+    // start, which Start follows at once).
+    enum class GraphAfterPick { Released, Kept };
+    void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
     void VideoFormats1SubClick(forms::MenuItem& sender);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);

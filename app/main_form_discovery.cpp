@@ -40,11 +40,12 @@ void TMainForm::DiscoverDevices() {
     VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
     AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
 
-    // The first camera, previewed at once.
+    // The first camera, previewed at once: picked as its item's click does, keeping the graph
+    // the pick built for the Start that follows.
     if (Video1->Count() > 0) {
         Video1->SetTag(0);
         forms::MenuItem& first = Video1->Item(0);
-        first.Click();
+        PickVideoDevice(first, GraphAfterPick::Kept);
         first.SetChecked(true);
         timeline::Mark("camera picked");
         Start1->Click();

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <type_traits>
 
+#include "com_helpers.h"
 #include "forms/form.h"
 #include "process.h"
+#include "tolvi_devices/registration.h"
 
 namespace {
 
@@ -44,6 +47,44 @@ TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogNeeds) {
     };
     ASSERT_TRUE(loaded(L"user32.dll")) << "the process's modules were read (" << modules.size() << " listed)";
     for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv"}) EXPECT_FALSE(loaded(name)) << name;
+}
+
+// The moments a started copy marked in its timeline file (TOLVI_TIMELINE), in their order.
+std::vector<std::string> MomentsIn(const std::wstring& file) {
+    std::vector<std::string> moments;
+    std::ifstream in(file.c_str());
+    for (std::string line; std::getline(in, line);) moments.push_back(line.substr(0, line.rfind(' ')));
+    return moments;
+}
+
+// The first camera is previewed at the start: its pick builds the graph that Start then builds
+// the preview in, once; the graph is not released and made again in between.
+TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuilt) {
+    {
+        tolvi::test::ComScope com;
+        ASSERT_EQ(tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule()), S_OK);
+    }
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring timeline = std::wstring(folder) + L"tolvi-startup-timeline.txt";
+    DeleteFileW(timeline.c_str());
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", timeline.c_str());  // inherited by the copy started
+    ChildProcess tolvi = ChildProcess::StartBeside(L"Tolvi.exe");
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", nullptr);
+    ASSERT_TRUE(tolvi.Started());
+    std::vector<std::string> moments;
+    const bool ran = WaitUntil(
+        [&] {
+            moments = MomentsIn(timeline);
+            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end();
+        },
+        kStartTimeout);
+    DeleteFileW(timeline.c_str());
+    ASSERT_TRUE(ran) << "the start did not reach the preview's Run (" << moments.size() << " moments marked)";
+    const auto run = std::find(moments.begin(), moments.end(), "Run returned");
+    EXPECT_EQ(std::count(moments.begin(), run, "graph made"), 1) << "graphs made before the preview ran";
+    EXPECT_LT(std::find(moments.begin(), run, "graph made"), std::find(moments.begin(), run, "camera picked"))
+        << "the graph is made by the camera's pick";
 }
 
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;
