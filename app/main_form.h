@@ -84,9 +84,11 @@ public:
 
     // Handlers.
     void FormCreate();
-    // The middle section of FormCreate: fills the Video and Audio menus, makes the enumerator
-    // and the two media type lists, picks the first camera and starts its preview.
+    // The middle section of FormCreate: fills the Video menu, makes the enumerator and the two
+    // media type lists, picks the first camera and starts its preview, then fills the Audio menu.
     void DiscoverDevices();
+    void PreviewFirstCamera();
+    void ListSoundDevices();
     void FormDestroy();
     void N6Click(forms::MenuItem& sender);
     void Start1Click(forms::MenuItem& sender);

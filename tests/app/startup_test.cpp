@@ -58,8 +58,9 @@ std::vector<std::string> MomentsIn(const std::wstring& file) {
 }
 
 // The first camera is previewed at the start: its pick builds the graph that Start then builds
-// the preview in, once; the graph is not released and made again in between.
-TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuilt) {
+// the preview in, once; the graph is not released and made again in between. The sound devices
+// are listed after the preview's Run, while the camera readies its first picture.
+TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuiltBeforeTheSoundDevicesAreListed) {
     {
         tolvi::test::ComScope com;
         ASSERT_EQ(tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule()), S_OK);
@@ -76,15 +77,19 @@ TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuilt) {
     const bool ran = WaitUntil(
         [&] {
             moments = MomentsIn(timeline);
-            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end();
+            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end() &&
+                   std::find(moments.begin(), moments.end(), "sound devices enumerated") != moments.end();
         },
         kStartTimeout);
     DeleteFileW(timeline.c_str());
-    ASSERT_TRUE(ran) << "the start did not reach the preview's Run (" << moments.size() << " moments marked)";
+    ASSERT_TRUE(ran) << "the start did not reach both the preview's Run and the sound devices' listing ("
+                     << moments.size() << " moments marked)";
     const auto run = std::find(moments.begin(), moments.end(), "Run returned");
     EXPECT_EQ(std::count(moments.begin(), run, "graph made"), 1) << "graphs made before the preview ran";
     EXPECT_LT(std::find(moments.begin(), run, "graph made"), std::find(moments.begin(), run, "camera picked"))
         << "the graph is made by the camera's pick";
+    EXPECT_GT(std::find(moments.begin(), moments.end(), "sound devices enumerated"), run)
+        << "the sound devices are listed after the preview's Run";
 }
 
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;
