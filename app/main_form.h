@@ -87,9 +87,11 @@ public:
 
     // Handlers.
     void FormCreate();
-    // The middle section of FormCreate: fills the Video and Audio menus, makes the enumerator
-    // and the two media type lists, picks the first camera and starts its preview.
+    // The middle section of FormCreate: fills the Video menu, makes the enumerator and the two
+    // media type lists, picks the first camera and starts its preview, then fills the Audio menu.
     void DiscoverDevices();
+    void PreviewFirstCamera();
+    void ListSoundDevices();
     void FormDestroy();
     void N6Click(forms::MenuItem& sender);
     void Start1Click(forms::MenuItem& sender);
@@ -98,6 +100,10 @@ public:
     void StopCapture1Click(forms::MenuItem& sender);
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
+    // Video1SubClick's steps; Kept leaves the graph the pick built active (the first pick at the
+    // start, which Start follows at once).
+    enum class GraphAfterPick { Released, Kept };
+    void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
     void VideoFormats1SubClick(forms::MenuItem& sender);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);

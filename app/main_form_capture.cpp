@@ -121,7 +121,11 @@ void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
 // leaves the graph released with Start enabled. A camera that cannot be bound ends the
 // handler with "Interface not supported" before any menu or state is changed.
-void TMainForm::Video1SubClick(forms::MenuItem& sender) {
+void TMainForm::Video1SubClick(forms::MenuItem& sender) { PickVideoDevice(sender, GraphAfterPick::Released); }
+
+// The pick's steps. At the start, where Start follows at once, the graph the pick built is kept
+// for it (Start clears it and builds on it) rather than released and built again.
+void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
     ReleaseGraph(RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
@@ -136,7 +140,7 @@ void TMainForm::Video1SubClick(forms::MenuItem& sender) {
             AddChoiceItem(*VideoFormats1, L"VideoFormats1_sub_" + std::to_wstring(i), i,
                           VideoMediaTypes->MediaDescription(i), &TMainForm::VideoFormats1SubClick);
         if (VideoFormats1->Count() > 0) VideoFormats1->Item(0).SetChecked(true);
-        CaptureGraph.SetActive(false);
+        if (after == GraphAfterPick::Released) CaptureGraph.SetActive(false);
     }  // the pin list is freed here, after the graph
 
     Start1->SetEnabled(true);

@@ -1,5 +1,6 @@
-// Device discovery at start: the Video and Audio menus filled from the devices present, the
-// enumerator and the two media type lists made, the first camera picked and previewed.
+// Device discovery at start: the Video menu filled from the cameras present, the enumerator and
+// the two media type lists made, the first camera picked and previewed, then the Audio menu
+// filled from the sound devices.
 #include <string>
 
 #include "capture/timeline.h"
@@ -27,6 +28,36 @@ void TMainForm::DiscoverDevices() {
         AddChoiceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Video1SubClick);
 
+    timeline::Mark("devices enumerated");
+
+    VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
+    AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
+
+    // The first camera is previewed before the sound devices are listed: the listing (which
+    // starts the system's sound services) is done while the camera readies its first picture.
+    // Neither menu can be opened before discovery ends, and the Audio menu is filled also when
+    // the preview fails.
+    try {
+        PreviewFirstCamera();
+    } catch (...) {
+        ListSoundDevices();
+        throw;
+    }
+    ListSoundDevices();
+}
+
+// Picked as its item's click does, keeping the graph the pick built for the Start that follows.
+void TMainForm::PreviewFirstCamera() {
+    if (Video1->Count() == 0) return;
+    Video1->SetTag(0);
+    forms::MenuItem& first = Video1->Item(0);
+    PickVideoDevice(first, GraphAfterPick::Kept);
+    first.SetChecked(true);
+    timeline::Mark("camera picked");
+    Start1->Click();
+}
+
+void TMainForm::ListSoundDevices() {
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     Audio1->Clear();
     Audio1->SetTag(0);
@@ -34,19 +65,5 @@ void TMainForm::DiscoverDevices() {
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
         AddChoiceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Audio1SubClick);
-
-    timeline::Mark("devices enumerated");
-
-    VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
-    AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
-
-    // The first camera, previewed at once.
-    if (Video1->Count() > 0) {
-        Video1->SetTag(0);
-        forms::MenuItem& first = Video1->Item(0);
-        first.Click();
-        first.SetChecked(true);
-        timeline::Mark("camera picked");
-        Start1->Click();
-    }
+    timeline::Mark("sound devices enumerated");
 }

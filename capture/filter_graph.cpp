@@ -40,6 +40,7 @@ void TFilterGraph::SetActive(bool active) {
 
 void TFilterGraph::Activate() {
     if (graph_) return;
+    timeline::Mark("graph made");
     auto graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
     auto builder = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
     Check(builder->SetFiltergraph(graph.Get()));

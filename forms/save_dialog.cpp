@@ -5,7 +5,25 @@
 #include <algorithm>
 #include <vector>
 
+#include "error.h"
+#include "loaded_library.h"
+
 namespace forms {
+
+namespace {
+
+using GetSaveFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// The dialog's library is loaded when the dialog is first shown (it brings the printing
+// libraries along, which the program never needs otherwise) and stays for the process's life.
+GetSaveFileNameFunction GetSaveFileNameEntry() {
+    static const LoadedLibrary library(L"comdlg32.dll");
+    static const auto entry = library.Get<GetSaveFileNameFunction>("GetSaveFileNameW");
+    if (!entry) throw Error(L"The save dialog is not available (comdlg32.dll).");
+    return entry;
+}
+
+}  // namespace
 
 bool SaveDialog::Execute(HWND owner) {
     // The filter as the dialog wants it: NUL-separated pairs ending in two NULs.
@@ -27,7 +45,7 @@ bool SaveDialog::Execute(HWND owner) {
     // The process's current folder stays where it was: programs started later by a bare name
     // must not be looked for in the folder the user saved into.
     dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return false;
+    if (!GetSaveFileNameEntry()(&dialog)) return false;
     FileName = path.data();
     return true;
 }

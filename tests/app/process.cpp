@@ -1,5 +1,11 @@
 #include "process.h"
 
+#include <tlhelp32.h>
+
+#include <cwctype>
+#include <memory>
+#include <type_traits>
+
 ChildProcess ChildProcess::StartBeside(const std::wstring& exeName) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -67,4 +73,18 @@ HWND WaitForVisibleWindow(DWORD processId, const std::wstring& title, DWORD mill
         },
         milliseconds);
     return visible;
+}
+
+std::vector<std::wstring> LoadedModules(DWORD processId) {
+    std::vector<std::wstring> names;
+    const std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)> snapshot(
+        CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId), &CloseHandle);
+    if (snapshot.get() == INVALID_HANDLE_VALUE) return names;
+    MODULEENTRY32W module{sizeof(module)};
+    for (BOOL more = Module32FirstW(snapshot.get(), &module); more; more = Module32NextW(snapshot.get(), &module)) {
+        std::wstring name = module.szModule;
+        for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+        names.push_back(std::move(name));
+    }
+    return names;
 }

@@ -14,6 +14,7 @@ public:
     ~ChildProcess();  // ends the process if it still runs
 
     DWORD Id() const { return id_; }
+    HANDLE Handle() const { return handle_; }
     bool Started() const { return handle_ != nullptr; }
     // Waits for the end; true with its exit code when it ended in time.
     bool WaitForExit(DWORD milliseconds, DWORD& exitCode) const;
@@ -28,6 +29,9 @@ private:
 std::vector<HWND> WindowsTitled(DWORD processId, const std::wstring& title);
 // The visible top-level window of the process with that title, waited for.
 HWND WaitForVisibleWindow(DWORD processId, const std::wstring& title, DWORD milliseconds);
+// The base names of the modules the process has loaded, in lower case; empty when they
+// cannot be read.
+std::vector<std::wstring> LoadedModules(DWORD processId);
 // Waits until the condition holds or the time is up; returns the condition.
 template <class Condition>
 bool WaitUntil(Condition condition, DWORD milliseconds) {

@@ -1,11 +1,16 @@
 // The program as a real process: one copy at a time, no taskbar button, and its ways to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <type_traits>
 
+#include "com_helpers.h"
 #include "forms/form.h"
 #include "process.h"
+#include "tolvi_devices/registration.h"
 
 namespace {
 
@@ -26,6 +31,65 @@ TEST(StartUp, ApplicationWindowOwnsTheMainWindowAndKeepsItOffTheTaskbar) {
     EXPECT_FALSE(IsWindowVisible(application));
     EXPECT_TRUE(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_EQ(WindowsTitled(tolvi.Id(), kTitle).size(), 2u) << "the application window and the main window";
+}
+
+// The save dialog's library, and the printing libraries it brings along, are loaded only when the
+// dialog is first shown: a start that only previews maps none of them.
+TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogNeeds) {
+    ChildProcess tolvi = ChildProcess::StartBeside(L"Tolvi.exe");
+    ASSERT_TRUE(tolvi.Started());
+    ASSERT_NE(WaitForVisibleWindow(tolvi.Id(), kTitle, kStartTimeout), nullptr);
+    ASSERT_EQ(WaitForInputIdle(tolvi.Handle(), kStartTimeout), 0u) << "the start ended with the message loop waiting";
+
+    const std::vector<std::wstring> modules = LoadedModules(tolvi.Id());
+    const auto loaded = [&](const wchar_t* name) {
+        return std::find(modules.begin(), modules.end(), name) != modules.end();
+    };
+    ASSERT_TRUE(loaded(L"user32.dll")) << "the process's modules were read (" << modules.size() << " listed)";
+    for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv"}) EXPECT_FALSE(loaded(name)) << name;
+}
+
+// The moments a started copy marked in its timeline file (TOLVI_TIMELINE), in their order.
+std::vector<std::string> MomentsIn(const std::wstring& file) {
+    std::vector<std::string> moments;
+    std::ifstream in(file.c_str());
+    for (std::string line; std::getline(in, line);) moments.push_back(line.substr(0, line.rfind(' ')));
+    return moments;
+}
+
+// The first camera is previewed at the start: its pick builds the graph that Start then builds
+// the preview in, once; the graph is not released and made again in between. The sound devices
+// are listed after the preview's Run, while the camera readies its first picture.
+TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuiltBeforeTheSoundDevicesAreListed) {
+    {
+        tolvi::test::ComScope com;
+        ASSERT_EQ(tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule()), S_OK);
+    }
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring timeline = std::wstring(folder) + L"tolvi-startup-timeline.txt";
+    DeleteFileW(timeline.c_str());
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", timeline.c_str());  // inherited by the copy started
+    ChildProcess tolvi = ChildProcess::StartBeside(L"Tolvi.exe");
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", nullptr);
+    ASSERT_TRUE(tolvi.Started());
+    std::vector<std::string> moments;
+    const bool ran = WaitUntil(
+        [&] {
+            moments = MomentsIn(timeline);
+            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end() &&
+                   std::find(moments.begin(), moments.end(), "sound devices enumerated") != moments.end();
+        },
+        kStartTimeout);
+    DeleteFileW(timeline.c_str());
+    ASSERT_TRUE(ran) << "the start did not reach both the preview's Run and the sound devices' listing ("
+                     << moments.size() << " moments marked)";
+    const auto run = std::find(moments.begin(), moments.end(), "Run returned");
+    EXPECT_EQ(std::count(moments.begin(), run, "graph made"), 1) << "graphs made before the preview ran";
+    EXPECT_LT(std::find(moments.begin(), run, "graph made"), std::find(moments.begin(), run, "camera picked"))
+        << "the graph is made by the camera's pick";
+    EXPECT_GT(std::find(moments.begin(), moments.end(), "sound devices enumerated"), run)
+        << "the sound devices are listed after the preview's Run";
 }
 
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;

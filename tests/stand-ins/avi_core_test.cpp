@@ -6,12 +6,15 @@
 #include "avi/recording.h"
 #include "win/file.h"
 #include "win/file_sink.h"
+#include "tolvi_devices/test_picture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <uuids.h>
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,9 +186,9 @@ TEST(AviCore, InterleavesVideoAndSound) {
     }
     EXPECT_LE(longest, 30);
     EXPECT_EQ(w.recording->WrittenTime(), 30'000'000);
-    ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-89", "--audio-codec",
-                             "pcm_s16le", "--audio-rate", "44100", "--audio-channels", "2", "--audio-samples", "132300",
-                             "--audio-start", "0"});
+    ExpectAviPasses(
+        w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-89", "--audio-codec", "pcm_s16le",
+                 "--audio-rate", "44100", "--audio-channels", "2", "--audio-samples", "132300", "--audio-start", "0"});
 }
 
 // Sound starts where its first time stamp puts it, and buffers that end inside a block
@@ -205,8 +208,8 @@ TEST(AviCore, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
     }
     w.Finish();
     EXPECT_EQ(w.recording->Writer().StreamLength(1), sent / 4);
-    ExpectAviPasses(w.path, {"--byte-numbers", "0-59", "--audio-start", "0.5", "--audio-samples",
-                             std::to_string(sent / 4)});
+    ExpectAviPasses(w.path,
+                    {"--byte-numbers", "0-59", "--audio-start", "0.5", "--audio-samples", std::to_string(sent / 4)});
 }
 
 // Frames the source dropped leave empty chunks, so the ones after keep their time (the
@@ -222,6 +225,51 @@ TEST(AviCore, DroppedFramesKeepTiming) {
     w.Finish();
     EXPECT_EQ(w.recording->Writer().StreamLength(0), 60u);
     ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-9,x,x,12-39,x,41-59"});
+}
+
+// The camera's picture with `number` in its code band, as an RGB24 (bottom-up) frame.
+std::vector<std::uint8_t> CameraPicture(LONG width, LONG height, std::uint32_t number) {
+    std::vector<std::uint8_t> picture(std::size_t(width * height * 3));
+    tolvi::devices::DrawTestPicture({width, height, MEDIASUBTYPE_RGB24, width * 3}, number, picture.data());
+    return picture;
+}
+
+// Camera pictures read back by their numbers: a frame the camera dropped is an empty chunk in
+// its slot, and the numbers may skip there only. A number skipped where every slot holds a
+// picture is a frame lost without a trace, and fails the check.
+TEST(AviCore, CameraNumbersSkipOnlyAtDroppedFramesEmptyChunks) {
+    struct Case {
+        const char* name;
+        std::set<int> dropped;  // slots left empty
+        int skipFrom;           // from this slot on the pictures carry the number one further (-1: none)
+        bool passes;
+    };
+    const Case cases[] = {
+        {"camera_dropped", {10, 11, 40}, -1, true},
+        {"camera_lost", {}, 30, false},
+        {"camera_dropped_and_lost", {10}, 30, false},
+    };
+    constexpr LONG kWidth = 160, kHeight = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writing w(c.name, {VideoStream(kWidth, kHeight, BI_RGB, 24, kFrame30)});
+        for (int n = 0; n < 60; ++n) {
+            if (c.dropped.count(n)) continue;
+            const std::uint32_t number = n + (c.skipFrom >= 0 && n >= c.skipFrom ? 1 : 0);
+            w.recording->Receive(0, n * kFrame30, CameraPicture(kWidth, kHeight, number), true);
+        }
+        w.Finish();
+        const auto result = tolvi::test::CheckAvi(
+            w.path, {"--video", "160x120", "--fps", "30", "--frame-numbers", "--first-frame", "0"});
+        ASSERT_TRUE(result.ran) << "the AVI checker did not run";
+        if (c.passes) {
+            EXPECT_EQ(result.exit_code, 0) << result.output;
+        } else {
+            EXPECT_EQ(result.exit_code, 1) << result.output;
+            EXPECT_NE(result.output.find("FAIL: frame numbers 0..60 in order without gaps"), std::string::npos)
+                << result.output;
+        }
+    }
 }
 
 // Past the RIFF limit the file goes on in AVIX extensions, with standard indexes written
@@ -261,10 +309,10 @@ TEST(AviCore, FileLeftByAFullDiskIsWhole) {
         bool legacy_index;
     };
     const Case cases[] = {
-        {"full_early", 60'000, 1ull << 30, true},         // in the first RIFF, a few frames in
-        {"full_later", 700'000, 1ull << 30, true},        // after standard indexes went into the movi list
-        {"full_in_avix", 700'000, 200'000, true},         // in the fourth RIFF segment
-        {"full_no_idx1", 300'000, 1ull << 30, false},     // no legacy index asked for
+        {"full_early", 60'000, 1ull << 30, true},      // in the first RIFF, a few frames in
+        {"full_later", 700'000, 1ull << 30, true},     // after standard indexes went into the movi list
+        {"full_in_avix", 700'000, 200'000, true},      // in the fourth RIFF segment
+        {"full_no_idx1", 300'000, 1ull << 30, false},  // no legacy index asked for
         {"full_odd_byte", 300'001, 1ull << 30, true},
     };
     constexpr std::size_t kFrameSize = 32 * 24 * 3;

@@ -135,7 +135,16 @@ def check_packets(c, path, args):
         c.check(keys == want, f"key frames {keys} (expected {want})")
 
 
-def check_video(c, path, stream, args):
+def video_slots(structure):
+    """For each chunk of the first video stream in file order: True when it holds a picture,
+    False when it is empty (a dropped frame's slot)."""
+    video = next((s for s in structure.streams if s.type == b"vids"), None)
+    if video is None:
+        return []
+    return [chunk.size > 0 for chunk in structure.stream_chunks(video) if chunk.fourcc[2:] in (b"db", b"dc")]
+
+
+def check_video(c, path, stream, args, structure):
     width, height = stream.get("width"), stream.get("height")
     if args.video:
         want_w, want_h = (int(v) for v in args.video.lower().split("x"))
@@ -155,9 +164,14 @@ def check_video(c, path, stream, args):
         close = rate is not None and abs(rate - want) <= want * want / 10000000
         shown = f"{float(rate):.5f}" if rate else "unknown"
         c.check(close, f"frame rate {shown} (expected {args.fps})")
-    # Frames a source dropped are empty chunks, which decode to nothing; frames of made-up
-    # compressed data (checked by their packets) do not decode at all.
-    dropped = expand_numbers(args.byte_numbers, 0).count(None) if args.byte_numbers else 0
+    # A frame the source dropped is an empty chunk in its slot (as Windows' AVI Mux writes it),
+    # which decodes to nothing; frames of made-up compressed data (checked by their packets) do
+    # not decode at all.
+    slots = video_slots(structure)
+    dropped = slots.count(False)
+    if args.byte_numbers:
+        marked = expand_numbers(args.byte_numbers, 0).count(None)
+        c.check(marked == dropped, f"{dropped} empty video chunks (dropped frames; {marked} expected)")
     frames = int(stream.get("nb_read_frames") or 0) + dropped
     header_frames = stream.get("nb_frames")
     decodes = args.packets is None
@@ -181,12 +195,23 @@ def check_video(c, path, stream, args):
         check_byte_numbers(c, path, stream, args.byte_numbers)
     if args.frame_numbers:
         numbers = list(frame_numbers(path, width, height))
-        unreadable = sum(1 for n in numbers if n is None)
-        c.check(unreadable == 0, f"frame numbers readable in {len(numbers) - unreadable} of {len(numbers)} frames")
-        readable = [n for n in numbers if n is not None]
-        gaps = [(a, b) for a, b in zip(readable, readable[1:]) if b != (a + 1) % (1 << FRAME_NUMBER_BITS)]
-        first = readable[0] if readable else None
-        c.check(not gaps, f"frame numbers {first}..{readable[-1] if readable else None} in order without gaps"
+        # The decoder shows a neighbouring picture in an empty chunk's slot: only the pictures
+        # of the chunks that hold one are read, each with its slot.
+        if dropped:
+            c.check(len(numbers) == len(slots), f"{len(numbers)} pictures decoded for {len(slots)} video chunks")
+        held = [(slot, n) for slot, (n, full) in enumerate(zip(numbers, slots)) if full or not dropped]
+        unreadable = sum(1 for _, n in held if n is None)
+        c.check(unreadable == 0, f"frame numbers readable in {len(held) - unreadable} of {len(held)} frames")
+        readable = [(slot, n) for slot, n in held if n is not None]
+        # The camera numbers each frame by the time it stands for and the file keeps each in its
+        # time's slot: from one picture to the next the number moves on by the slots between
+        # them, so a skipped number is always an empty chunk, never a frame lost unrecorded.
+        gaps = [(a, b) for (i, a), (j, b) in zip(readable, readable[1:])
+                if b != (a + j - i) % (1 << FRAME_NUMBER_BITS)]
+        first = readable[0][1] if readable else None
+        last = readable[-1][1] if readable else None
+        c.check(not gaps, f"frame numbers {first}..{last} in order without gaps"
+                + (f" but at the {dropped} dropped frames' empty chunks" if dropped else "")
                 + (f" (first gaps: {gaps[:5]})" if gaps else ""))
         if args.first_frame is not None:
             c.check(first == args.first_frame, f"first frame number {first} (expected {args.first_frame})")
@@ -313,7 +338,7 @@ def main():
         c.check(not videos, f"{len(videos)} video streams (expected none)")
     elif wants_video or videos:
         if c.check(len(videos) == 1, f"{len(videos)} video streams (expected 1)"):
-            video_duration = check_video(c, args.file, videos[0], args)
+            video_duration = check_video(c, args.file, videos[0], args, structure)
     if args.no_audio:
         c.check(not audios, f"{len(audios)} sound streams (expected none)")
     elif wants_audio:
