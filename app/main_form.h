@@ -15,9 +15,11 @@
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
 //   main_form_desktop.cpp    the desktop level's parent watched, and the window lost with it
 //   main_form_links.cpp      the About menu's web links
+//   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,7 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
+#include "preview_mirror.h"
 #include "recording_session.h"
 
 class TMainForm : public forms::Form {
@@ -62,6 +65,11 @@ public:
     capture::TVideoWindow VideoRenderer;
     capture::TFilter VideoSourceFilter{L"VideoSourceFilter"};
     capture::TFilter AudioSourceFilter{L"AudioSourceFilter"};
+    // The preview shows the picture mirrored while Mirrored is set ("镜像"). Each Start puts a
+    // new PreviewMirrorFilter, which reads the flag, into the preview stream; it also hands
+    // over the frame that Save Picture writes. Both outlive the graph, which holds the filter.
+    std::atomic<bool> Mirrored{false};
+    filterkit::ComPtr<PreviewMirror> PreviewMirrorFilter;
     capture::TFilterGraph CaptureGraph;
 
     // What the capture commands share: the device enumerator (one category selected at a
@@ -81,6 +89,7 @@ public:
     forms::MenuItem *N16{}, *N3{}, *N15{}, *N4{}, *N5{}, *N8{}, *N9{}, *N11{}, *N12{}, *N13{};
     forms::MenuItem *N10{}, *N2{}, *N1001{}, *N901{}, *N801{}, *N601{}, *N401{}, *N14{}, *N01{};
     forms::MenuItem *N1{}, *N6{};
+    forms::MenuItem *Mirror1{}, *SavePicture1{}, *SavePicture2{};
 
     // Handlers.
     void FormCreate();
@@ -107,6 +116,8 @@ public:
     void N12Click(forms::MenuItem& sender);
     void N13Click(forms::MenuItem& sender);
     void N15Click(forms::MenuItem& sender);
+    void Mirror1Click(forms::MenuItem& sender);
+    void SavePicture1Click(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
@@ -134,6 +145,10 @@ public:
     void StopGraph(RecordingSession::Ending how);
     // Releases the graph; a recording it was making is finished with it.
     void ReleaseGraph(RecordingSession::Ending how);
+    // Save Picture is offered while a preview runs through the mirror filter.
+    void EnableSavePicture(bool enabled);
+    // Start's preview stream: the camera through a new mirror filter to the video window.
+    void RenderPreview(ICaptureGraphBuilder2* builder);
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the
