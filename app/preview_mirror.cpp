@@ -83,7 +83,8 @@ protected:
         return S_OK;
     }
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override {
-        request.cBuffers = std::max<long>(request.cBuffers, 1);
+        // One buffer on its way to the renderer while the next is filled.
+        request.cBuffers = std::max<long>(request.cBuffers, 2);
         request.cbBuffer = std::max<long>({request.cbBuffer, static_cast<long>(input_.Layout().FrameBytes()),
                                            static_cast<long>(input_.ConnectedType().Get().lSampleSize)});
         return S_OK;
