@@ -96,8 +96,12 @@ void ExpectRowsMirrored(const TestFrame& original, const std::vector<std::uint8_
             const int m = l.Width - 1 - x;
             bool same = true;
             switch (l.Format) {
-                case PixelFormat::Rgb24: same = std::memcmp(to + 3 * x, from + 3 * m, 3) == 0; break;
-                case PixelFormat::Rgb32: same = std::memcmp(to + 4 * x, from + 4 * m, 4) == 0; break;
+                case PixelFormat::Rgb24:
+                    same = std::memcmp(to + 3 * x, from + 3 * m, 3) == 0;
+                    break;
+                case PixelFormat::Rgb32:
+                    same = std::memcmp(to + 4 * x, from + 4 * m, 4) == 0;
+                    break;
                 case PixelFormat::Yuy2:
                     same = to[2 * x] == from[2 * m] && to[(x / 2) * 4 + 1] == from[(m / 2) * 4 + 1] &&
                            to[(x / 2) * 4 + 3] == from[(m / 2) * 4 + 3];
@@ -105,7 +109,8 @@ void ExpectRowsMirrored(const TestFrame& original, const std::vector<std::uint8_
             }
             wrong += !same;
         }
-        const int used = l.Format == PixelFormat::Yuy2 ? l.Width * 2 : l.Width * (l.Format == PixelFormat::Rgb24 ? 3 : 4);
+        const int used =
+            l.Format == PixelFormat::Yuy2 ? l.Width * 2 : l.Width * (l.Format == PixelFormat::Rgb24 ? 3 : 4);
         for (int x = used; x < l.Stride; ++x) EXPECT_EQ(to[x], kPaddingMarker) << "padding of row " << y;
     }
     EXPECT_EQ(wrong, 0) << "pixels not at their mirrored place";
@@ -172,7 +177,8 @@ std::optional<ReadBack> ReadPicture(const std::wstring& path) {
                                      WICBitmapPaletteTypeCustom)))
         return std::nullopt;
     result.Bgr.resize(static_cast<size_t>(result.Width) * result.Height * 3);
-    if (FAILED(converter->CopyPixels(nullptr, result.Width * 3, static_cast<UINT>(result.Bgr.size()), result.Bgr.data())))
+    if (FAILED(
+            converter->CopyPixels(nullptr, result.Width * 3, static_cast<UINT>(result.Bgr.size()), result.Bgr.data())))
         return std::nullopt;
     return result;
 }
@@ -247,9 +253,9 @@ std::optional<std::uint32_t> NumberOnScreen(TMainForm& form, bool mirrored) {
         later = NumberOnScreen(form, mirrored);
     }
     if (!later || *later <= *first || *later - *first > 300)
-        return ::testing::AssertionFailure() << "read " << (mirrored ? "right to left" : "left to right")
-                                             << ", the number went from " << *first << " to "
-                                             << (later ? std::to_string(*later) : "unreadable");
+        return ::testing::AssertionFailure()
+               << "read " << (mirrored ? "right to left" : "left to right") << ", the number went from " << *first
+               << " to " << (later ? std::to_string(*later) : "unreadable");
     return ::testing::AssertionSuccess() << *first << " then " << *later;
 }
 
