@@ -263,6 +263,18 @@ std::optional<std::uint32_t> NumberOf(const CapturedFrame& frame) {
     return NumberInBgr(TopDownBgr24(frame), frame.Layout.Width, frame.Layout.Height);
 }
 
+// The frame handed over reads, left to right, about the number the mirrored screen reads right
+// to left (a mirrored frame would read as the number's bits reversed, thousands away).
+::testing::AssertionResult FrameIsTheCamerasOwn(TMainForm& form, const CapturedFrame& frame) {
+    const std::optional<std::uint32_t> number = NumberOf(frame);
+    const std::optional<std::uint32_t> shown = NumberOnScreen(form, true);
+    if (!number || !shown) return ::testing::AssertionFailure() << "a number is unreadable";
+    const long apart = static_cast<long>(*number) - static_cast<long>(*shown);
+    if (apart < -100 || apart > 100)
+        return ::testing::AssertionFailure() << "the frame reads " << *number << ", the screen " << *shown;
+    return ::testing::AssertionSuccess();
+}
+
 // The filter the renderer's input is connected to.
 ComPtr<IBaseFilter> FilterBeforeRenderer(TMainForm& form) {
     ComPtr<IPin> peer;
@@ -331,12 +343,32 @@ TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFram
         ASSERT_TRUE(frame.has_value());
         EXPECT_EQ(frame->Layout.Width, f.Width);
         EXPECT_EQ(frame->Layout.Height, f.Height);
-        EXPECT_TRUE(NumberOf(*frame).has_value()) << "the frame handed over reads left to right";
+        EXPECT_TRUE(FrameIsTheCamerasOwn(*form, *frame)) << "the frame handed over is not mirrored";
     }
     Pick(form->Mirror1);
     EXPECT_FALSE(form->Mirror1->Checked());
     EXPECT_TRUE(PictureMovesReading(*form, false)) << "not mirrored once it is off";
     EXPECT_TRUE(recorder.TakeErrors().empty());
+}
+
+TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) {
+    // Its preview pin hands the filter writable buffers: they are mirrored where they lie and
+    // passed on, and the renderer is given the camera's allocator.
+    form.reset();
+    ASSERT_TRUE(RegisterSet(L"camera-preview-capture"));
+    form = forms::CreateMainForm<TMainForm>();
+    ASSERT_TRUE(form->PreviewMirrorFilter);
+    EXPECT_TRUE(form->PreviewMirrorFilter->InStream());
+    EXPECT_TRUE(form->PreviewMirrorFilter->PassesAllocatorThrough());
+    Pick(form->Mirror1);
+    EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
+    const std::optional<CapturedFrame> frame = form->PreviewMirrorFilter->NextFrame(2000);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(FrameIsTheCamerasOwn(*form, *frame)) << "the frame handed over is taken before it is mirrored";
+    Pick(form->Mirror1);
+    EXPECT_TRUE(PictureMovesReading(*form, false));
+    form.reset();
+    ASSERT_TRUE(RegisterSet(L"default"));
 }
 
 TEST_F(MirroredPreview, NoFrameComesFromAStoppedGraph) {
