@@ -22,7 +22,7 @@ bool SameLayout(const PictureLayout& a, const PictureLayout& b) {
 
 class MirrorInputPin : public filterkit::InputPin {
 public:
-    MirrorInputPin(PreviewMirror& filter) : InputPin(filter, L"In"), mirror_(filter) {}
+    explicit MirrorInputPin(PreviewMirror& filter) : InputPin(filter, L"In"), mirror_(filter) {}
 
     HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override {
         const HRESULT hr = InputPin::NotifyAllocator(allocator, readOnly);
