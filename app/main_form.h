@@ -17,9 +17,11 @@
 //   main_form_shape.cpp      "形状" (shape): the window's outline, rectangle, rounded or circle
 //   main_form_hotkey.cpp     Ctrl+Alt+F12, the way back from click-through
 //   main_form_links.cpp      the About menu's web links
+//   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,7 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
+#include "preview_mirror.h"
 #include "recording_session.h"
 
 class TMainForm : public forms::Form {
@@ -64,6 +67,11 @@ public:
     capture::TVideoWindow VideoRenderer;
     capture::TFilter VideoSourceFilter{L"VideoSourceFilter"};
     capture::TFilter AudioSourceFilter{L"AudioSourceFilter"};
+    // The preview shows the picture mirrored while Mirrored is set ("镜像"). Each Start puts a
+    // new PreviewMirrorFilter, which reads the flag, into the preview stream; it also hands
+    // over the frame that Save Picture writes. Both outlive the graph, which holds the filter.
+    std::atomic<bool> Mirrored{false};
+    filterkit::ComPtr<PreviewMirror> PreviewMirrorFilter;
     capture::TFilterGraph CaptureGraph;
 
     // What the capture commands share: the device enumerator (one category selected at a
@@ -84,6 +92,7 @@ public:
     forms::MenuItem *N10{}, *N2{}, *N1001{}, *N901{}, *N801{}, *N601{}, *N401{}, *N14{}, *N01{};
     forms::MenuItem *Shape1{}, *ShapeRectangle1{}, *ShapeRounded1{}, *ShapeCircle1{};
     forms::MenuItem *N1{}, *N6{};
+    forms::MenuItem *Mirror1{}, *SavePicture1{}, *SavePicture2{};
 
     // Handlers.
     void FormCreate();
@@ -116,6 +125,8 @@ public:
     void N12Click(forms::MenuItem& sender);
     void N13Click(forms::MenuItem& sender);
     void N15Click(forms::MenuItem& sender);
+    void Mirror1Click(forms::MenuItem& sender);
+    void SavePicture1Click(forms::MenuItem& sender);
     void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
@@ -144,6 +155,10 @@ public:
     void StopGraph(RecordingSession::Ending how);
     // Releases the graph; a recording it was making is finished with it.
     void ReleaseGraph(RecordingSession::Ending how);
+    // Save Picture is offered while a preview runs through the mirror filter.
+    void EnableSavePicture(bool enabled);
+    // Start's preview stream: the camera through a new mirror filter to the video window.
+    void RenderPreview(ICaptureGraphBuilder2* builder);
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the

@@ -76,9 +76,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
-    if (VideoSourceFilter.BaseFilter.HasData())
-        builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, VideoSourceFilter.QueryBaseFilter(), nullptr,
-                              VideoRenderer.QueryBaseFilter());
+    if (VideoSourceFilter.BaseFilter.HasData()) RenderPreview(builder);
     if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
                                                  nullptr, output.Multiplexer.Get());
@@ -96,6 +94,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     Start1->SetEnabled(false);
     Stop2->SetEnabled(true);
     Start2->SetEnabled(false);
+    EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
     Timer.SetEnabled(true);
 }
 
@@ -114,7 +113,9 @@ void TMainForm::StopGraph(RecordingSession::Ending how) {
 }
 
 void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
+    EnableSavePicture(false);
     CaptureGraph.SetActive(false);
+    PreviewMirrorFilter.Reset();
     Session.Ended(how);
 }
 

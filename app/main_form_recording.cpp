@@ -11,6 +11,8 @@ void TMainForm::StartCapture1Click(forms::MenuItem&) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     SaveDialog.FileName = ProposedFileName(now);
+    SaveDialog.DefaultExt = L"avi";
+    SaveDialog.Filter = L"avi|*.avi";
     if (!SaveDialog.Execute(Handle())) return;
     Session.AskToRecord(SaveDialog.FileName);
     Stop1->Click();
@@ -42,6 +44,7 @@ void TMainForm::SessionEnds() {
     Start1->SetEnabled(true);
     Stop2->SetEnabled(false);
     Start2->SetEnabled(true);
+    EnableSavePicture(false);
     const HRESULT hr = CaptureGraph.StopAndRelease();
     Session.Ended(RecordingSession::Ending::SessionEnded);
     if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));

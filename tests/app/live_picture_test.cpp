@@ -416,8 +416,19 @@ TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePre
         EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoSourceFilter"), 1);
         EXPECT_EQ(std::count(names.begin(), names.end(), L"AudioSourceFilter"), 0) << "no sound chosen";
 
-        const ComPtr<IPin> peer = RendererPeer(*form);
-        ASSERT_TRUE(peer) << "the renderer is connected";
+        const ComPtr<IPin> mirrorOut = RendererPeer(*form);
+        ASSERT_TRUE(mirrorOut) << "the renderer is connected";
+        PIN_INFO mirrorInfo{};
+        mirrorOut->QueryPinInfo(&mirrorInfo);
+        ComPtr<IBaseFilter> mirror(mirrorInfo.pFilter);  // not Attach: MinGW's adds a reference
+        if (mirrorInfo.pFilter) mirrorInfo.pFilter->Release();
+        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->PreviewMirrorFilter.Get()))
+            << "the preview goes through the mirror filter";
+        // What feeds the mirror is the preview stream.
+        ComPtr<IPin> peer;
+        const auto mirrorPins = PinsOf(mirror.Get());
+        ASSERT_FALSE(mirrorPins.empty());
+        ASSERT_EQ(mirrorPins[0]->ConnectedTo(&peer), S_OK);
         PIN_INFO info{};
         peer->QueryPinInfo(&info);
         ComPtr<IBaseFilter> owner;

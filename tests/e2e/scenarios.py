@@ -300,6 +300,55 @@ SCENARIOS = {
             ("file_ok", "drive-t/full.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--min-frames", "15"),
         ],
     },
+    # The mirrored preview: the frame number on the screen reads right to left while 镜像 is
+    # on, through Stop/Start, a recording and a format pick; the recording made meanwhile has
+    # the camera's own (unmirrored) frame numbers; once off, the picture reads normally again.
+    "mirror": {
+        "steps": started() + [
+            ("picture_reads", False),
+            ("context", "镜像"),
+            ("picture_reads", True),
+            ("menu", "File", "Stop"),
+            ("menu", "File", "Start"),
+            ("picture_reads", True),
+            ("menu", "Audio", 1),
+            ("record", "mirrored.avi"),
+            ("picture_reads", True),
+            ("until_recorded", 3),
+            ("menu", "File", "Stop Capture Avi"),
+            ("file_ok", "mirrored.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--min-duration", "2.5"),
+            ("menu", "Video Formats", 2),
+            ("menu", "File", "Stop"),
+            ("menu", "File", "Start"),
+            ("picture_reads", True),
+            ("context", "镜像"),
+            ("picture_reads", False),
+        ],
+    },
+    # Save Picture: the camera's frame at its size as PNG, not mirrored even while the preview
+    # is; a name typed without extension gets .png, and the recording's dialog still gives
+    # .avi afterwards; a folder that cannot be written is reported with the path; nothing to
+    # save (the item does nothing) after Stop.
+    "save-picture": {
+        "steps": [("read_only_folder", "locked")] + started() + [
+            ("save_picture", "camera.png"),
+            ("picture_file_ok", "camera.png", 640, 480),
+            ("context", "镜像"),
+            ("picture_reads", True),
+            ("save_picture", "while-mirrored"),
+            ("picture_file_ok", "while-mirrored.png", 640, 480),
+            ("menu", "Audio", 1),
+            ("record", "after-picture"),
+            ("until_recorded", 2),
+            ("menu", "File", "Stop Capture Avi"),
+            ("file_ok", "after-picture.avi", *VGA_RGB24, "--first-frame", "0", *TONE),
+            ("save_picture", "locked/refused.png"),
+            ("error_box", r"Cannot save the picture to Z:\\.*locked\\refused\.png: \S"),
+            ("no_file", "locked/refused.png"),
+            ("menu", "File", "Stop"),
+            ("save_picture_unavailable",),
+        ],
+    },
     # Twenty rounds of use, in every run: windows, private memory and handles stay flat.
     "twenty-rounds": rounds(20),
     # The same over two hundred rounds (label soak: bench/run_soak.sh).

@@ -98,15 +98,18 @@ class Image:
                 lit += self.level(x, y) > 24
         return lit / max(1, samples)
 
-    def frame_number(self):
+    def frame_number(self, mirrored=False):
         """The number the virtual camera writes into its picture: a band across the top sixth
-        of 16 black/white blocks, most significant bit on the left. None when unreadable."""
+        of 16 black/white blocks, most significant bit on the left (on the right in a picture
+        mirrored left to right). None when unreadable."""
         if self.width < 32 or self.height < 12:
             return None
         y = max(8, self.height // 6) // 2
         number = 0
         for bit in range(16):
             x = (2 * bit + 1) * self.width // 32
+            if mirrored:
+                x = self.width - 1 - x
             level = self.level(x, y)
             if 64 < level < 192:
                 return None

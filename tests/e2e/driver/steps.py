@@ -10,7 +10,7 @@ import time
 
 from . import desktop
 from .desktop_steps import DesktopSteps
-from .tolvi import CONTEXT_MENU, DriverError, Skipped, Tolvi, expect, ok, wait_until
+from .tolvi import CONTEXT_MENU, FILE_MENU, DriverError, Skipped, Tolvi, expect, ok, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
 
@@ -167,6 +167,30 @@ class Steps(DesktopSteps):
         self.recording_since = time.monotonic()
         ok(f"recording to {windows_path(path)}")
 
+    def save_picture(self, name):
+        """File > Save Picture..., and the file's name typed into the save dialog."""
+        path = self.file(name)
+        self.tolvi.menu("File", "Save Picture...")
+        self.tolvi.save_as(path)
+        ok(f"saving the picture to {windows_path(path)}")
+
+    def save_picture_unavailable(self):
+        """File > Save Picture... picked while it is disabled: no save dialog comes (watched
+        for two seconds, as no_error_box watches)."""
+        self.tolvi.open_menu("File")
+        desktop.keys(*["Down"] * FILE_MENU.index("Save Picture..."), "Return")
+        if self.tolvi.open_popups():
+            self.tolvi.close_menus()  # a disabled item leaves the menu open
+        end = time.monotonic() + 2
+        while time.monotonic() <= end:
+            dialogs = [d for d in self.tolvi.dialogs() if d["title"] == "Save As"]
+            if dialogs:
+                self.tolvi.focus(dialogs[0])
+                desktop.keys("Escape")
+                raise DriverError("Save Picture... opened the save dialog while nothing previews")
+            time.sleep(0.25)
+        ok("Save Picture... does nothing while nothing previews")
+
     def until_recorded(self, seconds):
         """Lets the last recording run until seconds have passed since its save dialog closed
         (a duration: how long the scenario records)."""
@@ -267,6 +291,36 @@ class Steps(DesktopSteps):
     def picture_moves(self):
         self.tolvi.picture_moves(timeout=15)
         ok(f"the picture moves (frame {self.tolvi.frame_number()} on the screen)")
+
+    def picture_reads(self, mirrored):
+        """The camera's frame number on the screen, read left to right (or right to left for a
+        mirrored picture), grows, and by no more than the frames of the time between the two
+        readings: read the wrong way round, the fast low bits would be the high ones and the
+        number would leap by thousands."""
+        way = "right to left" if mirrored else "left to right"
+        first = wait_until(lambda: self.tolvi.frame_number(mirrored), 10, f"a frame number read {way}")
+        taken = time.monotonic()
+        later = wait_until(lambda: (lambda n: n if n and n > first else None)(self.tolvi.frame_number(mirrored)), 10,
+                           f"the frame number read {way} to grow from {first}")
+        allowed = 30 * (time.monotonic() - taken) + 60
+        expect(later - first <= allowed,
+               f"read {way}, the picture moves: frame {first}, then {later} (at most {allowed:.0f} later)")
+
+    def picture_file_ok(self, name, width, height, mirrored=False):
+        """The saved picture, read from Linux by ImageMagick: a PNG at the camera's size whose
+        frame number reads left to right (as the camera sees it)."""
+        path = self.file(name)
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, f"{name} to be written")
+
+        def decoded():
+            out = subprocess.run(["identify", "-format", "%m %w %h", path], capture_output=True, text=True)
+            return out.stdout.split() if out.returncode == 0 else None
+
+        kind, w, h = wait_until(decoded, 10, f"{name} to be a readable picture")
+        expect((kind, int(w), int(h)) == ("PNG", width, height), f"{name} is a {kind} of {w} x {h}")
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+        number = desktop.Image(width, height, rgb[: width * height * 3]).frame_number(mirrored)
+        expect(number is not None, f"{name} shows frame {number}, read left to right")
 
     def status_has(self, pattern):
         text = wait_until(lambda: (lambda t: t if re.search(pattern, t) else None)(self.tolvi.status_text()), 10,

@@ -14,7 +14,7 @@ WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
-FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi"]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture..."]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),
@@ -23,6 +23,7 @@ CONTEXT_MENU = [
     ("鼠标穿透", None),
     ("窗口位置", ["桌面", "标准", "前端"]),
     ("透明度", ["95%", "90%", "80%", "60%", "40%", "20%", "0%"]),
+    ("镜像", None),
     ("形状", ["矩形", "圆角", "圆形"]),
     ("关闭", None),
 ]
@@ -304,8 +305,8 @@ class Tolvi:
 
     # --- what the user sees ------------------------------------------------------------------
 
-    def frame_number(self):
-        return desktop.grab(self.picture_rect()).frame_number()
+    def frame_number(self, mirrored=False):
+        return desktop.grab(self.picture_rect()).frame_number(mirrored)
 
     def picture_moves(self, timeout=10):
         """True when the camera's frame number on the screen grows."""

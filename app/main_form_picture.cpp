@@ -1,0 +1,66 @@
+// The picture commands: the mirrored preview ("镜像") and Save Picture, both served by the
+// mirror filter that Start puts into the preview stream.
+#include "forms/error.h"
+#include "main_form.h"
+#include "picture_file.h"
+#include "recording_text.h"
+
+namespace {
+
+// How long Save Picture waits for the camera's next frame.
+constexpr DWORD kFrameWaitMs = 2000;
+
+}  // namespace
+
+// The camera's preview goes through a new mirror filter to the video window's renderer. Where
+// the filter cannot stand in the stream (a format it does not take), the preview is built
+// without it: the picture shows, and neither mirroring nor Save Picture is offered.
+void TMainForm::RenderPreview(ICaptureGraphBuilder2* builder) {
+    IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
+    IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
+    PreviewMirrorFilter = MakePreviewMirror(Mirrored);
+    if (PreviewMirrorFilter) {
+        IGraphBuilder* graph = CaptureGraph.GraphBuilder();
+        if (SUCCEEDED(graph->AddFilter(PreviewMirrorFilter.Get(), L"PreviewMirror"))) {
+            if (SUCCEEDED(
+                    builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source, PreviewMirrorFilter.Get(), renderer)))
+                return;
+            graph->RemoveFilter(PreviewMirrorFilter.Get());
+        }
+        PreviewMirrorFilter.Reset();
+    }
+    builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source, nullptr, renderer);
+}
+
+void TMainForm::EnableSavePicture(bool enabled) {
+    SavePicture1->SetEnabled(enabled);
+    SavePicture2->SetEnabled(enabled);
+}
+
+// Turns the mirrored preview on or off; the filter reads the flag for every frame, and the
+// flag lasts across Start, Stop and device and format picks.
+void TMainForm::Mirror1Click(forms::MenuItem&) {
+    Mirrored = !Mirrored.load();
+    Mirror1->SetChecked(Mirrored.load());
+}
+
+// Asks for the file (proposing the date and time as its name, as a recording does) and writes
+// the camera's next frame into it as PNG, at the camera's size and as the camera sees it (not
+// mirrored). A cancelled dialog changes nothing.
+void TMainForm::SavePicture1Click(forms::MenuItem&) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    SaveDialog.FileName = ProposedFileName(now);
+    SaveDialog.DefaultExt = L"png";
+    SaveDialog.Filter = L"png|*.png";
+    const bool chosen = SaveDialog.Execute(Handle());
+    SaveDialog.DefaultExt = L"avi";
+    SaveDialog.Filter = L"avi|*.avi";
+    if (!chosen) return;
+    const std::wstring file = SaveDialog.FileName;
+    // The graph may have ended while the dialog was open.
+    std::optional<CapturedFrame> frame;
+    if (PreviewMirrorFilter) frame = PreviewMirrorFilter->NextFrame(kFrameWaitMs);
+    if (!frame) ThrowNoPictureFrame(file);
+    WritePictureFile(file, *frame);
+}

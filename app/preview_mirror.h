@@ -1,0 +1,61 @@
+#pragma once
+// The program's own filter on the preview stream: it shows the picture mirrored left to right
+// while the form's flag says so, and hands a copy of the next frame, as the camera delivered it,
+// to whoever asks (Save Picture). Only the preview passes through it, so recordings stay as the
+// camera sees them.
+//
+// It works in place: the upstream allocator's samples are mirrored where they lie and passed on,
+// and downstream is given that same allocator. Only when upstream marks its buffers read-only (a
+// tee that hands one buffer to the preview and the capture stream alike) does it take buffers of
+// its own and mirror while copying. Either way a frame is touched once when mirroring and not at
+// all when not. Formats: RGB24, RGB32 and YUY2 with a VIDEOINFOHEADER.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "filterkit/filter.h"
+#include "picture_layout.h"
+
+class MirrorInputPin;
+class MirrorOutputPin;
+
+class PreviewMirror : public filterkit::Filter {
+public:
+    // mirrored is read for every frame; it must outlive the filter.
+    explicit PreviewMirror(const std::atomic<bool>& mirrored);
+    ~PreviewMirror() override;
+
+    // The next frame that arrives, copied before it is mirrored; none when no frame came
+    // within timeoutMs. Messages sent to the calling thread by other threads are handled
+    // while it waits, so a renderer that sends to the window cannot hold the stream up.
+    std::optional<CapturedFrame> NextFrame(DWORD timeoutMs);
+
+    // The filter's input is connected (it stands in a preview stream).
+    bool InStream() const;
+    // Downstream works with the upstream allocator's buffers (no copy, no allocator of its own).
+    bool PassesAllocatorThrough() const;
+
+private:
+    friend class MirrorInputPin;
+    friend class MirrorOutputPin;
+    // One sample from upstream: the frame handed over when asked for, mirrored when wanted,
+    // delivered downstream.
+    HRESULT Process(IMediaSample* sample);
+    HRESULT DeliverMirroredCopy(IMediaSample* sample, const std::uint8_t* data);
+
+    const std::atomic<bool>& mirrored_;
+    MirrorInputPin* input_;
+    MirrorOutputPin* output_;
+
+    std::mutex frame_lock_;
+    std::atomic<bool> frame_wanted_{false};
+    std::optional<CapturedFrame> frame_;
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    std::unique_ptr<void, HandleCloser> frame_ready_;  // set when frame_ holds the frame asked for
+};
+
+// Makes the filter (reference count 1 in the ComPtr); null when memory runs out.
+filterkit::ComPtr<PreviewMirror> MakePreviewMirror(const std::atomic<bool>& mirrored);
