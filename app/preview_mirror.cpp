@@ -60,9 +60,34 @@ public:
     MirrorOutputPin(PreviewMirror& filter, MirrorInputPin& input) : OutputPin(filter, L"Out"), input_(input) {}
 
     bool PassesThrough() const { return pass_through_; }
+    bool Committed() {
+        std::lock_guard lock(commit_lock_);
+        return committed_;
+    }
 
-    HRESULT Active() override { return pass_through_ ? S_OK : OutputPin::Active(); }
-    HRESULT Inactive() override { return pass_through_ ? S_OK : OutputPin::Inactive(); }
+    // The filter's own buffers are committed only when the first mirrored copy needs one, so a
+    // preview that is never mirrored holds no frame memory of its own.
+    HRESULT Active() override {
+        std::lock_guard lock(commit_lock_);
+        active_ = true;
+        return S_OK;
+    }
+    HRESULT Inactive() override {
+        std::lock_guard lock(commit_lock_);
+        active_ = false;
+        if (!committed_) return S_OK;
+        committed_ = false;
+        return OutputPin::Inactive();
+    }
+    // Commits the buffers on first use while streaming; false when not streaming or refused.
+    HRESULT CommitOnFirstUse() {
+        std::lock_guard lock(commit_lock_);
+        if (!active_) return VFW_E_NOT_COMMITTED;
+        if (committed_) return S_OK;
+        const HRESULT hr = OutputPin::Active();
+        if (SUCCEEDED(hr)) committed_ = true;
+        return hr;
+    }
 
     HRESULT DeliverSample(IMediaSample* sample) {
         filterkit::ComPtr<IMemInputPin> downstream = downstream_;
@@ -116,6 +141,9 @@ private:
     MirrorInputPin& input_;
     filterkit::ComPtr<IMemInputPin> downstream_;
     bool pass_through_ = false;
+    std::mutex commit_lock_;
+    bool active_ = false;
+    bool committed_ = false;
 };
 
 HRESULT MirrorInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
@@ -153,6 +181,7 @@ PreviewMirror::~PreviewMirror() = default;
 
 bool PreviewMirror::InStream() const { return input_->IsConnected(); }
 bool PreviewMirror::PassesAllocatorThrough() const { return output_->PassesThrough(); }
+bool PreviewMirror::HoldsBuffersOfItsOwn() const { return output_->Committed(); }
 
 HRESULT PreviewMirror::Process(IMediaSample* sample) {
     BYTE* data = nullptr;
@@ -179,8 +208,10 @@ HRESULT PreviewMirror::Process(IMediaSample* sample) {
 // Upstream's buffer may not be written: the mirrored frame goes into one of the filter's own,
 // with the sample's times and flags.
 HRESULT PreviewMirror::DeliverMirroredCopy(IMediaSample* sample, const std::uint8_t* data) {
+    HRESULT hr = output_->CommitOnFirstUse();
+    if (FAILED(hr)) return hr;
     filterkit::ComPtr<IMediaSample> copy;
-    HRESULT hr = output_->GetDeliveryBuffer(copy);
+    hr = output_->GetDeliveryBuffer(copy);
     if (FAILED(hr)) return hr;
     BYTE* target = nullptr;
     const PictureLayout& layout = input_->Layout();

@@ -7,8 +7,8 @@
 // It works in place: the upstream allocator's samples are mirrored where they lie and passed on,
 // and downstream is given that same allocator. Only when upstream marks its buffers read-only (a
 // tee that hands one buffer to the preview and the capture stream alike) does it take buffers of
-// its own and mirror while copying. Either way a frame is touched once when mirroring and not at
-// all when not. Formats: RGB24, RGB32 and YUY2 with a VIDEOINFOHEADER.
+// its own and mirror while copying; those are committed only when the first mirrored frame
+// needs one. Either way a frame is touched once when mirroring and not at all when not. Formats: RGB24, RGB32 and YUY2 with a VIDEOINFOHEADER.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -35,6 +35,9 @@ public:
     bool InStream() const;
     // Downstream works with the upstream allocator's buffers (no copy, no allocator of its own).
     bool PassesAllocatorThrough() const;
+    // The filter's own buffers are committed (a mirrored copy has needed one since the stream
+    // started).
+    bool HoldsBuffersOfItsOwn() const;
 
 private:
     friend class MirrorInputPin;

@@ -371,6 +371,22 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
     ASSERT_TRUE(RegisterSet(L"default"));
 }
 
+TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
+    // Behind the tee the mirror copies into buffers of its own; a preview that is never
+    // mirrored must not hold that memory.
+    ASSERT_TRUE(form->PreviewMirrorFilter);
+    EXPECT_TRUE(PictureMovesReading(*form, false));
+    EXPECT_FALSE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "never mirrored";
+    Pick(form->Mirror1);
+    EXPECT_TRUE(PictureMovesReading(*form, true));
+    EXPECT_TRUE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
+    const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
+    Pick(form->Stop1);
+    EXPECT_FALSE(mirror->HoldsBuffersOfItsOwn()) << "given back when the stream stops";
+    Pick(form->Mirror1);
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+}
+
 TEST_F(MirroredPreview, NoFrameComesFromAStoppedGraph) {
     const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
     ASSERT_TRUE(mirror);
