@@ -27,10 +27,10 @@ struct MenuItemData {
 // its components' names unique.
 class MenuTreeOwner {
 public:
-    virtual void ItemAdded(MenuItem& item) = 0;      // for each item of an added subtree
-    virtual void ItemRemoved(MenuItem& item) = 0;    // for each item of a removed subtree
+    virtual void ItemAdded(MenuItem& item) = 0;               // for each item of an added subtree
+    virtual void ItemRemoved(MenuItem& item) = 0;             // for each item of a removed subtree
     virtual void SubmenuMarkedOutOfDate(MenuItem& item) = 0;  // item's submenu no longer shows its children
-    virtual bool OwnerDrawn() const = 0;              // items drawn by the form (menu_painter.h)
+    virtual bool OwnerDrawn() const = 0;                      // items drawn by the form (menu_painter.h)
 protected:
     ~MenuTreeOwner() = default;
 };
@@ -65,6 +65,11 @@ public:
     MenuItem& Item(int index) const;
     // Adds child as the last child and returns it.
     MenuItem& Add(std::unique_ptr<MenuItem> child);
+    // Puts child at index (0 to Count()), the children from there on moving one down, and
+    // returns it; raises "List index out of bounds (index)" outside that range.
+    MenuItem& Insert(int index, std::unique_ptr<MenuItem> child);
+    // Frees the child at index; raises "List index out of bounds (index)" outside the list.
+    void Delete(int index);
     // Frees every child.
     void Clear();
     // This item or the first item below it with that name; null when there is none.
@@ -103,7 +108,8 @@ private:
     void RemoveSubmenuEntries();
     void UpdateAccessibleName();
     bool CaptionMatches(wchar_t typed) const;
-    template <class Visit> static void ForSubtree(MenuItem& item, Visit visit);
+    template <class Visit>
+    static void ForSubtree(MenuItem& item, Visit visit);
 
     std::wstring name_;
     std::wstring caption_;
