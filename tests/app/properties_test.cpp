@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <dshow.h>
 
 #include <functional>
 #include <optional>
@@ -130,6 +131,7 @@ struct FrameProbe {
     bool StatusChanged = false;
     bool GaveUp = false;
     bool Done = false;
+    std::function<void()> WhileOpen;  // run once the frame is found, as a page's control would act
 };
 FrameProbe* probe = nullptr;
 
@@ -178,16 +180,17 @@ void CALLBACK ProbeFrame(HWND, UINT, UINT_PTR, DWORD) {
         probe->ScrollBarFound = bar != nullptr;
         for (int i = 0; bar && i < 3; ++i)
             SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), reinterpret_cast<LPARAM>(bar));
+        if (probe->WhileOpen) probe->WhileOpen();
         return;
     }
     probe->StatusChanged = probe->Status->SimpleText() != probe->StatusAtOpen;
     if (!probe->StatusMustTick || probe->StatusChanged) {
-        PostMessageW(probe->Frame, WM_COMMAND, IDOK, 0);  // OK applies the page
+        PostMessageW(probe->Frame, WM_COMMAND, IDOK, 0);
         probe->Done = true;
     }
 }
 
-TEST_F(PropertiesTest, VideoPropertiesShowsTheCheckedCamerasPagesOverTheWindowAndOkAppliesThem) {
+TEST_F(PropertiesTest, VideoPropertiesShowsTheCheckedCamerasPagesOverTheWindowAndTheirChangesReachIt) {
     struct Case {
         const char* Name;
         bool Previewing;
@@ -221,9 +224,65 @@ TEST_F(PropertiesTest, VideoPropertiesShowsTheCheckedCamerasPagesOverTheWindowAn
         EXPECT_FALSE(IsWindow(seen.Frame)) << "the frame is gone once the handler returns";
         EXPECT_TRUE(IsWindowEnabled(form->Handle()));
         EXPECT_EQ(tolvi::devices::ReadCameraSetting(cameraB, L"Brightness"), std::optional<long>(30))
-            << "OK applied the page to camera B";
+            << "the page's brightness reached camera B";
         EXPECT_EQ(form->Stop1->Enabled(), c.Previewing) << "the preview goes on, or stays stopped";
         EXPECT_TRUE(form->VideoFormats1->Item(0).Checked()) << "a page that sets no format leaves the check";
+        CloseForm();
+    }
+}
+
+// A page that sets another picture format on the camera (the virtual camera's page has no such
+// control: the test sets it on the camera's pin while the frame is open, as such a page would).
+// The Video Formats check follows a format the pages set, and only then: a format the user
+// picked for the next Start stays checked when the pages leave the format alone.
+TEST_F(PropertiesTest, VideoFormatsCheckFollowsAFormatSetWhileThePagesAreOpen) {
+    struct Case {
+        const char* Name;
+        int Picked;        // the format item picked before (the preview keeps the first one)
+        int SetWhileOpen;  // the entry set on the pin while the frame is open; -1: none
+        int CheckedAfter;
+    };
+    const Case cases[] = {
+        {"a page sets RGB24 320x240", 0, 2, 2},
+        {"a page sets RGB32 160x120 over a pick waiting for Start", 1, 3, 3},
+        {"no page sets a format: the pick waiting for Start stays", 3, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenWith(L"default");
+        ASSERT_TRUE(form->Stop1->Enabled()) << "the camera's preview runs";
+        UserClick(form->VideoFormats1->Item(c.Picked));
+
+        FrameProbe seen;
+        seen.Main = form->Handle();
+        seen.Status = &form->StatusBar;
+        HRESULT set = S_OK;
+        if (c.SetWhileOpen >= 0)
+            seen.WhileOpen = [&] {
+                // The camera takes a format only while stopped: the page stops the stream, sets
+                // the format and lets the stream go on.
+                auto control =
+                    capture::QueryInterface<IMediaControl>(form->CaptureGraph.GraphBuilder(), IID_IMediaControl);
+                capture::TPinList pins(form->VideoSourceFilter.QueryBaseFilter());
+                auto config = capture::QueryInterface<IAMStreamConfig>(pins.FirstWithDirection(PINDIR_OUTPUT),
+                                                                       IID_IAMStreamConfig);
+                control->Stop();
+                set = config->SetFormat(form->VideoMediaTypes->Items(c.SetWhileOpen));
+                control->Run();
+            };
+        probe = &seen;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, ProbeFrame);
+        UserClick(*form->VideoProperties1);
+        KillTimer(nullptr, timer);
+        probe = nullptr;
+
+        EXPECT_EQ(TakeErrorTexts(), std::vector<std::wstring>{});
+        ASSERT_NE(seen.Frame, nullptr) << "no property frame was shown";
+        EXPECT_FALSE(seen.GaveUp);
+        ASSERT_EQ(set, S_OK) << "the camera took the format while running";
+        EXPECT_EQ(form->VideoFormats1->Tag(), c.CheckedAfter);
+        for (int i = 0; i < form->VideoFormats1->Count(); ++i)
+            EXPECT_EQ(form->VideoFormats1->Item(i).Checked(), i == c.CheckedAfter) << "format item " << i;
         CloseForm();
     }
 }

@@ -598,20 +598,12 @@ class Steps(DesktopSteps):
 
     def frame_scroll(self, bar_id, pages):
         """Moves a scroll bar of the frame's page pages page-widths to the right, as a click in
-        the bar's trough does (the bar's notification to the page), then presses Apply."""
+        the bar's trough does (the bar's notification to the page)."""
         bar = next((c for c in self.frame_children if c["class"].upper() == "SCROLLBAR" and c["id"] == bar_id), None)
         expect(bar is not None, f"the page has the scroll bar {bar_id}")
         for _ in range(pages):
             self.tolvi.probe.post(bar["parent"], WM_HSCROLL, SB_PAGERIGHT, bar["hwnd"])
-        apply = next((c for c in self.tolvi.probe.children(self.frame["hwnd"])
-                      if c["class"] == "Button" and c["title"].replace("&", "") == "Apply"), None)
-        expect(apply is not None, "the frame has an Apply button")
-        wait_until(lambda: not (next((c for c in self.tolvi.probe.children(self.frame["hwnd"])
-                                      if c["hwnd"] == apply["hwnd"]), {}).get("style", WS_DISABLED) & WS_DISABLED),
-                   5, "Apply to be enabled by the page's change")
-        left, top, right, bottom = apply["rect"]
-        desktop.click((left + right) // 2, (top + bottom) // 2)
-        ok(f"scroll bar {bar_id} moved {pages} pages right, Apply pressed")
+        ok(f"scroll bar {bar_id} moved {pages} pages right")
 
     def _picture_level(self):
         """The mean level of the picture below the frame number's band, leaving out what the
