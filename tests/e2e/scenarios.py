@@ -67,11 +67,12 @@ SCENARIOS = {
             ("picture_level", "before"),
             ("menu", "Video", 1),  # the one camera, then (past the separator) Properties...
             ("property_frame", CAMERA, "TolviCameraPage", "Picture"),
-            ("frame_scroll", 100, 3),  # brightness +30
-            ("picture_brighter", "before", 15),
+            # Brightness +20: black turns dark grey, still read as black in the frame number.
+            ("frame_scroll", 100, 2),
+            ("picture_brighter", "before", 10),
             ("picture_moves_beside_frame",),
             ("frame_closed_with", "Escape"),
-            ("picture_brighter", "before", 15),
+            ("picture_brighter", "before", 10),
             ("picture_moves",),
             ("no_error_box",),
         ],
