@@ -120,8 +120,8 @@ void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
 
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
 // leaves the graph released with Start enabled; "Properties..." is enabled when the camera has
-// property pages. A camera that cannot be bound ends the
-// handler with "Interface not supported" before any menu or state is changed.
+// property pages. A camera that cannot be bound ends the handler with "Interface not supported"
+// before any menu or state is changed.
 void TMainForm::Video1SubClick(forms::MenuItem& sender) {
     ReleaseGraph(RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
