@@ -7,6 +7,7 @@
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_audio.cpp      the audio device, format and input-line menus
+//   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
 //   main_form_recording.cpp  Start/Stop Capture Avi, the status line, the session's end
 // What the graph does for the user (preview, recording, failed start) and into which file is
@@ -86,6 +87,7 @@ public:
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
     forms::MenuItem *Video1{}, *VideoFormats1{}, *Audio1{}, *AudioFormats1{}, *AudioInputLines1{};
+    forms::MenuItem *N18{}, *VideoProperties1{}, *N19{}, *AudioProperties1{};
     forms::MenuItem *About1{}, *LinkItem1{}, *LinkItem2{}, *LinkItem3{};
     forms::MenuItem *File2{}, *Start2{}, *Stop2{}, *N17{}, *StartCaptureAvi1{}, *StopCaptureAvi1{};
     forms::MenuItem *N16{}, *N3{}, *N15{}, *N4{}, *N5{}, *N8{}, *N9{}, *N11{}, *N12{}, *N13{};
@@ -117,6 +119,8 @@ public:
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);
+    void VideoProperties1Click(forms::MenuItem& sender);
+    void AudioProperties1Click(forms::MenuItem& sender);
     void N3Click(forms::MenuItem& sender);
     void N4Click(forms::MenuItem& sender);
     void TransparentClick(forms::MenuItem& sender);
@@ -166,6 +170,13 @@ public:
     forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
                                    ClickHandler onClick);
     static void MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked);
+    // The device menus (Video1, Audio1) end with a separator and "Properties...": their
+    // device items (and "<none>") are the items before the separator, at the positions their
+    // Tags name. AddDeviceItem adds one after the others, ClearDeviceItems frees them all.
+    int DeviceItemCount(const forms::MenuItem& menu) const;
+    forms::MenuItem& AddDeviceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
+                                   ClickHandler onClick);
+    void ClearDeviceItems(forms::MenuItem& menu);
 
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.

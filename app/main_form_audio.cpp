@@ -3,7 +3,8 @@
 // enabled) and leaves the graph torn down with Start enabled; "<none>" takes the sound out of
 // the next graph. Format and line picks only record the choice: Start applies them. The check
 // in the Audio menu moves as soon as the picked device (or "<none>") is what Start will use, so
-// a pick that fails half-way leaves it naming the device that is attached.
+// a pick that fails half-way leaves it naming the device that is attached. "Properties..." is
+// enabled only while the checked device is one with property pages.
 #include <string>
 
 #include "main_form.h"
@@ -16,6 +17,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         ReleaseGraph(RecordingSession::Ending::DevicePicked);
         AudioSourceFilter.SetFilterGraph(nullptr);
         MoveCheck(*Audio1, sender);
+        AudioProperties1->SetEnabled(false);
         Start1->SetEnabled(true);
         Stop1->SetEnabled(false);
         Start2->SetEnabled(true);
@@ -28,8 +30,10 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     AudioSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     AudioSourceFilter.SetFilterGraph(&CaptureGraph);
-    MoveCheck(*Audio1, sender);  // from here on Start uses this device
+    MoveCheck(*Audio1, sender);           // from here on Start uses this device
+    AudioProperties1->SetEnabled(false);  // until the device is found to have pages
     CaptureGraph.SetActive(true);
+    AudioProperties1->SetEnabled(capture::HasPropertyPages(AudioSourceFilter.QueryBaseFilter()));
 
     // The formats of the output pin (of the last one, when there are several); the output pins
     // are taken out of the list, which then holds the input lines in the filter's order.

@@ -120,8 +120,9 @@ void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
 }
 
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
-// leaves the graph released with Start enabled. A camera that cannot be bound ends the
-// handler with "Interface not supported" before any menu or state is changed.
+// leaves the graph released with Start enabled; "Properties..." is enabled when the camera has
+// property pages. A camera that cannot be bound ends the handler with "Interface not supported"
+// before any menu or state is changed.
 void TMainForm::Video1SubClick(forms::MenuItem& sender) { PickVideoDevice(sender, GraphAfterPick::Released); }
 
 // The pick's steps. At the start, where Start follows at once, the graph the pick built is kept
@@ -132,8 +133,10 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
     VideoSourceFilter.SetFilterGraph(&CaptureGraph);
     CaptureGraph.SetActive(true);
+    bool hasPages = false;
     {
         capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());
+        hasPages = capture::HasPropertyPages(VideoSourceFilter.QueryBaseFilter());
         VideoMediaTypes->LoadFromPin(PicturePin(pins));
         VideoFormats1->SetTag(0);
         VideoFormats1->Clear();
@@ -149,6 +152,7 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
     Start2->SetEnabled(true);
     Stop2->SetEnabled(false);
     MoveCheck(*Video1, sender);
+    VideoProperties1->SetEnabled(hasPages);
 }
 
 // Only recorded: the format is used at the next Start.

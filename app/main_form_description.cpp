@@ -40,8 +40,16 @@ const MenuRow kMainMenu1[] = {
     {L"SavePicture1", L"File1", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture1,
      &TMainForm::SavePicture1Click},
     {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
+    // The cameras are put before the separator by discovery.
+    {L"N18", L"Video1", L"-", Plain, 0, &TMainForm::N18, nullptr},
+    {L"VideoProperties1", L"Video1", L"Properties...", Disabled, 0, &TMainForm::VideoProperties1,
+     &TMainForm::VideoProperties1Click},
     {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &TMainForm::VideoFormats1, nullptr},
     {L"Audio1", nullptr, L"Audio", Plain, 0, &TMainForm::Audio1, nullptr},
+    // "<none>" and the microphones are put before the separator by discovery.
+    {L"N19", L"Audio1", L"-", Plain, 0, &TMainForm::N19, nullptr},
+    {L"AudioProperties1", L"Audio1", L"Properties...", Disabled, 0, &TMainForm::AudioProperties1,
+     &TMainForm::AudioProperties1Click},
     {L"AudioFormats1", nullptr, L"Audio Formats", Plain, 0, &TMainForm::AudioFormats1, nullptr},
     {L"AudioInputLines1", nullptr, L"Audio InputLines", Plain, 0, &TMainForm::AudioInputLines1, nullptr},
     {L"About1", nullptr, L"About", Plain, 0, &TMainForm::About1, nullptr},

@@ -20,12 +20,32 @@ void TMainForm::MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked) {
     picked.SetChecked(true);
 }
 
+// Found by the separator item itself, not by caption: a device may be named "-".
+int TMainForm::DeviceItemCount(const forms::MenuItem& menu) const {
+    const forms::MenuItem* separator = &menu == Video1 ? N18 : N19;
+    for (int i = 0; i < menu.Count(); ++i)
+        if (&menu.Item(i) == separator) return i;
+    return menu.Count();
+}
+
+forms::MenuItem& TMainForm::AddDeviceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
+                                          ClickHandler onClick) {
+    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
+    item->SetTag(tag);
+    item->OnClick = BoundClick{this, onClick};
+    return menu.Insert(DeviceItemCount(menu), std::move(item));
+}
+
+void TMainForm::ClearDeviceItems(forms::MenuItem& menu) {
+    for (int i = DeviceItemCount(menu); i > 0; --i) menu.Delete(i - 1);
+}
+
 void TMainForm::DiscoverDevices() {
     SysDevEnum = std::make_unique<capture::TSysDevEnum>(CLSID_VideoInputDeviceCategory);
-    Video1->Clear();
+    ClearDeviceItems(*Video1);
     Video1->SetTag(0);
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
-        AddChoiceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
+        AddDeviceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Video1SubClick);
 
     timeline::Mark("devices enumerated");
@@ -48,7 +68,7 @@ void TMainForm::DiscoverDevices() {
 
 // Picked as its item's click does, keeping the graph the pick built for the Start that follows.
 void TMainForm::PreviewFirstCamera() {
-    if (Video1->Count() == 0) return;
+    if (DeviceItemCount(*Video1) == 0) return;
     Video1->SetTag(0);
     forms::MenuItem& first = Video1->Item(0);
     PickVideoDevice(first, GraphAfterPick::Kept);
@@ -59,11 +79,11 @@ void TMainForm::PreviewFirstCamera() {
 
 void TMainForm::ListSoundDevices() {
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
-    Audio1->Clear();
+    ClearDeviceItems(*Audio1);
     Audio1->SetTag(0);
-    AddChoiceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
+    AddDeviceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
-        AddChoiceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
+        AddDeviceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Audio1SubClick);
     timeline::Mark("sound devices enumerated");
 }

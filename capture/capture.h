@@ -6,6 +6,8 @@
 #include "filter_graph.h"
 #include "media_type_description.h"
 #include "pin_list.h"
+#include "property_pages.h"
 #include "source_filter.h"
+#include "stream_format.h"
 #include "sys_dev_enum.h"
 #include "video_window.h"

@@ -103,15 +103,29 @@ void MenuItem::ForSubtree(MenuItem& item, Visit visit) {
     for (auto& child : item.children_) ForSubtree(*child, visit);
 }
 
-MenuItem& MenuItem::Add(std::unique_ptr<MenuItem> child) {
+MenuItem& MenuItem::Add(std::unique_ptr<MenuItem> child) { return Insert(Count(), std::move(child)); }
+
+MenuItem& MenuItem::Insert(int index, std::unique_ptr<MenuItem> child) {
+    if (index < 0 || index > Count()) throw Error(Format(L"List index out of bounds (%d)", index));
     MenuItem& added = *child;
     if (MenuTreeOwner* owner = TreeOwner())
         ForSubtree(added, [owner](MenuItem& item) { owner->ItemAdded(item); });  // may raise
     added.parent_ = this;
-    children_.push_back(std::move(child));
+    children_.insert(children_.begin() + index, std::move(child));
     MarkSubmenuOutOfDate();
     if (children_.size() == 1) MarkParentSubmenuOutOfDate();  // now a submenu rather than a command
     return added;
+}
+
+void MenuItem::Delete(int index) {
+    MenuItem& child = Item(index);
+    // The native entries point at the child: taken out before it is freed, put back from the
+    // remaining children when the menu is shown next.
+    RemoveSubmenuEntries();
+    if (MenuTreeOwner* owner = TreeOwner()) ForSubtree(child, [owner](MenuItem& item) { owner->ItemRemoved(item); });
+    children_.erase(children_.begin() + index);
+    MarkSubmenuOutOfDate();
+    if (children_.empty()) MarkParentSubmenuOutOfDate();  // now a command rather than a submenu
 }
 
 void MenuItem::Clear() {

@@ -70,6 +70,11 @@ public:
     MenuItem& Item(int index) const;
     // Adds child as the last child and returns it.
     MenuItem& Add(std::unique_ptr<MenuItem> child);
+    // Puts child at index (0 to Count()), the children from there on moving one down, and
+    // returns it; raises "List index out of bounds (index)" outside that range.
+    MenuItem& Insert(int index, std::unique_ptr<MenuItem> child);
+    // Frees the child at index; raises "List index out of bounds (index)" outside the list.
+    void Delete(int index);
     // Frees every child.
     void Clear();
     // This item or the first item below it with that name; null when there is none.

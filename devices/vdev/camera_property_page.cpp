@@ -219,7 +219,10 @@ void CameraPropertyPage::OnScroll(HWND scrollBar, int request) {
     if (values_[row] == control->min + position) return;
     values_[row] = control->min + position;
     ShowValue(row);
-    dirty_ = true;
+    // The camera follows the bar at once, as a camera driver's own page does: the picture
+    // shows the change while the bar moves, in any frame (Wine's never calls Apply).
+    if (proc_amp_ && SUCCEEDED(proc_amp_->Set(kRowProperties[row], values_[row], VideoProcAmp_Flags_Manual))) return;
+    dirty_ = true;  // not taken: Apply tries again
     if (site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 

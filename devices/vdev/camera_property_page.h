@@ -1,5 +1,5 @@
 // The cameras' property page ("Picture"): a scroll bar for each picture control of
-// IAMVideoProcAmp (brightness, contrast, saturation), applied to the camera on Apply. Shown by
+// IAMVideoProcAmp (brightness, contrast, saturation), set on the camera as the bar moves. Shown by
 // any program through ISpecifyPropertyPages and OleCreatePropertyFrame.
 #pragma once
 

@@ -87,7 +87,7 @@ TEST_F(AudioMenuTest, DevicePickListsFormatsAndLinesAndChecksTheEnabledLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));
         OpenWith(c.Set);
-        ASSERT_EQ(form->Audio1->Count(), 2) << "<none> and the microphone";
+        ASSERT_EQ(form->Audio1->Count(), 4) << "<none>, the microphone, the separator, Properties...";
         EXPECT_TRUE(form->Stop1->Enabled()) << "the camera's preview runs";
 
         UserClick(form->Audio1->Item(1));

@@ -205,9 +205,13 @@ TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
         EXPECT_EQ(ErrorTexts(), c.Errors);
         EXPECT_EQ(StateOf(*form), c.State);
 
-        ASSERT_EQ(form->Video1->Count(), static_cast<int>(c.Cameras.size()));
+        // The cameras, then the separator and "Properties...".
+        const int cameras = static_cast<int>(c.Cameras.size());
+        ASSERT_EQ(form->Video1->Count(), cameras + 2);
+        EXPECT_EQ(&form->Video1->Item(cameras), form->N18);
+        EXPECT_EQ(&form->Video1->Item(cameras + 1), form->VideoProperties1);
         EXPECT_EQ(form->Video1->Tag(), 0);
-        for (int i = 0; i < form->Video1->Count(); ++i) {
+        for (int i = 0; i < cameras; ++i) {
             const forms::MenuItem& item = form->Video1->Item(i);
             EXPECT_EQ(item.Name(), L"Video_sub_" + std::to_wstring(i));
             EXPECT_EQ(item.Tag(), i);
@@ -215,9 +219,12 @@ TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
             EXPECT_EQ(item.Checked(), previewing && i == 0) << "camera " << i;
             EXPECT_TRUE(item.OnClick.target<TMainForm::BoundClick>()->Method == &TMainForm::Video1SubClick);
         }
-        ASSERT_EQ(form->Audio1->Count(), static_cast<int>(c.Microphones.size()) + 1);
+        const int audioItems = static_cast<int>(c.Microphones.size()) + 1;
+        ASSERT_EQ(form->Audio1->Count(), audioItems + 2);
+        EXPECT_EQ(&form->Audio1->Item(audioItems), form->N19);
+        EXPECT_EQ(&form->Audio1->Item(audioItems + 1), form->AudioProperties1);
         EXPECT_EQ(form->Audio1->Tag(), 0);
-        for (int i = 0; i < form->Audio1->Count(); ++i) {
+        for (int i = 0; i < audioItems; ++i) {
             const forms::MenuItem& item = form->Audio1->Item(i);
             EXPECT_EQ(item.Name(), i == 0 ? L"Audio_sub_none" : L"Audio_sub_" + std::to_wstring(i - 1));
             EXPECT_EQ(item.Tag(), i);
@@ -381,7 +388,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
         c.Act(*form);
         EXPECT_EQ(StateOf(*form), c.Expected);
         EXPECT_EQ(ErrorTexts(), c.Errors);
-        if (c.Expected == kRunning && form->Video1->Count() > 0) {
+        if (c.Expected == kRunning && form->VideoSourceFilter.FilterGraph()) {
             // Built afresh: one source, one renderer, and the picture moves.
             const auto names = FilterNames(form->CaptureGraph.GraphBuilder());
             EXPECT_EQ(std::count(names.begin(), names.end(), L"VideoSourceFilter"), 1);

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "capture/enum_media_type.h"
+#include "capture/errors.h"
+#include "capture/stream_format.h"
 #include "capture/pin_list.h"
 #include "capture_test_util.h"
 
@@ -124,6 +126,45 @@ TEST(EnumMediaType, LoadsFullCopiesOfAPinsTypesInItsOrder) {
     EXPECT_EQ(list.Count(), 0);
     list.LoadFromPin(again.Items(1));
     EXPECT_EQ(list.Count(), 4);
+}
+
+TEST(StreamFormat, TheFormatSetOnAPinMatchesOnlyItsOwnEntryOfTheList) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"camera-input-first"));
+    auto card = FirstDevice(CLSID_VideoInputDeviceCategory);
+    ASSERT_TRUE(card);
+    capture::TPinList pins(card.Get());
+    ASSERT_EQ(pins.Count(), 2);
+    EXPECT_FALSE(capture::CurrentFormat(pins.Items(0))) << "an input pin tells no format";
+    EXPECT_FALSE(capture::CurrentFormat(nullptr));
+
+    capture::TEnumMediaType list;
+    list.LoadFromPin(pins.Items(1));
+    ASSERT_EQ(list.Count(), 4);  // RGB24 640x480, YUY2 640x480, RGB24 320x240, RGB32 160x120
+    auto config = capture::QueryInterface<IAMStreamConfig>(pins.Items(1), IID_IAMStreamConfig);
+    for (int chosen : {2, 1, 3, 0}) {
+        SCOPED_TRACE(Narrow(list.MediaDescription(chosen)));
+        ASSERT_EQ(config->SetFormat(list.Items(chosen)), S_OK);
+        const auto current = capture::CurrentFormat(pins.Items(1));
+        ASSERT_TRUE(current);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(capture::SamePicture(*list.Items(i), current->Get()), i == chosen) << "entry " << i;
+    }
+
+    // The size decides, not the rest of the header: a copy with another frame rate and image
+    // size is the same picture; a type without a picture header matches only its like.
+    capture::TMediaType other(*list.Items(2));
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(other.Pointer()->pbFormat);
+    info->AvgTimePerFrame *= 2;
+    info->bmiHeader.biSizeImage += 1;
+    EXPECT_TRUE(capture::SamePicture(*list.Items(2), other.Get()));
+    info->bmiHeader.biHeight = -info->bmiHeader.biHeight;
+    EXPECT_FALSE(capture::SamePicture(*list.Items(2), other.Get())) << "a top-down picture is another format";
+    AM_MEDIA_TYPE bare{};
+    bare.majortype = MEDIATYPE_Video;
+    bare.subtype = MEDIASUBTYPE_RGB24;
+    EXPECT_FALSE(capture::SamePicture(*list.Items(0), bare));
+    EXPECT_TRUE(capture::SamePicture(bare, bare));
 }
 
 }  // namespace

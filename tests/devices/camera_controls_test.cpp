@@ -231,7 +231,7 @@ TEST(CameraControls, VideoControlFlipsThePictureAndReportsFrameRates) {
     EXPECT_EQ(ReadCameraSetting(InstanceName(0), L"Flip"), std::optional<long>(VideoControlFlag_FlipVertical));
 }
 
-TEST(CameraControls, PropertyPageShowsAndAppliesThePictureControls) {
+TEST(CameraControls, PropertyPageShowsThePictureControlsAndTheCameraFollowsItsBars) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
     auto camera = Camera();
@@ -262,12 +262,15 @@ TEST(CameraControls, PropertyPageShowsAndAppliesThePictureControls) {
     HWND saturation = GetDlgItem(window, 100 + 2);
     ASSERT_TRUE(saturation);
     EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    // The camera follows the bar at once (a frame that never calls Apply still changes the
+    // picture); Apply has nothing left to do.
     SendMessageW(window, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), reinterpret_cast<LPARAM>(saturation));
-    EXPECT_EQ(page->IsPageDirty(), S_OK);
-    ASSERT_EQ(page->Apply(), S_OK);
-    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
     auto amp = Query<IAMVideoProcAmp>(camera.Get(), IID_IAMVideoProcAmp);
     long value = -1, flags = 0;
+    ASSERT_EQ(amp->Get(VideoProcAmp_Saturation, &value, &flags), S_OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    ASSERT_EQ(page->Apply(), S_OK);
     ASSERT_EQ(amp->Get(VideoProcAmp_Saturation, &value, &flags), S_OK);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(page->Deactivate(), S_OK);

@@ -56,7 +56,25 @@ SCENARIOS = {
             ("screenshot", "start"),
             ("status_has", r"Time:\d+:\d+:\d+:\d+"),
             ("status_time_advances",),
-            ("menu_lists", "Video", "Tolvi Camera A", "Tolvi Camera B"),
+            ("menu_lists", "Video", "Tolvi Camera A", "Tolvi Camera B", "Properties..."),
+        ],
+    },
+    # Video > Properties... shows the camera's own "Picture" page in a frame over the window; the
+    # preview goes on while it is open, and the brightness moved on the page and applied makes
+    # the picture on the screen brighter at once. Escape closes the frame.
+    "camera-properties": {
+        "steps": started() + [
+            ("picture_level", "before"),
+            ("menu", "Video", 1),  # the one camera, then (past the separator) Properties...
+            ("property_frame", CAMERA, "TolviCameraPage", "Picture"),
+            # Brightness +20: black turns dark grey, still read as black in the frame number.
+            ("frame_scroll", 100, 2),
+            ("picture_brighter", "before", 10),
+            ("picture_moves_beside_frame",),
+            ("frame_closed_with", "Escape"),
+            ("picture_brighter", "before", 10),
+            ("picture_moves",),
+            ("no_error_box",),
         ],
     },
     # Ten seconds with sound, then Stop Capture Avi: the whole file decodes, picture and tone

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "forms/component_names.h"
 #include "forms/error.h"
@@ -176,6 +178,50 @@ TEST(Menu, ShortCutTextFollowsTheCaptionInTheEntryAndIsDrawnAtTheRight) {
     EXPECT_EQ(again.entry, L"鼠标穿透");
     EXPECT_EQ(again.accessible, L"鼠标穿透");
     EXPECT_EQ(again.width, plain.width);
+}
+
+TEST(Menu, ItemsInsertedAndDeletedInTheMiddleKeepTheOthersInOrderInTheNativeMenu) {
+    forms::ComponentNames names;
+    forms::Menu menu(L"MainMenu1", forms::Menu::Kind::Bar, names);
+    forms::MenuItem& video = menu.Items().Add(std::make_unique<forms::MenuItem>(L"Video1", L"Video"));
+    video.Add(std::make_unique<forms::MenuItem>(L"N18", L"-"));
+    video.Add(std::make_unique<forms::MenuItem>(L"VideoProperties1", L"Properties..."));
+    video.Insert(0, std::make_unique<forms::MenuItem>(L"Video_sub_1", L"Camera B"));
+    video.Insert(0, std::make_unique<forms::MenuItem>(L"Video_sub_0", L"Camera A"));
+
+    auto nativeCaptions = [&] {
+        video.UpdateSubmenu();
+        std::vector<std::wstring> captions;
+        HMENU native = video.SubmenuHandle();
+        for (int i = 0; i < GetMenuItemCount(native); ++i) {
+            wchar_t text[64] = L"";
+            MENUITEMINFOW info{sizeof(info)};
+            info.fMask = MIIM_FTYPE | MIIM_ID;
+            GetMenuItemInfoW(native, static_cast<UINT>(i), TRUE, &info);
+            GetMenuStringW(native, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            EXPECT_EQ(forms::MenuItem::FromCommand(info.wID), &video.Item(i)) << "entry " << i;
+            captions.push_back(info.fType & MFT_SEPARATOR ? L"-" : text);
+        }
+        return captions;
+    };
+    using Captions = std::vector<std::wstring>;
+    EXPECT_EQ(nativeCaptions(), (Captions{L"Camera A", L"Camera B", L"-", L"Properties..."}));
+
+    video.Delete(1);
+    EXPECT_FALSE(names.Contains(L"Video_sub_1")) << "the deleted item's name is free again";
+    video.Delete(0);
+    EXPECT_EQ(nativeCaptions(), (Captions{L"-", L"Properties..."}));
+
+    for (int index : {-1, 3}) {
+        try {
+            video.Insert(index, std::make_unique<forms::MenuItem>(L"Video_sub_9", L"Camera"));
+            ADD_FAILURE() << "insert at " << index;
+        } catch (const forms::Error& error) {
+            EXPECT_EQ(error.Text(), forms::Format(L"List index out of bounds (%d)", index));
+        }
+    }
+    EXPECT_THROW(video.Delete(2), forms::Error);
+    EXPECT_EQ(video.Count(), 2);
 }
 
 }  // namespace

@@ -176,17 +176,34 @@ def read_text(rect, single_line=True):
 
 MENU_BORDER = 3
 MENU_ITEM_HEIGHT = 22
+MENU_SEPARATOR_HEIGHT = 7
 MENU_ICON_COLUMN = (4, 24)
+
+
+def _separator_at(image, top):
+    """True when a separator row starts at top: a thin line across the text column in its
+    middle, the menu's plain colour above and below it."""
+    if top + MENU_SEPARATOR_HEIGHT > image.height:
+        return False
+    xs = range(MENU_ICON_COLUMN[1] + 12, image.width - 8, 3)
+    middle = top + MENU_SEPARATOR_HEIGHT // 2
+    line = [image.level(x, middle) for x in xs]
+    around = [image.level(x, y) for y in (top, top + 1, middle + 2, middle + 3) for x in xs]
+    return min(around) >= 200 and max(line) < 200
 
 
 def read_menu(rect):
     """The items of an open popup menu without separators, top to bottom, as (caption read by
     OCR, checked), once it is drawn. A highlighted row (light text on a dark bar) is read in
-    negative."""
+    negative; a separator row (thinner) is passed over."""
     left, top, right, bottom = rect
     image = grab_when_still(rect, what="the open menu")
     items = []
-    for row_top in range(MENU_BORDER, image.height - MENU_BORDER - MENU_ITEM_HEIGHT + 1, MENU_ITEM_HEIGHT):
+    row_top = MENU_BORDER
+    while row_top <= image.height - MENU_BORDER - MENU_ITEM_HEIGHT:
+        if _separator_at(image, row_top):
+            row_top += MENU_SEPARATOR_HEIGHT
+            continue
         rows = range(row_top + 3, row_top + MENU_ITEM_HEIGHT - 3)
         levels = [image.level(x, y) for y in rows for x in range(MENU_ICON_COLUMN[1] + 4, image.width - 4, 3)]
         highlighted = sum(levels) / len(levels) < 170
@@ -194,4 +211,5 @@ def read_menu(rect):
                     negate=highlighted)
         mark = sum(image.level(x, y) < 80 for y in rows for x in range(*MENU_ICON_COLUMN))
         items.append((text, mark > 4))
+        row_top += MENU_ITEM_HEIGHT
     return items

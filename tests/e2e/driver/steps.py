@@ -10,9 +10,12 @@ import time
 
 from . import desktop
 from .desktop_steps import DesktopSteps
-from .tolvi import CONTEXT_MENU, FILE_MENU, DriverError, Skipped, Tolvi, expect, ok, wait_until
+from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
+
+WM_HSCROLL = 0x0114
+SB_PAGERIGHT = 3
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
@@ -717,6 +720,85 @@ class Steps(DesktopSteps):
                 private = linux_private_bytes(self.tolvi.process.pid) if self.tolvi.process else 0
                 print(f"  {round_number + 1} rounds (private memory {private / 1048576:.1f} MB)", flush=True)
         ok(f"{count} rounds of Stop/Start, device picks and recordings")
+
+    # --- a device's property frame ------------------------------------------------------------
+
+    def property_frame(self, device, page_class, page_title):
+        """The property frame "Properties..." opened: a dialog of the program's, modal over the
+        main window, captioned with the device's name, showing the page (its window class) under
+        a tab that reads page_title."""
+        def frame():
+            return next((d for d in self.tolvi.dialogs() if device in d["title"]), None)
+        self.frame = wait_until(frame, 10, f"a property frame captioned with {device!r}")
+        children = self.tolvi.probe.children(self.frame["hwnd"])
+        page = next((c for c in children if c["class"] == page_class and c["visible"]), None)
+        expect(page is not None, f"the frame shows a {page_class} page (children: {[c['class'] for c in children]})")
+        tabs = next((c for c in children if c["class"] == "SysTabControl32"), None)
+        expect(tabs is not None, "the frame has tabs")
+        left, top, right, _ = tabs["client"]
+        tab_text = desktop.read_text([left, top, right, top + 24])
+        expect(page_title in tab_text, f"the frame's tab reads {page_title!r} (read: {tab_text!r})")
+        self.frame_children = children
+        expect(self.tolvi.main()["style"] & WS_DISABLED, "the main window is disabled under the modal frame")
+        self.screenshot("property-frame", window_only=False)
+        ok(f"the property frame {self.frame['title']!r} shows the {page_title!r} page")
+
+    def frame_scroll(self, bar_id, pages):
+        """Moves a scroll bar of the frame's page pages page-widths to the right, as a click in
+        the bar's trough does (the bar's notification to the page)."""
+        bar = next((c for c in self.frame_children if c["class"].upper() == "SCROLLBAR" and c["id"] == bar_id), None)
+        expect(bar is not None, f"the page has the scroll bar {bar_id}")
+        for _ in range(pages):
+            self.tolvi.probe.post(bar["parent"], WM_HSCROLL, SB_PAGERIGHT, bar["hwnd"])
+        ok(f"scroll bar {bar_id} moved {pages} pages right")
+
+    def _picture_level(self):
+        """The mean level of the picture below the frame number's band, leaving out what the
+        property frame covers."""
+        rect = self.tolvi.picture_rect()
+        image = desktop.grab(rect)
+        cover = getattr(self, "frame", None) and self.frame["rect"]
+        total = samples = 0
+        for y in range(image.height // 6 + 8, image.height, 4):
+            for x in range(0, image.width, 4):
+                sx, sy = rect[0] + x, rect[1] + y
+                if cover and cover[0] <= sx < cover[2] and cover[1] <= sy < cover[3]:
+                    continue
+                total += image.level(x, y)
+                samples += 1
+        expect(samples > 1000, f"enough of the picture is uncovered ({samples} samples)")
+        return total / samples
+
+    def picture_level(self, label):
+        self.levels = getattr(self, "levels", {})
+        self.levels[label] = self._picture_level()
+        ok(f"the picture's mean level ({label}): {self.levels[label]:.1f}")
+
+    def picture_brighter(self, than, by):
+        """The picture gets brighter than at the reading `than` by at least `by` levels."""
+        before = self.levels[than]
+        level = wait_until(lambda: (lambda v: v if v >= before + by else None)(self._picture_level()), 10,
+                           f"the picture to get brighter than {before:.1f} by {by}")
+        ok(f"the picture is brighter: {before:.1f}, now {level:.1f}")
+
+    def picture_moves_beside_frame(self):
+        """The frame number on the screen still advances while the frame is open (read where the
+        frame does not cover the number's band)."""
+        picture = self.tolvi.picture_rect()
+        frame = self.frame["rect"]
+        expect(frame[3] <= picture[1] + (picture[3] - picture[1]) // 12 or frame[1] >= picture[1] + 40 or
+               frame[0] >= picture[2] or frame[2] <= picture[0],
+               f"the frame {frame} leaves the frame number's band of the picture {picture} readable")
+        self.picture_moves()
+
+    def frame_closed_with(self, key):
+        self.tolvi.focus(self.frame)
+        desktop.keys(key)
+        wait_until(lambda: not any(d["hwnd"] == self.frame["hwnd"] for d in self.tolvi.dialogs()), 10,
+                   f"the property frame to close on {key}")
+        wait_until(lambda: not (self.tolvi.main()["style"] & WS_DISABLED), 5, "the main window to be enabled again")
+        self.frame = None
+        ok(f"{key} closed the property frame; the main window is enabled")
 
     def screenshot(self, name, window_only=True):
         path = os.path.join(self.shots_dir, name + ".png")
