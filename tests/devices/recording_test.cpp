@@ -38,10 +38,12 @@ HRESULT SetFirstOutputFormat(IBaseFilter* filter, const AM_MEDIA_TYPE& mt) {
     return config ? config->SetFormat(const_cast<AM_MEDIA_TYPE*>(&mt)) : E_NOINTERFACE;
 }
 
-// The same recording with its 11th frame taken out (by ffmpeg) must fail the checker.
+// The same recording with its 11th frame taken out without a trace (by ffmpeg, the frames after
+// it moved a frame's time earlier, so no empty chunk stands for it as for a frame the
+// multiplexer dropped) must fail the checker.
 void ExpectCheckerSeesADroppedFrame(const std::wstring& path) {
     const std::wstring gapped = path + L".gap.avi";
-    const auto cut = RunUnix({"ffmpeg", "-v", "error", "-y", "-i", UnixPathOf(path), "-vf", "select='not(eq(n,10))'",
+    const auto cut = RunUnix({"ffmpeg", "-v", "error", "-y", "-i", UnixPathOf(path), "-vf", "select='not(eq(n,10))',setpts=N/30/TB",
                               "-vsync", "0", "-c:v", "rawvideo", "-an", UnixPathOf(gapped)});
     ASSERT_TRUE(cut.ran && cut.exit_code == 0) << cut.output;
     const auto result = CheckAvi(gapped, {"--frame-numbers"});
