@@ -98,10 +98,12 @@ public:
 
     // Handlers.
     void FormCreate();
-    // The middle section of FormCreate: fills the Video menu, makes the enumerator and the two
-    // media type lists, picks the first camera and starts its preview, then fills the Audio menu.
+    // The middle section of FormCreate: fills the Video menu, puts "<none>" in the Audio menu,
+    // makes the enumerator and the two media type lists, picks the first camera and starts its
+    // preview. The sound devices are listed when the Audio menu is first opened (Audio1Click).
     void DiscoverDevices();
     void PreviewFirstCamera();
+    void Audio1Click(forms::MenuItem& sender);
     void ListSoundDevices();
     void FormDestroy();
     void N6Click(forms::MenuItem& sender);
@@ -223,6 +225,7 @@ private:
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
 
+    bool soundDevicesListed_ = false;
     HWND desktopWindow_ = nullptr;
     RECT lastPlace_{};
     bool windowLost_ = false;

@@ -45,7 +45,7 @@ const MenuRow kMainMenu1[] = {
     {L"VideoProperties1", L"Video1", L"Properties...", Disabled, 0, &TMainForm::VideoProperties1,
      &TMainForm::VideoProperties1Click},
     {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &TMainForm::VideoFormats1, nullptr},
-    {L"Audio1", nullptr, L"Audio", Plain, 0, &TMainForm::Audio1, nullptr},
+    {L"Audio1", nullptr, L"Audio", Plain, 0, &TMainForm::Audio1, &TMainForm::Audio1Click},
     // "<none>" and the microphones are put before the separator by discovery.
     {L"N19", L"Audio1", L"-", Plain, 0, &TMainForm::N19, nullptr},
     {L"AudioProperties1", L"Audio1", L"Properties...", Disabled, 0, &TMainForm::AudioProperties1,

@@ -48,22 +48,18 @@ void TMainForm::DiscoverDevices() {
         AddDeviceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Video1SubClick);
 
+    // The Audio menu holds "<none>", checked, until it is first opened: listing the sound
+    // devices starts the system's sound services, which a preview does not need.
+    ClearDeviceItems(*Audio1);
+    Audio1->SetTag(0);
+    AddDeviceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
+
     timeline::Mark("devices enumerated");
 
     VideoMediaTypes = std::make_unique<capture::TEnumMediaType>();
     AudioMediaTypes = std::make_unique<capture::TEnumMediaType>();
 
-    // The first camera is previewed before the sound devices are listed: the listing (which
-    // starts the system's sound services) is done while the camera readies its first picture.
-    // Neither menu can be opened before discovery ends, and the Audio menu is filled also when
-    // the preview fails.
-    try {
-        PreviewFirstCamera();
-    } catch (...) {
-        ListSoundDevices();
-        throw;
-    }
-    ListSoundDevices();
+    PreviewFirstCamera();
 }
 
 // Picked as its item's click does, keeping the graph the pick built for the Start that follows.
@@ -75,6 +71,15 @@ void TMainForm::PreviewFirstCamera() {
     first.SetChecked(true);
     timeline::Mark("camera picked");
     Start1->Click();
+}
+
+// The Audio menu opens: the first time, the sound devices are listed after "<none>" (which
+// stays checked; nothing can have been picked from a menu not yet opened). A listing that fails
+// is reported once and not tried again at every opening.
+void TMainForm::Audio1Click(forms::MenuItem&) {
+    if (soundDevicesListed_) return;
+    soundDevicesListed_ = true;
+    ListSoundDevices();
 }
 
 void TMainForm::ListSoundDevices() {

@@ -271,7 +271,12 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return item->AnswerMenuChar(static_cast<wchar_t>(LOWORD(wParam)));
         break;
     case WM_INITMENUPOPUP:
-        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) item->UpdateSubmenu();
+        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) {
+            // An item's click handler runs as its submenu opens (it may fill the submenu); an
+            // error it raises is reported and the submenu still shows what it holds.
+            Guarded([item] { item->Click(); });
+            item->UpdateSubmenu();
+        }
         return 0;
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);

@@ -61,7 +61,8 @@ public:
     void SetShortCutText(std::wstring text);
 
     ClickHandler OnClick;
-    // Runs OnClick with this item as sender, only while the item is enabled.
+    // Runs OnClick with this item as sender, only while the item is enabled. An item with a
+    // submenu is clicked as the submenu opens (the form does it on WM_INITMENUPOPUP).
     void Click();
 
     MenuItem* Parent() const { return parent_; }

@@ -59,12 +59,17 @@ protected:
         ASSERT_TRUE(RegisterSet(set));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
         form = forms::CreateMainForm<TMainForm>();
+        if (form) OpenSubmenu(*form, *form->Audio1);  // lists the sound devices
     }
     void TearDown() override { CloseForm(); }
     // What the program does once its message loop has ended.
     void CloseForm() {
         form.reset();
         PumpFor(0);
+    }
+    // The submenu of item opens, as when the user opens it from the menu bar.
+    static void OpenSubmenu(forms::Form& owner, forms::MenuItem& item) {
+        SendMessageW(owner.Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item.SubmenuHandle()), 0);
     }
     // A pick by the user: an error goes to the error box, as from the menu.
     static void UserClick(forms::MenuItem& item) {

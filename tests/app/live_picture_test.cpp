@@ -219,7 +219,18 @@ TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
             EXPECT_EQ(item.Checked(), previewing && i == 0) << "camera " << i;
             EXPECT_TRUE(item.OnClick.target<TMainForm::BoundClick>()->Method == &TMainForm::Video1SubClick);
         }
+        // Until the Audio menu is first opened it holds "<none>" alone, checked: the sound
+        // devices are listed as it opens, once.
+        ASSERT_EQ(form->Audio1->Count(), 3);
+        EXPECT_TRUE(form->Audio1->Item(0).Checked());
+        const auto openAudioMenu = [this] {
+            SendMessageW(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(form->Audio1->SubmenuHandle()), 0);
+        };
+        openAudioMenu();
         const int audioItems = static_cast<int>(c.Microphones.size()) + 1;
+        const forms::MenuItem* lastListed = &form->Audio1->Item(audioItems - 1);
+        openAudioMenu();
+        EXPECT_EQ(&form->Audio1->Item(audioItems - 1), lastListed) << "listed once, not again at each opening";
         ASSERT_EQ(form->Audio1->Count(), audioItems + 2);
         EXPECT_EQ(&form->Audio1->Item(audioItems), form->N19);
         EXPECT_EQ(&form->Audio1->Item(audioItems + 1), form->AudioProperties1);

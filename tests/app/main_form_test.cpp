@@ -85,7 +85,7 @@ TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
         {L"N18", L"Video1", L"-", On, Off, 0, nullptr},
         {L"VideoProperties1", L"Video1", L"Properties...", Off, Off, 0, &F::VideoProperties1Click},
         {L"VideoFormats1", nullptr, L"Video Formats", On, Off, 0, nullptr},
-        {L"Audio1", nullptr, L"Audio", On, Off, 0, nullptr},
+        {L"Audio1", nullptr, L"Audio", On, Off, 0, &F::Audio1Click},
         {L"N19", L"Audio1", L"-", On, Off, 0, nullptr},
         {L"AudioProperties1", L"Audio1", L"Properties...", Off, Off, 0, &F::AudioProperties1Click},
         {L"AudioFormats1", nullptr, L"Audio Formats", On, Off, 0, nullptr},

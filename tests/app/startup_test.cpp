@@ -34,8 +34,9 @@ TEST(StartUp, ApplicationWindowOwnsTheMainWindowAndKeepsItOffTheTaskbar) {
 }
 
 // The save dialog's library, and the printing libraries it brings along, are loaded only when the
-// dialog is first shown: a start that only previews maps none of them.
-TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogNeeds) {
+// dialog is first shown, and the sound services (the audio endpoints and the sound driver) only
+// when the Audio menu is first opened: a start that only previews maps none of them.
+TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogOrTheSoundDevicesNeed) {
     ChildProcess tolvi = ChildProcess::StartBeside(L"Tolvi.exe");
     ASSERT_TRUE(tolvi.Started());
     ASSERT_NE(WaitForVisibleWindow(tolvi.Id(), kTitle, kStartTimeout), nullptr);
@@ -46,7 +47,7 @@ TEST(StartUp, StartLoadsNoLibraryThatOnlyTheSaveDialogNeeds) {
         return std::find(modules.begin(), modules.end(), name) != modules.end();
     };
     ASSERT_TRUE(loaded(L"user32.dll")) << "the process's modules were read (" << modules.size() << " listed)";
-    for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv"}) EXPECT_FALSE(loaded(name)) << name;
+    for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv", L"mmdevapi.dll"}) EXPECT_FALSE(loaded(name)) << name;
 }
 
 // The moments a started copy marked in its timeline file (TOLVI_TIMELINE), in their order.
@@ -58,9 +59,8 @@ std::vector<std::string> MomentsIn(const std::wstring& file) {
 }
 
 // The first camera is previewed at the start: its pick builds the graph that Start then builds
-// the preview in, once; the graph is not released and made again in between. The sound devices
-// are listed after the preview's Run, while the camera readies its first picture.
-TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuiltBeforeTheSoundDevicesAreListed) {
+// the preview in, once; the graph is not released and made again in between.
+TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuilt) {
     {
         tolvi::test::ComScope com;
         ASSERT_EQ(tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule()), S_OK);
@@ -77,19 +77,16 @@ TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuiltBeforeTheSoundDevicesA
     const bool ran = WaitUntil(
         [&] {
             moments = MomentsIn(timeline);
-            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end() &&
-                   std::find(moments.begin(), moments.end(), "sound devices enumerated") != moments.end();
+            return std::find(moments.begin(), moments.end(), "Run returned") != moments.end();
         },
         kStartTimeout);
     DeleteFileW(timeline.c_str());
-    ASSERT_TRUE(ran) << "the start did not reach both the preview's Run and the sound devices' listing ("
+    ASSERT_TRUE(ran) << "the start did not reach the preview's Run ("
                      << moments.size() << " moments marked)";
     const auto run = std::find(moments.begin(), moments.end(), "Run returned");
     EXPECT_EQ(std::count(moments.begin(), run, "graph made"), 1) << "graphs made before the preview ran";
     EXPECT_LT(std::find(moments.begin(), run, "graph made"), std::find(moments.begin(), run, "camera picked"))
         << "the graph is made by the camera's pick";
-    EXPECT_GT(std::find(moments.begin(), moments.end(), "sound devices enumerated"), run)
-        << "the sound devices are listed after the preview's Run";
 }
 
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)>;

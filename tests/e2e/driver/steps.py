@@ -347,16 +347,21 @@ class Steps(DesktopSteps):
         ok(f"the status line shows no {pattern!r} for {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
 
     def status_time_advances(self):
-        """The time in the status line, on two screenshots taken two seconds apart, is 1 to 3 s
-        later on the second: the line is alive, not frozen. (The line is redrawn each second,
-        so what is shown lags the graph's time by up to a second.)"""
+        """The time in the status line, on two screenshots taken two seconds apart, has advanced
+        by what passed between the two captures: the line is alive, not frozen, and counts in
+        seconds. A capture happens somewhere within its screenshot's taking, and the line is
+        redrawn each second, so what is shown lags the graph's time by up to a second (a tick a
+        little late under load: half a second more is allowed)."""
         rect = self.tolvi.status_rect()
+        lag = 1.5
         with tempfile.TemporaryDirectory() as folder:
+            first_started = time.monotonic()
             first_shot = desktop.text_shot(rect, os.path.join(folder, "first.png"))
-            taken = time.monotonic()
+            first_ended = time.monotonic()
             time.sleep(2)  # the interval the check is about
+            second_started = time.monotonic()
             second_shot = desktop.text_shot(rect, os.path.join(folder, "second.png"))
-            apart = time.monotonic() - taken
+            second_ended = time.monotonic()
             readings = []
             for shot in (first_shot, second_shot):
                 text = desktop.ocr_shot(shot)
@@ -366,8 +371,11 @@ class Steps(DesktopSteps):
                 hours, minutes, seconds, milliseconds = map(int, found.groups())
                 readings.append((text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000))
         (first_text, first), (second_text, second) = readings
-        expect(1 <= second - first <= 3, f"the status line's time advanced by {second - first:.3f} s between screenshots "
-                                         f"{apart:.2f} s apart ({first_text!r}, then {second_text!r})")
+        least, most = second_started - first_ended - lag, second_ended - first_started + lag
+        expect(least <= second - first <= most,
+               f"the status line's time advanced by {second - first:.3f} s between captures "
+               f"{second_started - first_ended:.2f} to {second_ended - first_started:.2f} s apart "
+               f"(allowed {least:.2f} to {most:.2f} s: {first_text!r}, then {second_text!r})")
 
     def menu_lists(self, top, *captions):
         """Opens a menu of the menu bar, reads its items from a screenshot and closes it: the
