@@ -326,6 +326,7 @@ SCENARIOS = {
             ("picture_reads", False),
             ("context", "镜像"),
             ("picture_reads", True),
+            ("screenshot", "mirrored"),
             ("menu", "File", "Stop"),
             ("menu", "File", "Start"),
             ("picture_reads", True),
