@@ -133,6 +133,8 @@ public:
     void N15Click(forms::MenuItem& sender);
     void Mirror1Click(forms::MenuItem& sender);
     void SavePicture1Click(forms::MenuItem& sender);
+    // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
+    bool AskForFile(const wchar_t* extension);
     void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);

@@ -48,15 +48,7 @@ void TMainForm::Mirror1Click(forms::MenuItem&) {
 // the camera's next frame into it as PNG, at the camera's size and as the camera sees it (not
 // mirrored). A cancelled dialog changes nothing.
 void TMainForm::SavePicture1Click(forms::MenuItem&) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    SaveDialog.FileName = ProposedFileName(now);
-    SaveDialog.DefaultExt = L"png";
-    SaveDialog.Filter = L"png|*.png";
-    const bool chosen = SaveDialog.Execute(Handle());
-    SaveDialog.DefaultExt = L"avi";
-    SaveDialog.Filter = L"avi|*.avi";
-    if (!chosen) return;
+    if (!AskForFile(L"png")) return;
     const std::wstring file = SaveDialog.FileName;
     // The graph may have ended while the dialog was open.
     std::optional<CapturedFrame> frame;

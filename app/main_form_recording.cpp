@@ -4,16 +4,22 @@
 #include "main_form.h"
 #include "recording_text.h"
 
+// The save dialog, proposing the date and time as the file's name, with extension as the
+// default extension and the only filter; false when the user cancels.
+bool TMainForm::AskForFile(const wchar_t* extension) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    SaveDialog.FileName = ProposedFileName(now);
+    SaveDialog.DefaultExt = extension;
+    SaveDialog.Filter = std::wstring(extension) + L"|*." + extension;
+    return SaveDialog.Execute(Handle());
+}
+
 // Asks for the file (proposing the date and time as its name) and records into it: the graph
 // is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    SaveDialog.FileName = ProposedFileName(now);
-    SaveDialog.DefaultExt = L"avi";
-    SaveDialog.Filter = L"avi|*.avi";
-    if (!SaveDialog.Execute(Handle())) return;
+    if (!AskForFile(L"avi")) return;
     Session.AskToRecord(SaveDialog.FileName);
     Stop1->Click();
     Start1->Click();

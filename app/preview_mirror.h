@@ -8,7 +8,8 @@
 // and downstream is given that same allocator. Only when upstream marks its buffers read-only (a
 // tee that hands one buffer to the preview and the capture stream alike) does it take buffers of
 // its own and mirror while copying; those are committed only when the first mirrored frame
-// needs one. Either way a frame is touched once when mirroring and not at all when not. Formats: RGB24, RGB32 and YUY2 with a VIDEOINFOHEADER.
+// needs one. Either way a frame is touched once when mirroring and not at all when not. Formats: RGB24, RGB32 and YUY2
+// with a VIDEOINFOHEADER.
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -109,7 +109,9 @@ TEST_F(PropertiesTest, PropertiesItemsStandLastAndAreEnabledForACheckedDeviceWit
             EXPECT_EQ(form->AudioProperties1->Enabled(), step.AudioProperties);
             EXPECT_EQ(CheckedPosition(*form->Video1), step.VideoChecked);
             EXPECT_EQ(CheckedPosition(*form->Audio1), step.AudioChecked);
-            if (step.VideoChecked >= 0) EXPECT_EQ(form->Video1->Tag(), step.VideoChecked);
+            if (step.VideoChecked >= 0) {
+                EXPECT_EQ(form->Video1->Tag(), step.VideoChecked);
+            }
             EXPECT_EQ(form->Audio1->Tag(), step.AudioChecked);
         }
         CloseForm();
@@ -220,7 +222,9 @@ TEST_F(PropertiesTest, VideoPropertiesShowsTheCheckedCamerasPagesOverTheWindowAn
         EXPECT_NE(seen.Title.find(L"Tolvi Camera B"), std::wstring::npos) << Utf8(seen.Title);
         EXPECT_TRUE(seen.MainDisabled) << "the main window takes no input while the frame is open";
         EXPECT_TRUE(seen.ScrollBarFound) << "the Picture page's brightness bar";
-        if (c.Previewing) EXPECT_TRUE(seen.StatusChanged) << "the status line went on while the frame was open";
+        if (c.Previewing) {
+            EXPECT_TRUE(seen.StatusChanged) << "the status line went on while the frame was open";
+        }
         EXPECT_FALSE(IsWindow(seen.Frame)) << "the frame is gone once the handler returns";
         EXPECT_TRUE(IsWindowEnabled(form->Handle()));
         EXPECT_EQ(tolvi::devices::ReadCameraSetting(cameraB, L"Brightness"), std::optional<long>(30))

@@ -81,8 +81,7 @@ TEST(StartUp, FirstCameraIsPreviewedInTheGraphItsPickBuilt) {
         },
         kStartTimeout);
     DeleteFileW(timeline.c_str());
-    ASSERT_TRUE(ran) << "the start did not reach the preview's Run ("
-                     << moments.size() << " moments marked)";
+    ASSERT_TRUE(ran) << "the start did not reach the preview's Run (" << moments.size() << " moments marked)";
     const auto run = std::find(moments.begin(), moments.end(), "Run returned");
     EXPECT_EQ(std::count(moments.begin(), run, "graph made"), 1) << "graphs made before the preview ran";
     EXPECT_LT(std::find(moments.begin(), run, "graph made"), std::find(moments.begin(), run, "camera picked"))

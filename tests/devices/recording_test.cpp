@@ -43,8 +43,9 @@ HRESULT SetFirstOutputFormat(IBaseFilter* filter, const AM_MEDIA_TYPE& mt) {
 // multiplexer dropped) must fail the checker.
 void ExpectCheckerSeesADroppedFrame(const std::wstring& path) {
     const std::wstring gapped = path + L".gap.avi";
-    const auto cut = RunUnix({"ffmpeg", "-v", "error", "-y", "-i", UnixPathOf(path), "-vf", "select='not(eq(n,10))',setpts=N/30/TB",
-                              "-vsync", "0", "-c:v", "rawvideo", "-an", UnixPathOf(gapped)});
+    const auto cut =
+        RunUnix({"ffmpeg", "-v", "error", "-y", "-i", UnixPathOf(path), "-vf", "select='not(eq(n,10))',setpts=N/30/TB",
+                 "-vsync", "0", "-c:v", "rawvideo", "-an", UnixPathOf(gapped)});
     ASSERT_TRUE(cut.ran && cut.exit_code == 0) << cut.output;
     const auto result = CheckAvi(gapped, {"--frame-numbers"});
     EXPECT_EQ(result.exit_code, 1) << result.output;

@@ -159,7 +159,9 @@ int PressHotKey() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey | press-hotkey\n");
+    std::fprintf(
+        stderr,
+        "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey | press-hotkey\n");
     return 2;
 }
 
