@@ -494,9 +494,13 @@ class Steps(DesktopSteps):
                 return True
             wait_until(corners_show_beneath, 5, "the cut corners to show the screen beneath")
             ok("the cut corners show the screen beneath")
-        patch = (middle[0] - 20, middle[1] - 20, middle[0] + 20, middle[1] + 20)
-        first = desktop.grab(patch).rgb
-        wait_until(lambda: desktop.grab(patch).rgb != first, 5, "the picture in the middle to move")
+        # The picture moves inside the outline: a strip across the middle, as wide as the outline
+        # is there, which the camera's sweeping bar crosses wherever it is (a small patch would
+        # miss the bar when a loaded machine shows only a few frames a second).
+        inset = max(0, (right - left) - (bottom - top)) // 2 + 8 if kind == "circle" and compact else 8
+        strip = (left + inset, middle[1] - 2, right - inset, middle[1] + 2)
+        first = desktop.grab(strip).rgb
+        wait_until(lambda: desktop.grab(strip).rgb != first, 5, "the picture across the middle to move")
         ok(f"the outline is a {kind}{' (compact view)' if compact else ''}; the picture moves inside it")
         self.screenshot(f"shape-{kind}{'-compact' if compact else ''}", window_only=False)
 
