@@ -9,8 +9,18 @@ namespace forms {
 class LoadedLibrary {
 public:
     // Looked for in the system folder only, never beside the program or in the current folder.
-    explicit LoadedLibrary(const wchar_t* name)
-        : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+    explicit LoadedLibrary(const wchar_t* name) : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        // Windows 7 without its 2011 loader update does not know the flag: the full path then.
+        if (!module_ && GetLastError() == ERROR_INVALID_PARAMETER) {
+            wchar_t path[MAX_PATH] = {};
+            const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+            if (length > 0 && length + 1 + lstrlenW(name) < MAX_PATH) {
+                lstrcatW(path, L"\\");
+                lstrcatW(path, name);
+                module_ = LoadLibraryW(path);
+            }
+        }
+    }
     ~LoadedLibrary() {
         if (module_) FreeLibrary(module_);
     }
