@@ -101,8 +101,8 @@ void TMainForm::ApplyWindowShape() {
 // once the picture has been laid out in it.
 void TMainForm::WireWindowShape() {
     SetMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
-        Realign();
+        Realign();  // what the form's own handling of WM_SIZE does, which this replaces
         ApplyWindowShape();
-        return std::nullopt;  // the form's own handling as well
+        return 0;
     });
 }
