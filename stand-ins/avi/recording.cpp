@@ -47,7 +47,9 @@ void Recording::Receive(std::size_t stream, std::optional<std::int64_t> start, s
         const std::uint64_t gap = timeline.Place(at);
         for (std::uint64_t n = 0; n < gap; ++n)
             interleaver_.Push({stream, timeline.TimeOf(first_slot + n), {}, false}, ready);
-        interleaver_.Push({stream, timeline.TimeOf(first_slot + gap), {data.begin(), data.end()}, keyframe}, ready);
+        std::vector<std::uint8_t> frame = TakeBuffer(input);
+        frame.assign(data.begin(), data.end());
+        interleaver_.Push({stream, timeline.TimeOf(first_slot + gap), std::move(frame), keyframe}, ready);
     } else {
         QueueSound(stream, input, start, data, ready);
     }
@@ -65,11 +67,15 @@ void Recording::QueueSound(std::size_t stream, Input& input, std::optional<std::
         writer_.SetStreamStart(stream, std::uint32_t(units + 0.5));
     }
     const std::size_t block = std::max<std::uint32_t>(1, input.config.info.sample_size);
-    std::vector<std::uint8_t> bytes = std::move(input.carry);
+    std::vector<std::uint8_t> bytes = TakeBuffer(input);
+    bytes.assign(input.carry.begin(), input.carry.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
     const std::size_t whole = bytes.size() / block * block;
     input.carry.assign(bytes.begin() + std::ptrdiff_t(whole), bytes.end());
-    if (whole == 0) return;
+    if (whole == 0) {
+        input.spare.push_back(std::move(bytes));
+        return;
+    }
     bytes.resize(whole);
     const std::int64_t at = SoundTime(input, input.queued_bytes);
     input.queued_bytes += whole;
@@ -108,6 +114,13 @@ void Recording::Salvage() noexcept {
     writer_.Salvage();
 }
 
+std::vector<std::uint8_t> Recording::TakeBuffer(Input& input) {
+    if (input.spare.empty()) return {};
+    std::vector<std::uint8_t> buffer = std::move(input.spare.back());
+    input.spare.pop_back();
+    return buffer;
+}
+
 void Recording::Write(std::vector<Packet>& ready) {
     for (auto& packet : ready) {
         writer_.WriteChunk(packet.stream, packet.data, packet.keyframe);
@@ -120,6 +133,7 @@ void Recording::Write(std::vector<Packet>& ready) {
             end = SoundTime(input, input.written_bytes);
         }
         written_time_ = std::max(written_time_, end);
+        if (packet.data.capacity() > 0) input.spare.push_back(std::move(packet.data));
     }
     ready.clear();
 }

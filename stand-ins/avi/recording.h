@@ -50,6 +50,9 @@ private:
         std::optional<FrameTimeline> timeline;
         std::optional<std::int64_t> first_time;  // sound: the time of its first byte
         std::vector<std::uint8_t> carry;         // sound: the start of a block not yet whole
+        // Buffers of chunks already written, kept for the next ones: a recording holds as many
+        // as it ever had queued at once, instead of allocating and freeing one per chunk.
+        std::vector<std::vector<std::uint8_t>> spare;
         std::uint64_t queued_bytes = 0;          // sound handed to the interleaver
         std::uint64_t written_bytes = 0;         // sound written
         bool ended = false;
@@ -58,6 +61,7 @@ private:
     void QueueSound(std::size_t stream, Input& input, std::optional<std::int64_t> start,
                     std::span<const std::uint8_t> data, std::vector<Packet>& ready);
     std::int64_t SoundTime(const Input& input, std::uint64_t bytes) const;
+    static std::vector<std::uint8_t> TakeBuffer(Input& input);
 
     AviWriter writer_;
     Interleaver interleaver_;
