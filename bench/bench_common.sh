@@ -46,6 +46,8 @@ bench_check_disk() {
 # registers the default devices; ends them all at exit.
 bench_start_wine() {
   unset DISPLAY
+  # Wide enough for Tolvi's window and the floor's side by side.
+  export TOLVI_SCREEN=${TOLVI_SCREEN:-2560x1024x24}
   tolvi_start_display
   export WINEPREFIX=$TOLVI_WINEPREFIX
   trap bench_stop_wine EXIT

@@ -82,7 +82,7 @@ ComPtr<IBaseFilter> OpenFirstDevice(const CLSID& category) {
     return device;
 }
 
-FloorWindow::FloorWindow(int width, int height, const wchar_t* title) {
+FloorWindow::FloorWindow(int width, int height, const wchar_t* title, bool atRightEdge) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = FloorWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -91,9 +91,10 @@ FloorWindow::FloorWindow(int width, int height, const wchar_t* title) {
     RegisterClassW(&wc);  // fails harmlessly when registered already
     RECT frame{0, 0, width, height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    window_ =
-        CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
+    const int frameWidth = frame.right - frame.left;
+    const int left = atRightEdge ? GetSystemMetrics(SM_CXSCREEN) - frameWidth : 20;
+    window_ = CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, left, 20,
+                            frameWidth, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 FloorWindow::~FloorWindow() {

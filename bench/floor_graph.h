@@ -19,7 +19,8 @@ ComPtr<IBaseFilter> OpenFirstDevice(const CLSID& category);
 // WM_QUIT, so a process can wait for it with a plain message loop.
 class FloorWindow {
 public:
-    FloorWindow(int width, int height, const wchar_t* title);
+    // At the screen's top left, or at its right edge (beside another program's window).
+    FloorWindow(int width, int height, const wchar_t* title, bool atRightEdge = false);
     ~FloorWindow();
     FloorWindow(const FloorWindow&) = delete;
     FloorWindow& operator=(const FloorWindow&) = delete;

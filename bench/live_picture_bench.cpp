@@ -1,8 +1,9 @@
 // How fast the program shows the first camera's picture and what its preview costs, beside
 // the floor: the least a program can do for the same picture, a graph built directly with the
 // capture graph builder on the same virtual camera (RGB24 640 x 480, 30 frames a second),
-// shown in a window of the same size, in a process of its own (this benchmark started again
-// with --floor), in the same run.
+// shown in a window the size of the program's picture, in a process of its own (this
+// benchmark started again with --floor), in the same run: the two preview side by side (the
+// screen must hold both windows) and their CPU is measured over the same seconds.
 //
 // Figures, per run and as medians:
 // - program: process start to the first frame on the screen (the camera's frame number read
@@ -131,22 +132,28 @@ double WaitForFirstFrame(Find find, double timeout) {
     return -1;
 }
 
-// CPU seconds another process spends over a second of preview, measured over seconds, while
-// this one dispatches its messages as they come. A thread that ends within the time takes its
-// share with it (none do in a steady preview).
-double CpuPerSecond(HANDLE process, double seconds) {
-    const DWORD id = GetProcessId(process);
-    const std::map<DWORD, double> before = ThreadCpuSeconds(id);
+// CPU seconds each of the processes spends over a second of preview, all measured over the
+// same seconds (so that what else the machine does in them weighs on each alike), while this
+// one dispatches its messages as they come. A thread that ends within the time takes its share
+// with it (none do in a steady preview).
+std::vector<double> CpuPerSecond(const std::vector<HANDLE>& processes, double seconds) {
+    std::vector<std::map<DWORD, double>> before;
+    for (HANDLE process : processes) before.push_back(ThreadCpuSeconds(GetProcessId(process)));
     const double t0 = Now();
     Pump(seconds, 250);
-    const std::map<DWORD, double> after = ThreadCpuSeconds(id);
+    std::vector<std::map<DWORD, double>> after;
+    for (HANDLE process : processes) after.push_back(ThreadCpuSeconds(GetProcessId(process)));
     const double elapsed = Now() - t0;
-    double cpu = 0;
-    for (const auto& [thread, time] : after) {
-        const auto earlier = before.find(thread);
-        cpu += time - (earlier == before.end() ? 0.0 : earlier->second);
+    std::vector<double> perSecond;
+    for (size_t i = 0; i < processes.size(); ++i) {
+        double cpu = 0;
+        for (const auto& [thread, time] : after[i]) {
+            const auto earlier = before[i].find(thread);
+            cpu += time - (earlier == before[i].end() ? 0.0 : earlier->second);
+        }
+        perSecond.push_back(cpu / elapsed);
     }
-    return cpu / elapsed;
+    return perSecond;
 }
 
 struct Memory {
@@ -175,10 +182,12 @@ struct Figures {
     double startToFrame = -1;     // seconds, from the process's start; negative: no frame (a failed run)
     double cpuPerSecond = -1;     // seconds of CPU per second
     Memory memory;                // after the preview
+    RECT picture{};               // the renderer's window, as it showed the first frame (program only)
     std::vector<Moment> moments;  // the process's own marks, in their order, then the frame seen
 };
 
-// The file a child process marks its start's moments in (TOLVI_TIMELINE, inherited), emptied.
+// The file a child process marks its start's moments in (TOLVI_TIMELINE, inherited: set until
+// the child is started), emptied.
 std::wstring PrepareTimeline(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
@@ -191,7 +200,6 @@ std::wstring PrepareTimeline(const wchar_t* name) {
 // The moments marked in file (each name's first), in seconds from started, in the order
 // marked; the marks are the performance counter's, as this process's clock.
 std::vector<Moment> ReadTimeline(const std::wstring& file, double started) {
-    SetEnvironmentVariableW(L"TOLVI_TIMELINE", nullptr);
     std::vector<Moment> moments;
     if (FILE* in = _wfopen(file.c_str(), L"r")) {
         char line[256];
@@ -282,48 +290,70 @@ HWND ProgramsPicture() {
     return ChildOfClass(main, L"VideoRenderer");
 }
 
-Figures MeasureProgram(const std::wstring& program, double previewSeconds) {
+// A process previewing the camera: started, its first frame seen on the screen (or not, in a
+// failed run), then left previewing until Close.
+struct Preview {
+    std::unique_ptr<ChildProcess> process;
+    std::wstring timelineFile;
+    double started = 0;
     Figures figures;
-    const std::wstring timelineFile = PrepareTimeline(L"tolvi-timeline-program.txt");
-    const double started = Now();
-    const ChildProcess process(program);
-    if (!process.Started()) return figures;
-    const double seen = WaitForFirstFrame(
-        [&] {
-            if (figures.startToWindow < 0 && ProgramsWindow()) figures.startToWindow = Now() - started;
-            return ProgramsPicture();
-        },
-        60);
-    if (seen >= 0) {
-        figures.startToFrame = seen - started;
-        figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
-        figures.memory = MemoryOf(process.Handle());
+
+    bool Showing() const { return figures.startToFrame >= 0; }
+    // Closed as the user closes it (window is its main window, found again now); ended when it
+    // does not go. Its timeline read, the frame seen last.
+    template <class Find>
+    void Close(Find window) {
+        if (!process) return;
+        if (HWND main = window()) PostMessageW(main, WM_CLOSE, 0, 0);
+        process->WaitForExit(20000);
+        process.reset();
+        figures.moments = ReadTimeline(timelineFile, started);
+        if (Showing()) figures.moments.push_back({"first frame on screen", figures.startToFrame});
     }
-    // Closed as the user closes it; ended when it does not go.
-    if (HWND main = ProgramsWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
-    process.WaitForExit(20000);
-    figures.moments = ReadTimeline(timelineFile, started);
-    if (seen >= 0) figures.moments.push_back({"first frame on screen", figures.startToFrame});
-    return figures;
+};
+
+// Starts program with its start's moments marked in timelineName, and waits up to a minute for
+// its first frame in the window find gives.
+template <class Find>
+Preview StartPreview(const std::wstring& program, const std::wstring& arguments, const wchar_t* timelineName,
+                     Find find) {
+    Preview preview;
+    preview.timelineFile = PrepareTimeline(timelineName);
+    preview.started = Now();
+    preview.process = std::make_unique<ChildProcess>(program, arguments);
+    SetEnvironmentVariableW(L"TOLVI_TIMELINE", nullptr);
+    if (!preview.process->Started()) return preview;
+    const double seen = WaitForFirstFrame(find, 60);
+    if (seen >= 0) preview.figures.startToFrame = seen - preview.started;
+    return preview;
+}
+
+Preview StartProgram(const std::wstring& program) {
+    double windowShown = -1;
+    Preview preview = StartPreview(program, L"", L"tolvi-timeline-program.txt", [&] {
+        if (windowShown < 0 && ProgramsWindow()) windowShown = Now();
+        return ProgramsPicture();
+    });
+    if (windowShown >= 0) preview.figures.startToWindow = windowShown - preview.started;
+    if (HWND picture = ProgramsPicture()) GetClientRect(picture, &preview.figures.picture);
+    return preview;
 }
 
 // --- the floor -------------------------------------------------------------------------
 
 constexpr DWORD kFloorFailed = 0xFFFFFFFF;
 
-// The floor's own process (started with --floor): shows its window, opens the camera as soon
-// as the window is on the screen and previews it until the window is closed. Exit code 0, or
-// kFloorFailed when the graph could not be built or run.
-int RunFloorProcess() {
+// The floor's own process (started with --floor WIDTH HEIGHT): shows a window whose client
+// area is the program's picture, opens the camera as soon as the window is on the screen and
+// previews it until the window is closed. Exit code 0, or kFloorFailed when the graph could
+// not be built or run.
+int RunFloorProcess(int width, int height) {
     timeline::Mark("main entered");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SetProcessDPIAware();
     DWORD result = kFloorFailed;
     {
-        // The size of the program's picture (640 x 500 client area less the status line:
-        // 640 x 480 within a few rows).
-        constexpr int kWidth = 640, kHeight = 480;
-        const bench::FloorWindow window(kWidth, kHeight, L"Floor");
+        const bench::FloorWindow window(width, height, L"Floor", true);
         // The camera is opened as soon as the window is on the screen: shown, and the
         // messages of its creation (its first painting among them) dispatched.
         const double limit = Now() + 10;
@@ -335,7 +365,7 @@ int RunFloorProcess() {
         }
         timeline::Mark("window shown");
         bench::FloorGraph graph;
-        if (IsWindowVisible(window.Handle()) && graph.Build(window.Handle(), kWidth, kHeight, -1, nullptr) &&
+        if (IsWindowVisible(window.Handle()) && graph.Build(window.Handle(), width, height, -1, nullptr) &&
             graph.Run()) {
             result = 0;
             MSG msg;
@@ -354,27 +384,15 @@ HWND FloorsWindow() {
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
-// Measured as the program is: from the process's start to the camera's frame number read back
-// from the screen in its window.
-Figures MeasureFloor(double previewSeconds) {
-    Figures figures;
+// Started as the program is and measured the same way: from the process's start to the camera's
+// frame number read back from the screen in its window, shown at the screen's right edge, beside
+// the program's.
+Preview StartFloor(const RECT& picture) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring timelineFile = PrepareTimeline(L"tolvi-timeline-floor.txt");
-    const double started = Now();
-    const ChildProcess process(self, L"--floor");
-    if (!process.Started()) return figures;
-    const double seen = WaitForFirstFrame(FloorsWindow, 60);
-    if (seen >= 0) {
-        figures.startToFrame = seen - started;
-        figures.cpuPerSecond = CpuPerSecond(process.Handle(), previewSeconds);
-        figures.memory = MemoryOf(process.Handle());
-    }
-    if (HWND window = FloorsWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
-    process.WaitForExit(20000);
-    figures.moments = ReadTimeline(timelineFile, started);
-    if (seen >= 0) figures.moments.push_back({"first frame on screen", figures.startToFrame});
-    return figures;
+    const std::wstring arguments =
+        L"--floor " + std::to_wstring(picture.right - picture.left) + L" " + std::to_wstring(picture.bottom - picture.top);
+    return StartPreview(self, arguments, L"tolvi-timeline-floor.txt", FloorsWindow);
 }
 
 // The start of an empty process: this program started again and told to leave at once.
@@ -436,7 +454,7 @@ void Line(const char* label, double value, const char* unit, const char* note = 
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"--exit") return 0;
-    if (argc >= 2 && std::wstring(argv[1]) == L"--floor") return RunFloorProcess();
+    if (argc >= 4 && std::wstring(argv[1]) == L"--floor") return RunFloorProcess(_wtoi(argv[2]), _wtoi(argv[3]));
     if (argc < 2) {
         std::fprintf(stderr, "usage: live_picture_bench <Tolvi.exe> [runs] [seconds of preview]\n");
         return 2;
@@ -453,29 +471,59 @@ int wmain(int argc, wchar_t** argv) {
     std::printf(
         "times in seconds from the process's start to its first frame on the screen; CPU in seconds per second; "
         "memory in MB after the preview\n");
-    std::printf("%-4s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "process", "prog win", "prog frm", "floor frm",
-                "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
+    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
+                "floor frm", "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
+    // A first start of the program, not counted, tells the size of its picture, which the
+    // floor's picture takes (the renderer scales every frame to its window, so a floor shown at
+    // the camera's own size would save work the program cannot), and warms the disk's cache
+    // for the first run.
+    Preview first = StartProgram(program);
+    const RECT picture = first.figures.picture;
+    first.Close(ProgramsWindow);
+    if (picture.right <= 0 || picture.bottom <= 0) {
+        std::fprintf(stderr, "the program showed no picture\n");
+        return 1;
+    }
+    std::printf("the program's picture, the floor's too: %ld x %ld\n", picture.right, picture.bottom);
+    // In each run both preview side by side: one started, its first frame seen, then the other
+    // (the floor first in odd runs, the program first in even ones, so that neither always
+    // starts beside the other's preview); then the CPU of both over the same seconds, their
+    // memory, and both closed.
     for (int run = 1; run <= runs; ++run) {
         const double start = MeasureProcessStart();
-        const Figures floor = MeasureFloor(previewSeconds);
-        const Figures tolvi = MeasureProgram(program, previewSeconds);
-        programRuns += tolvi.startToFrame >= 0;
-        floorRuns += floor.startToFrame >= 0;
+        const bool floorFirst = run % 2 == 1;
+        Preview floor, tolvi;
+        if (floorFirst) floor = StartFloor(picture);
+        tolvi = StartProgram(program);
+        if (!floorFirst) floor = StartFloor(picture);
+        if (tolvi.Showing() && floor.Showing()) {
+            const std::vector<double> cpu =
+                CpuPerSecond({tolvi.process->Handle(), floor.process->Handle()}, previewSeconds);
+            tolvi.figures.cpuPerSecond = cpu[0];
+            floor.figures.cpuPerSecond = cpu[1];
+            tolvi.figures.memory = MemoryOf(tolvi.process->Handle());
+            floor.figures.memory = MemoryOf(floor.process->Handle());
+        }
+        tolvi.Close(ProgramsWindow);
+        floor.Close(FloorsWindow);
+        programRuns += tolvi.Showing();
+        floorRuns += floor.Showing();
         processStart.push_back(start);
-        programTimeline.Add(tolvi.moments);
-        floorTimeline.Add(floor.moments);
-        floorStart.push_back(floor.startToFrame);
-        floorCpu.push_back(floor.cpuPerSecond);
-        floorPrivate.push_back(floor.memory.privateMb);
-        floorWorkingSet.push_back(floor.memory.workingSetMb);
-        programWindow.push_back(tolvi.startToWindow);
-        programStart.push_back(tolvi.startToFrame);
-        programCpu.push_back(tolvi.cpuPerSecond);
-        programPrivate.push_back(tolvi.memory.privateMb);
-        programWorkingSet.push_back(tolvi.memory.workingSetMb);
-        std::printf("%-4d %9.3f %9.3f %9s %9s %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, start, tolvi.startToWindow,
-                    Shown(tolvi.startToFrame).c_str(), Shown(floor.startToFrame).c_str(), tolvi.cpuPerSecond,
-                    floor.cpuPerSecond, tolvi.memory.privateMb, floor.memory.privateMb, tolvi.memory.workingSetMb);
+        programTimeline.Add(tolvi.figures.moments);
+        floorTimeline.Add(floor.figures.moments);
+        floorStart.push_back(floor.figures.startToFrame);
+        floorCpu.push_back(floor.figures.cpuPerSecond);
+        floorPrivate.push_back(floor.figures.memory.privateMb);
+        floorWorkingSet.push_back(floor.figures.memory.workingSetMb);
+        programWindow.push_back(tolvi.figures.startToWindow);
+        programStart.push_back(tolvi.figures.startToFrame);
+        programCpu.push_back(tolvi.figures.cpuPerSecond);
+        programPrivate.push_back(tolvi.figures.memory.privateMb);
+        programWorkingSet.push_back(tolvi.figures.memory.workingSetMb);
+        std::printf("%-4d %-5s %9.3f %9.3f %9s %9s %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, floorFirst ? "floor" : "prog",
+                    start, tolvi.figures.startToWindow, Shown(tolvi.figures.startToFrame).c_str(),
+                    Shown(floor.figures.startToFrame).c_str(), tolvi.figures.cpuPerSecond, floor.figures.cpuPerSecond,
+                    tolvi.figures.memory.privateMb, floor.figures.memory.privateMb, tolvi.figures.memory.workingSetMb);
         std::fflush(stdout);
     }
 

@@ -7,10 +7,11 @@
 // - floor-preview: the floor's preview alone at the format, nothing recorded (the file is not
 //   used); prints the CPU time the process took per second of preview.
 //
-// Usage: recording_bench.exe <file.avi> [seconds] [format] [floor|floor-preview]
+// Usage: recording_bench.exe <file.avi> [seconds] [format] [floor|floor-preview] [width height]
 //   seconds: default 600; format: position in the camera's format list (0 RGB24 640x480,
 //   1 YUY2 640x480, 2 RGB24 320x240, 3 RGB32 160x120, 4 RGB24 1280x720 on the default
-//   camera), default 2; default floor.
+//   camera), default 2; default floor; width and height: the program's picture (as
+//   live_picture_bench prints it), default 640 x 480.
 #include <windows.h>
 
 #include <cstdio>
@@ -52,14 +53,13 @@ void Print(LONGLONG position, double cpu) {
 }
 
 // Records into path, or with an empty path previews only.
-int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
+int RecordThroughFloor(const std::wstring& path, int seconds, int format, int width, int height) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = 1;
     {
-        constexpr int kWidth = 640, kHeight = 480;  // the program's picture
-        const bench::FloorWindow window(kWidth, kHeight, L"Floor");
+        const bench::FloorWindow window(width, height, L"Floor");
         bench::FloorGraph graph;
-        if (graph.Build(window.Handle(), kWidth, kHeight, format, path.empty() ? nullptr : path.c_str())) {
+        if (graph.Build(window.Handle(), width, height, format, path.empty() ? nullptr : path.c_str())) {
             const double cpuBefore = CpuSeconds();
             const ULONGLONG started = GetTickCount64();
             if (graph.Run()) {
@@ -83,12 +83,15 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: recording_bench <file.avi> [seconds] [format] [floor|floor-preview]\n");
+        std::fprintf(stderr,
+                     "usage: recording_bench <file.avi> [seconds] [format] [floor|floor-preview] [width height]\n");
         return 2;
     }
     const std::wstring path = argv[1];
     const int seconds = argc > 2 ? _wtoi(argv[2]) : 600;
     const int format = argc > 3 ? _wtoi(argv[3]) : 2;
     const std::wstring mode = argc > 4 ? argv[4] : L"floor";
-    return RecordThroughFloor(mode == L"floor-preview" ? L"" : path, seconds, format);
+    const int width = argc > 6 ? _wtoi(argv[5]) : 640;
+    const int height = argc > 6 ? _wtoi(argv[6]) : 480;
+    return RecordThroughFloor(mode == L"floor-preview" ? L"" : path, seconds, format, width, height);
 }

@@ -46,6 +46,9 @@ failed=0
 echo "preview: $runs runs of $preview s ($(date -u +%H:%M:%S) UTC)"
 "$BENCH_WINE" "$BENCH_BIN/live_picture_bench.exe" "Z:${BENCH_BIN//\//\\}\\Tolvi.exe" "$runs" "$preview" \
   2>"$folder/live_picture.wine.log" | tr -d '\r' >"$folder/live_picture.txt"
+# The size of Tolvi's picture, which the floor's recordings show their preview at too.
+picture=$(awk '/^the program.s picture, the floor.s too:/ { print $(NF-2), $NF; exit }' "$folder/live_picture.txt")
+[ -n "$picture" ] || { echo "the preview benchmark saw no picture: see $folder/live_picture.txt" >&2; exit 1; }
 
 # The floor's recordings, one at a time: floor_recordings <label> <file prefix> <format index>
 # <width> <height> <seconds> [preview seconds]. With preview seconds, each run first previews at
@@ -62,9 +65,9 @@ floor_recordings() {
     echo "$label, run $n: ${preview_first:+$preview_first s of preview, }$length s of recording" \
       "($(date -u +%H:%M:%S) UTC)"
     if { [ -z "$preview_first" ] ||
-         "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview_first" "$index" floor-preview \
+         "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview_first" "$index" floor-preview $picture \
            2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out"; } &&
-       "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$length" "$index" floor \
+       "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$length" "$index" floor $picture \
          2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out" &&
        python3 "$root/bench/recording_figures.py" "$file" "$width" "$height" >>"$out"; then
       floor_done=$((floor_done + 1))
@@ -156,8 +159,10 @@ cat <<TABLE
 Preview: RGB24 640×480 at 30 frames a second, medians of the runs that succeeded of $runs runs of
 $preview s; Tolvi is the real Tolvi.exe, the floor a process of the benchmark's own that opens
 the camera as soon as its window is shown and previews it through the capture graph builder in
-a 640×480 window; both timed the same way, from the process's start to the camera's frame
-number read back from the screen; memory is each process's after its preview.
+a window whose client area is the size of Tolvi's picture (${picture/ / × } here: the renderer
+scales each frame to its window, so both do the same work for the same picture); both timed the
+same way, from the process's start to the camera's frame number read back from the screen;
+memory is each process's after its preview.
 Recording: $format at 30 frames a second with 44100 Hz 16-bit stereo sound, $seconds s each,
 medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dialog), its CPU
 from Linux's account of its process, each file checked whole by the AVI checker (sound against
@@ -165,9 +170,9 @@ picture, median: $sync s); the floor the same graph recording through the same A
 and file writer. Frames produced = the last frame number in the file + 1 (the camera numbers
 frames by the time they stand for, so a stall shows as frames dropped).
 At 1280×720: RGB24 at 30 frames a second, the default camera's last format picked in Tolvi's
-menu; its preview measured over $preview s before each recording (the picture scaled into the
-same 640×480 window; the floor likewise), each recording $large_seconds s with the same sound,
-medians of $recording_runs runs; frames written = the distinct frame numbers in the file.
+menu; its preview measured over $preview s before each recording (the picture scaled into Tolvi's
+picture; the floor's into a window of the same size), each recording $large_seconds s with the
+same sound, medians of $recording_runs runs; frames written = the distinct frame numbers in the file.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 TABLE

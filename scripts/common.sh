@@ -36,7 +36,8 @@ tolvi_build() {
   cmake --build "$TOLVI_BUILD/$flavour" -j"$(nproc)"
 }
 
-# Starts a private Xvfb when no display is given; sets DISPLAY and TOLVI_XVFB_PID.
+# Starts a private Xvfb when no display is given (its screen TOLVI_SCREEN, by default
+# 1280x1024x24); sets DISPLAY and TOLVI_XVFB_PID.
 tolvi_start_display() {
   TOLVI_XVFB_PID=
   export TOLVI_VIRTUAL_DISPLAY=0
@@ -45,7 +46,7 @@ tolvi_start_display() {
   local n
   for n in $(seq 90 120); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${TOLVI_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     TOLVI_XVFB_PID=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
