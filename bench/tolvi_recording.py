@@ -41,11 +41,16 @@ FORMATS = {  # name: (place in the camera's list, width, height)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_seconds(pid):
+def cpu_times(pid):
     """User and system CPU of a Linux process (all its threads), in seconds."""
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return int(fields[11]) / CLOCK_TICKS, int(fields[12]) / CLOCK_TICKS
+
+
+def cpu_seconds(pid):
+    """User and system CPU of a Linux process together, in seconds."""
+    return sum(cpu_times(pid))
 
 
 def figures_of(text, label):
@@ -61,7 +66,7 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
     each minute of recording; returns the flatness figures: private bytes and handles at minute
     1 against the last minute, and the CPU per second of the first ten minutes against the last
     ten (or the first and last half of a recording shorter than twenty minutes)."""
-    samples = []  # (minute, private bytes, handles, cpu seconds, monotonic time)
+    samples = []  # (minute, private bytes, handles, cpu seconds, monotonic time, user cpu, system cpu)
     minute = 0
     while (minute + 1) * 60 <= seconds:
         minute += 1
@@ -69,25 +74,36 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
         figures = steps.tolvi.probe.process(steps.tolvi.pid)
         if not figures["private_bytes"]:  # Wine's counter answers 0: read the Wine process from Linux
             figures["private_bytes"] = linux_private_bytes(linux_pid)
-        samples.append((minute, figures["private_bytes"], figures["handles"], cpu_seconds(linux_pid),
-                        time.monotonic()))
+        user, system = cpu_times(linux_pid)
+        samples.append((minute, figures["private_bytes"], figures["handles"], user + system, time.monotonic(),
+                        user, system))
+        # The minute's CPU split into the program's own (user) and the kernel's on its behalf
+        # (system: its writes, the page cache behind them), which the machine's state moves.
+        cpu = ""
+        if len(samples) > 1:
+            now, before = samples[-1], samples[-2]
+            span = now[4] - before[4]
+            cpu = (f", CPU {(now[3] - before[3]) / span:.4f} s per s (user {(now[5] - before[5]) / span:.4f}, "
+                   f"system {(now[6] - before[6]) / span:.4f})")
         print(f"  minute {minute}: private {figures['private_bytes'] / 1048576:.2f} MB, "
-              f"handles {figures['handles']}, windows {figures['windows']}", flush=True)
+              f"handles {figures['handles']}, windows {figures['windows']}{cpu}", flush=True)
     steps.until_recorded(seconds)
     if len(samples) < 3:
         return {}
     span = min(10, len(samples) // 2)
 
-    def cpu_rate(first, last):
-        return (samples[last][3] - samples[first][3]) / (samples[last][4] - samples[first][4])
+    def cpu_rate(first, last, field=3):
+        return (samples[last][field] - samples[first][field]) / (samples[last][4] - samples[first][4])
 
     first, last = samples[0], samples[-1]
     early, late = cpu_rate(0, span), cpu_rate(-1 - span, -1)
+    split = (f"user {cpu_rate(0, span, 5):.4f} then {cpu_rate(-1 - span, -1, 5):.4f}, "
+             f"system {cpu_rate(0, span, 6):.4f} then {cpu_rate(-1 - span, -1, 6):.4f}")
     print(f"  flatness: private bytes minute 1 {first[1] / 1048576:.2f} MB, minute {last[0]} "
           f"{last[1] / 1048576:.2f} MB ({100 * (last[1] - first[1]) / first[1]:+.2f} %); handles {first[2]} -> "
           f"{last[2]} ({100 * (last[2] - first[2]) / first[2]:+.2f} %); CPU per second minutes 1-{1 + span} "
-          f"{early:.4f}, minutes {last[0] - span}-{last[0]} {late:.4f} ({100 * (late - early) / early:+.1f} %)",
-          flush=True)
+          f"{early:.4f}, minutes {last[0] - span}-{last[0]} {late:.4f} ({100 * (late - early) / early:+.1f} %; "
+          f"{split})", flush=True)
     return {
         "private bytes change %": 100 * (last[1] - first[1]) / first[1],
         "handles change %": 100 * (last[2] - first[2]) / first[2],
