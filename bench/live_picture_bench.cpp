@@ -2,8 +2,9 @@
 // the floor: the least a program can do for the same picture, a graph built directly with the
 // capture graph builder on the same virtual camera (RGB24 640 x 480, 30 frames a second),
 // shown in a window the size of the program's picture, in a process of its own (this
-// benchmark started again with --floor), in the same run: the two preview side by side (the
-// screen must hold both windows) and their CPU is measured over the same seconds.
+// benchmark started again with --floor), in the same run: each started alone for its start's
+// figures, then the two side by side (the screen must hold both windows), their CPU measured
+// over the same seconds.
 //
 // Figures, per run and as medians:
 // - program: process start to the first frame on the screen (the camera's frame number read
@@ -485,27 +486,37 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::printf("the program's picture, the floor's too: %ld x %ld\n", picture.right, picture.bottom);
-    // In each run both preview side by side: one started, its first frame seen, then the other
-    // (the floor first in odd runs, the program first in even ones, so that neither always
-    // starts beside the other's preview); then the CPU of both over the same seconds, their
-    // memory, and both closed.
+    // In each run each is first started alone on the screen and closed once its picture is seen
+    // (the floor first in odd runs, the program first in even ones): a start beside another
+    // preview shares the X server with its 30 pictures a second. Then both are started again
+    // and preview side by side: their CPU is measured over the same seconds, then their memory.
     for (int run = 1; run <= runs; ++run) {
         const double start = MeasureProcessStart();
         const bool floorFirst = run % 2 == 1;
         Preview floor, tolvi;
-        if (floorFirst) floor = StartFloor(picture);
-        tolvi = StartProgram(program);
-        if (!floorFirst) floor = StartFloor(picture);
-        if (tolvi.Showing() && floor.Showing()) {
+        const auto startFloorAlone = [&] {
+            floor = StartFloor(picture);
+            floor.Close(FloorsWindow);
+        };
+        const auto startProgramAlone = [&] {
+            tolvi = StartProgram(program);
+            tolvi.Close(ProgramsWindow);
+        };
+        if (floorFirst) startFloorAlone();
+        startProgramAlone();
+        if (!floorFirst) startFloorAlone();
+        Preview floorBeside = StartFloor(picture);
+        Preview tolviBeside = StartProgram(program);
+        if (tolviBeside.Showing() && floorBeside.Showing()) {
             const std::vector<double> cpu =
-                CpuPerSecond({tolvi.process->Handle(), floor.process->Handle()}, previewSeconds);
+                CpuPerSecond({tolviBeside.process->Handle(), floorBeside.process->Handle()}, previewSeconds);
             tolvi.figures.cpuPerSecond = cpu[0];
             floor.figures.cpuPerSecond = cpu[1];
-            tolvi.figures.memory = MemoryOf(tolvi.process->Handle());
-            floor.figures.memory = MemoryOf(floor.process->Handle());
+            tolvi.figures.memory = MemoryOf(tolviBeside.process->Handle());
+            floor.figures.memory = MemoryOf(floorBeside.process->Handle());
         }
-        tolvi.Close(ProgramsWindow);
-        floor.Close(FloorsWindow);
+        tolviBeside.Close(ProgramsWindow);
+        floorBeside.Close(FloorsWindow);
         programRuns += tolvi.Showing();
         floorRuns += floor.Showing();
         processStart.push_back(start);

@@ -161,10 +161,11 @@ $preview s; Tolvi is the real Tolvi.exe, the floor a process of the benchmark's 
 the camera as soon as its window is shown and previews it through the capture graph builder in
 a window whose client area is the size of Tolvi's picture (${picture/ / × } here: the renderer
 scales each frame to its window, so both do the same work for the same picture); both timed the
-same way, from the process's start to the camera's frame number read back from the screen, the
-second started once the first shows its picture (the floor first in odd runs, Tolvi in even
-ones); then both preview side by side and their CPU is measured over the same seconds, so that
-what else the machine does weighs on both alike; memory is each process's after its preview.
+same way, from the process's start to the camera's frame number read back from the screen, each
+started alone on the screen and closed once its picture is seen (the floor first in odd runs,
+Tolvi in even ones); then both are started again, preview side by side and their CPU is
+measured over the same seconds, so that what else the machine does weighs on both alike;
+memory is each process's after its preview.
 Recording: $format at 30 frames a second with 44100 Hz 16-bit stereo sound, $seconds s each,
 medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dialog), its CPU
 from Linux's account of its process, each file checked whole by the AVI checker (sound against
