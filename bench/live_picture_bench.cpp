@@ -472,8 +472,6 @@ int wmain(int argc, wchar_t** argv) {
     std::printf(
         "times in seconds from the process's start to its first frame on the screen; CPU in seconds per second; "
         "memory in MB after the preview\n");
-    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
-                "floor frm", "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
     // A first start of the program, not counted, tells the size of its picture, which the
     // floor's picture takes (the renderer scales every frame to its window, so a floor shown at
     // the camera's own size would save work the program cannot), and warms the disk's cache
@@ -486,6 +484,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::printf("the program's picture, the floor's too: %ld x %ld\n", picture.right, picture.bottom);
+    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
+                "floor frm", "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
     // In each run each is first started alone on the screen and closed once its picture is seen
     // (the floor first in odd runs, the program first in even ones): a start beside another
     // preview shares the X server with its 30 pictures a second. Then both are started again
