@@ -57,7 +57,8 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format, int wi
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = 1;
     {
-        const bench::FloorWindow window(width, height, L"Floor");
+        // At the screen's right edge: beside Tolvi's window when both run, never over it.
+        const bench::FloorWindow window(width, height, L"Floor", true);
         bench::FloorGraph graph;
         if (graph.Build(window.Handle(), width, height, format, path.empty() ? nullptr : path.c_str())) {
             const double cpuBefore = CpuSeconds();

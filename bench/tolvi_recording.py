@@ -14,7 +14,11 @@ Expects a virtual display, the Wine prefix with the default devices registered a
 wineserver (bench_common.sh's bench_start_wine).
 With --preview-seconds, the CPU per second of the preview at the picked format is measured
 first, over that time.
+With --flatness, memory, handles and CPU are read each minute and the first minutes compared
+with the last; with --floor-beside too, the floor (recording_bench.exe) records the same format
+over the same seconds and its CPU is read at the same moments.
 Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME [--preview-seconds S]
+       [--flatness [--floor-beside WINE]]
 """
 import argparse
 import os
@@ -29,7 +33,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
 from driver.tolvi import DriverError, wait_until  # noqa: E402
-from driver.windows import ProbeError  # noqa: E402
+from driver.windows import ProbeError, windows_path  # noqa: E402
 
 FORMATS = {  # name: (place in the camera's list, width, height)
     "640x480-rgb24": (0, 640, 480),
@@ -61,12 +65,17 @@ def figures_of(text, label):
     return None
 
 
-def record_sampling_each_minute(steps, linux_pid, seconds):
+def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
     """Records for seconds, reading the process's private bytes, handles and CPU at the end of
     each minute of recording; returns the flatness figures: private bytes and handles at minute
     1 against the last minute, and the CPU per second of the first ten minutes against the last
-    ten (or the first and last half of a recording shorter than twenty minutes)."""
-    samples = []  # (minute, private bytes, handles, cpu seconds, monotonic time, user cpu, system cpu)
+    ten (or the first and last half of a recording shorter than twenty minutes).
+    With floor (the Popen of the floor's recording, started with Tolvi's), the floor's CPU is
+    read at the same moments: on a virtual machine the same work's CPU per second moves with
+    the host and with the state of the page cache behind the writes, by more than the 10 %
+    looked for, and the floor, recording the same picture and sound over the same seconds,
+    moves with them; Tolvi's CPU against the floor's then shows what is Tolvi's own."""
+    samples = []  # (minute, private bytes, handles, cpu seconds, monotonic time, user cpu, system cpu, floor cpu)
     minute = 0
     while (minute + 1) * 60 <= seconds:
         minute += 1
@@ -75,8 +84,9 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
         if not figures["private_bytes"]:  # Wine's counter answers 0: read the Wine process from Linux
             figures["private_bytes"] = linux_private_bytes(linux_pid)
         user, system = cpu_times(linux_pid)
+        floor_cpu = cpu_seconds(floor.pid) if floor and floor.poll() is None else None
         samples.append((minute, figures["private_bytes"], figures["handles"], user + system, time.monotonic(),
-                        user, system))
+                        user, system, floor_cpu))
         # The minute's CPU split into the program's own (user) and the kernel's on its behalf
         # (system: its writes, the page cache behind them), which the machine's state moves.
         cpu = ""
@@ -85,6 +95,8 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
             span = now[4] - before[4]
             cpu = (f", CPU {(now[3] - before[3]) / span:.4f} s per s (user {(now[5] - before[5]) / span:.4f}, "
                    f"system {(now[6] - before[6]) / span:.4f})")
+            if now[7] is not None and before[7] is not None:
+                cpu += f", floor {(now[7] - before[7]) / span:.4f}"
         print(f"  minute {minute}: private {figures['private_bytes'] / 1048576:.2f} MB, "
               f"handles {figures['handles']}, windows {figures['windows']}{cpu}", flush=True)
     steps.until_recorded(seconds)
@@ -104,11 +116,20 @@ def record_sampling_each_minute(steps, linux_pid, seconds):
           f"{last[2]} ({100 * (last[2] - first[2]) / first[2]:+.2f} %); CPU per second minutes 1-{1 + span} "
           f"{early:.4f}, minutes {last[0] - span}-{last[0]} {late:.4f} ({100 * (late - early) / early:+.1f} %; "
           f"{split})", flush=True)
-    return {
+    result = {
         "private bytes change %": 100 * (last[1] - first[1]) / first[1],
         "handles change %": 100 * (last[2] - first[2]) / first[2],
         "cpu late against early %": 100 * (late - early) / early,
     }
+    if floor and all(sample[7] is not None for sample in samples):
+        floor_early, floor_late = cpu_rate(0, span, 7), cpu_rate(-1 - span, -1, 7)
+        ratio_early, ratio_late = early / floor_early, late / floor_late
+        print(f"  the floor beside it over the same seconds: CPU per second {floor_early:.4f}, then {floor_late:.4f} "
+              f"({100 * (floor_late - floor_early) / floor_early:+.1f} %); Tolvi against the floor {ratio_early:.3f}, "
+              f"then {ratio_late:.3f} ({100 * (ratio_late - ratio_early) / ratio_early:+.1f} %)", flush=True)
+        result |= {"floor cpu late against early %": 100 * (floor_late - floor_early) / floor_early,
+                   "cpu against the floor's, late against early %": 100 * (ratio_late - ratio_early) / ratio_early}
+    return result
 
 
 def one_run(options, number):
@@ -120,6 +141,7 @@ def one_run(options, number):
     if os.path.exists(path):
         os.remove(path)
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
+    floor, floor_path = None, os.path.join(work, "floor.avi")
     try:
         steps.start()
         steps.picture_moves()
@@ -136,7 +158,11 @@ def one_run(options, number):
         steps.record(path)
         cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
         if options.flatness:
-            flatness = record_sampling_each_minute(steps, linux_pid, options.seconds)
+            if options.floor_beside:  # the floor records the same format over the same seconds (and a little more)
+                floor = subprocess.Popen([options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
+                                          windows_path(floor_path), str(int(options.seconds) + 15), str(index),
+                                          "floor"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            flatness = record_sampling_each_minute(steps, linux_pid, options.seconds, floor)
         else:
             steps.until_recorded(options.seconds)
         steps.menu("File", "Stop Capture Avi")
@@ -146,6 +172,11 @@ def one_run(options, number):
         steps.exits()
     finally:
         steps.cleanup()
+        if floor:
+            floor_output = floor.communicate(timeout=300)[0]
+            print("  the floor's recording: " + "; ".join(floor_output.split("\n")).strip("; "), flush=True)
+        if os.path.exists(floor_path):
+            os.remove(floor_path)
     figures = subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height)],
                              capture_output=True, text=True, check=True).stdout
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
@@ -184,6 +215,8 @@ def main():
                         help="also measure the CPU of this long a preview at the format, before recording")
     parser.add_argument("--flatness", action="store_true",
                         help="read memory, handles and CPU each minute and compare the first and last")
+    parser.add_argument("--floor-beside", metavar="WINE",
+                        help="with --flatness: the floor records beside the program (run by this Wine)")
     options = parser.parse_args()
     results = []
     for number in range(1, options.runs + 1):

@@ -33,6 +33,21 @@ def linux_private_bytes(pid):
     return total
 
 
+def linux_anonymous_mappings(pid):
+    """The process's anonymous pages (in memory and in swap) by mapping: {"start-end name": bytes}.
+    Beside linux_private_bytes, it tells which region a growth is in (a heap, a thread's stack,
+    a module's data)."""
+    mappings, current = {}, None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            head = line.split(None, 5)
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+$", head[0]):
+                current = f"{head[0]} {head[5].strip() if len(head) > 5 else ''}".strip()
+            elif current and head[0] in ("Anonymous:", "Swap:"):
+                mappings[current] = mappings.get(current, 0) + int(head[1]) * 1024
+    return {name: size for name, size in mappings.items() if size}
+
+
 def avi_closed(path):
     """True when the file is a whole chain of RIFF lists (the writer fills in their sizes when
     it closes the file)."""
@@ -650,6 +665,7 @@ class Steps(DesktopSteps):
         figures = self.tolvi.probe.process(self.tolvi.pid)
         if not figures["private_bytes"] and self.tolvi.process:
             figures["private_bytes"] = linux_private_bytes(self.tolvi.process.pid)
+            figures["mappings"] = linux_anonymous_mappings(self.tolvi.process.pid)
         figures["rounds"] = self.rounds
         figures["key_names"] = self.tolvi.probe.handle_names(self.tolvi.pid, "Key")
         self.figures[label] = figures
@@ -689,6 +705,12 @@ class Steps(DesktopSteps):
         for kind in ("windows", "private_bytes"):
             growth = (b[kind] - a[kind]) * 100.0 / a[kind] if a[kind] else 0.0
             print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %; allowed {percent:.3f} %)", flush=True)
+        if "mappings" in a and "mappings" in b:
+            moved = {name: b["mappings"].get(name, 0) - a["mappings"].get(name, 0)
+                     for name in set(a["mappings"]) | set(b["mappings"])}
+            print("anonymous pages that moved, by mapping (KB): " +
+                  (", ".join(f"{name}: {size // 1024:+d}" for name, size in sorted(moved.items()) if size) or "none"),
+                  flush=True)
             if growth >= percent:
                 failed.append(kind)
         types_a, types_b = a["handle_types"], b["handle_types"]
