@@ -1,12 +1,11 @@
 #include "browser_launcher.h"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cwctype>
 #include <vector>
 
 #include "forms/registry_key.h"
+#include "forms/shell_api.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept {
         const std::wstring browser = BrowserExecutable(DefaultBrowserPath());
         if (browser.empty()) return;
         const std::wstring argument = AsOneArgument(address);
-        ShellExecuteW(owner, L"open", browser.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
+        forms::ShellOpen(owner, browser.c_str(), argument.c_str());
     } catch (...) {
         // The browser command is unreadable or the start failed: the link does nothing.
     }

@@ -1,6 +1,7 @@
 // The notification-area icon and showing and hiding the window: the icon's callback message,
 // the minimise command, "隐藏/显示" (hide/show) and "还原大小" (restore size).
 #include "desktop_window.h"
+#include "forms/shell_api.h"
 #include "main_form.h"
 
 void TMainForm::AddTrayIcon() {
@@ -13,10 +14,10 @@ void TMainForm::AddTrayIcon() {
     TrayIconData.uCallbackMessage = kTrayIconMessage;
     TrayIconData.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(Handle(), GCLP_HICON));
     lstrcpynW(TrayIconData.szTip, L"Tolvi1.0", 64);  // the first version's 64 characters
-    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+    forms::ShellNotifyIcon(NIM_ADD, &TrayIconData);
 }
 
-void TMainForm::RemoveTrayIcon() { Shell_NotifyIconW(NIM_DELETE, &TrayIconData); }
+void TMainForm::RemoveTrayIcon() { forms::ShellNotifyIcon(NIM_DELETE, &TrayIconData); }
 
 forms::MessageResult TMainForm::TrayIconMessage(WPARAM, LPARAM lParam) {
     POINT cursor{};
@@ -73,7 +74,7 @@ void TMainForm::WireTrayMessages() {
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     AllowMessageFromLowerIntegrity(Handle(), taskbarCreated);
     SetMessageHandler(taskbarCreated, [this](const forms::Message&) -> forms::MessageResult {
-        if (TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+        if (TrayIconData.cbSize != 0) forms::ShellNotifyIcon(NIM_ADD, &TrayIconData);
         return 0;
     });
 }

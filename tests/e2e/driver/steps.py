@@ -17,6 +17,10 @@ from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX
 WM_HSCROLL = 0x0114
 SB_PAGERIGHT = 3
 
+PAGE = 4096
+# The pages that high-water marks may add to private memory over a stretch of rounds (figures_flat).
+HIGH_WATER_PAGES = 8
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
 
@@ -704,15 +708,26 @@ class Steps(DesktopSteps):
         failed = []
         for kind in ("windows", "private_bytes"):
             growth = (b[kind] - a[kind]) * 100.0 / a[kind] if a[kind] else 0.0
-            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %; allowed {percent:.3f} %)", flush=True)
+            # Private memory moves by whole pages, and not only when something is left behind:
+            # a heap or a block of thread records whose high-water mark rises (one more thread
+            # alive at once than ever before, say) takes pages it keeps for later use. Under
+            # Wine such steps came to 12 to 24 KB over twenty rounds (6 pages at most) and 44 KB
+            # over eighty, slowing down, in the process's Unix side (the X11 client, Wine's
+            # drivers) and its block of thread records (the mappings that moved are printed
+            # below). They are allowed as a fixed sum beside the growth per round, which is what
+            # a leak adds every round.
+            steps = HIGH_WATER_PAGES * PAGE if kind == "private_bytes" else 0
+            allowed = percent + (steps * 100.0 / a[kind] if a[kind] else 0.0)
+            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %; allowed {allowed:.3f} %"
+                  f"{f' = {percent:.3f} % and {HIGH_WATER_PAGES} pages' if steps else ''})", flush=True)
+            if growth >= allowed:
+                failed.append(kind)
         if "mappings" in a and "mappings" in b:
             moved = {name: b["mappings"].get(name, 0) - a["mappings"].get(name, 0)
                      for name in set(a["mappings"]) | set(b["mappings"])}
             print("anonymous pages that moved, by mapping (KB): " +
                   (", ".join(f"{name}: {size // 1024:+d}" for name, size in sorted(moved.items()) if size) or "none"),
                   flush=True)
-            if growth >= percent:
-                failed.append(kind)
         types_a, types_b = a["handle_types"], b["handle_types"]
         for kind in sorted(set(types_a) | set(types_b)):
             was, now = types_a.get(kind, 0), types_b.get(kind, 0)
