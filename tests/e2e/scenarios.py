@@ -42,7 +42,8 @@ def rounds(count):
             ("figures_at", "start"),
             ("cycles", count, "round.avi"),
             ("figures_at", "end"),
-            # Less than 1 % over 200 rounds: 0.005 % a round.
+            # Less than 1 % over 200 rounds: 0.005 % a round (private memory: and eight pages
+            # of high-water marks, figures_flat).
             ("figures_flat", "start", "end", 0.005, 4, 1, 1, 1),
             ("picture_moves",),
         ],

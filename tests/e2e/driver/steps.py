@@ -679,7 +679,8 @@ class Steps(DesktopSteps):
 
     def figures_flat(self, first, last, percent_per_round, preview_graphs, recording_graphs, picks, save_dialogs=0):
         """Between two readings: windows, private memory and the handles of every type grow
-        by less than percent_per_round for each round between them. Wine's own DirectShow
+        by less than percent_per_round for each round between them (private memory: and
+        HIGH_WATER_PAGES pages). Wine's own DirectShow
         leaves handles behind that no program can close; graph_floor.exe measures them here
         and now for exactly what one round builds (preview_graphs preview graphs,
         recording_graphs recording graphs with the multiplexer and the file writer, and picks
