@@ -668,8 +668,9 @@ class Steps(DesktopSteps):
         from Linux for the Wine process where Windows' counter answers 0."""
         figures = self.tolvi.probe.process(self.tolvi.pid)
         if not figures["private_bytes"] and self.tolvi.process:
-            figures["private_bytes"] = linux_private_bytes(self.tolvi.process.pid)
+            # One reading of the mappings, so that those printed add up to the figure checked.
             figures["mappings"] = linux_anonymous_mappings(self.tolvi.process.pid)
+            figures["private_bytes"] = sum(figures["mappings"].values())
         figures["rounds"] = self.rounds
         figures["key_names"] = self.tolvi.probe.handle_names(self.tolvi.pid, "Key")
         self.figures[label] = figures
