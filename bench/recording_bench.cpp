@@ -1,8 +1,9 @@
 // The floor's long recording, for the given time into the given file: the least a program does
 // for the recording that Tolvi.exe makes (driven from outside by bench/tolvi_recording.py), with
 // the same formats (floor_graph.h), its preview in a window the size of the program's picture.
-// Prints the recorded time, the frames at 30 a second in it by the graph's clock, and
-// the CPU time the process took per second of recording; the scripts check the file.
+// Prints "running" once its graph runs; at the end the recorded time, the frames at 30 a second
+// in it by the graph's clock, and the CPU time the process took per second of recording; the
+// scripts check the file.
 //
 // - floor-preview: the floor's preview alone at the format, nothing recorded (the file is not
 //   used); prints the CPU time the process took per second of preview.
@@ -64,6 +65,9 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format, int wi
             const double cpuBefore = CpuSeconds();
             const ULONGLONG started = GetTickCount64();
             if (graph.Run()) {
+                // Said at once: a script that runs the floor beside Tolvi measures both from here.
+                std::printf("running\n");
+                std::fflush(stdout);
                 PumpFor(static_cast<ULONGLONG>(seconds) * 1000);
                 const LONGLONG position = graph.Position();
                 graph.Stop();

@@ -6,19 +6,20 @@
 #   preview (live_picture_bench: the real Tolvi.exe, and the floor in a process of its own);
 # - CPU in recording and the frames dropped in a recording: Tolvi.exe driven from outside as a
 #   person uses it (bench/tolvi_recording.py; each file checked whole by the AVI checker), and
-#   the floor graph recording through the same AVI multiplexer and file writer
-#   (recording_bench floor); frames counted by the numbers the camera stamps into its pictures.
+#   beside it, over the same seconds, the floor graph recording the same format through the same
+#   AVI multiplexer and file writer (recording_bench floor); frames counted by the numbers the
+#   camera stamps into its pictures.
 # - at 1280x720 (the default camera's last format): CPU in preview and in recording, and the
 #   frames written against the frames produced in a short recording, Tolvi.exe (driven from
-#   outside, the format picked in its menu) beside the floor at the same format.
+#   outside, the format picked in its menu) and beside it the floor at the same format.
 # Medians of the runs that succeeded; each row says how many did of those asked, and a run that
 # failed is shown as failed in the logs. In a virtual display under Wine, after a 64-bit build.
 # Not run by CTest; it asserts nothing (it exits non-zero when a run failed).
 # Usage: bench/run_figures.sh [recording seconds] [runs] [preview seconds] [format] [recording runs]
 #                             [1280x720 recording seconds]
-#   defaults: 600 s of recording each (about 4 GB a file, one at a time), 5 runs of 5 s of
-#   preview, 320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at 1280x720 (about
-#   2.5 GB a file, one at a time). The free disk both need is checked first. The logs stay in
+#   defaults: 600 s of recording each (about 4 GB a file, Tolvi's and the floor's at once), 5
+#   runs of 5 s of preview, 320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at
+#   1280x720 (about 2.5 GB a file). The free disk they need is checked first. The logs stay in
 #   build/bench-figures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,12 +34,12 @@ large=1280x720-rgb24
 bench_need_build live_picture_bench.exe recording_bench.exe Tolvi.exe window_probe.exe tolvi-devices.exe
 folder=$TOLVI_BUILD/bench-figures
 mkdir -p "$folder"
-# The files are made one at a time and removed once read: the larger of the two must fit.
+# Tolvi's file and the floor's beside it (which records 5 s longer than is measured), removed once
+# read: the larger pair must fit.
 bench_format "$large"
-large_index=$FORMAT_INDEX
-bench_check_disk "$folder" $(( (large_seconds * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
+bench_check_disk "$folder" $(( 2 * ((large_seconds + 5) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 bench_format "$format"
-bench_check_disk "$folder" $(( (seconds * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
+bench_check_disk "$folder" $(( 2 * ((seconds + 5) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 bench_start_wine
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 failed=0
@@ -50,65 +51,22 @@ echo "preview: $runs runs of $preview s ($(date -u +%H:%M:%S) UTC)"
 picture=$(awk '/^the program.s picture, the floor.s too:/ { print $(NF-2), $NF; exit }' "$folder/live_picture.txt")
 [ -n "$picture" ] || { echo "the preview benchmark saw no picture: see $folder/live_picture.txt" >&2; exit 1; }
 
-# The floor's recordings, one at a time: floor_recordings <label> <file prefix> <format index>
-# <width> <height> <seconds> [preview seconds]. With preview seconds, each run first previews at
-# the format, measured alone. Sets floor_done to the runs that succeeded.
-floor_recordings() {
-  local label=$1 prefix=$2 index=$3 width=$4 height=$5 length=$6 preview_first=${7:-}
-  local file=$folder/floor.avi n out
-  floor_done=0
-  : >"$folder/$prefix.wine.log"
-  for n in $(seq "$recording_runs"); do
-    out=$folder/$prefix-$n.txt
-    : >"$out"
-    rm -f "$file"
-    echo "$label, run $n: ${preview_first:+$preview_first s of preview, }$length s of recording" \
-      "($(date -u +%H:%M:%S) UTC)"
-    if { [ -z "$preview_first" ] ||
-         "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" - "$preview_first" "$index" floor-preview $picture \
-           2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out"; } &&
-       "$BENCH_WINE" "$BENCH_BIN/recording_bench.exe" "Z:${file//\//\\}" "$length" "$index" floor $picture \
-         2>>"$folder/$prefix.wine.log" | tr -d '\r' >>"$out" &&
-       python3 "$root/bench/recording_figures.py" "$file" "$width" "$height" >>"$out"; then
-      floor_done=$((floor_done + 1))
-    else
-      echo "$label, run $n: FAILED" | tee -a "$out"
-      failed=1
-    fi
-    rm -f "$file"
-  done
-}
-
 echo "recording through Tolvi.exe: $recording_runs runs of $seconds s ($(date -u +%H:%M:%S) UTC)"
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/program" --seconds "$seconds" \
-  --runs "$recording_runs" --format "$format" >"$folder/program.txt" 2>&1 || failed=1
+  --runs "$recording_runs" --format "$format" --floor-beside "$BENCH_WINE" --floor-picture $picture \
+  >"$folder/program.txt" 2>&1 || failed=1
 
-# The floor's recordings: the figures of each in $folder/floor-N.txt, the file removed once read.
-floor_recordings "recording through the floor" floor "$FORMAT_INDEX" "$FORMAT_WIDTH" "$FORMAT_HEIGHT" "$seconds"
-recording_floor_done=$floor_done
-
-# The larger picture: Tolvi.exe's preview, then its recordings; the floor's the same way.
+# The larger picture: Tolvi.exe's preview, then its recordings, the floor's beside each.
 echo "1280x720 through Tolvi.exe: $preview s of preview, then $recording_runs runs of $large_seconds s of recording" \
   "($(date -u +%H:%M:%S) UTC)"
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/large-program" \
   --seconds "$large_seconds" --runs "$recording_runs" --format "$large" --preview-seconds "$preview" \
-  >"$folder/large-program.txt" 2>&1 || failed=1
-floor_recordings "1280x720 through the floor" large-floor "$large_index" 1280 720 "$large_seconds" "$preview"
-large_floor_done=$floor_done
+  --floor-beside "$BENCH_WINE" --floor-picture $picture >"$folder/large-program.txt" 2>&1 || failed=1
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 live=$folder/live_picture.txt
 # value LABEL FILE [DECIMALS]: the figure after LABEL, rounded ("failed" when there is none).
 value() { awk -v x="$(bench_value "$1" "$2")" -v d="${3:-3}" 'BEGIN { if (x == "" || x < 0) print "failed"; else printf "%.*f", d, x }'; }
-# floor_median LABEL [DECIMALS] [RUN FILES' PREFIX]: the median of the figure after LABEL over
-# the floor's runs (floor-N.txt, or PREFIX-N.txt).
-floor_median() {
-  local n values=()
-  for n in $(seq "$recording_runs"); do values+=("$(bench_value "$1" "$folder/${3:-floor}-$n.txt")"); done
-  python3 -c 'import statistics, sys
-v = [float(x) for x in sys.argv[2:] if x]
-print(f"{statistics.median(v):.{int(sys.argv[1])}f}" if v else "failed")' "${2:-3}" "${values[@]}"
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
 start=$(value "program: process start to first frame:" "$live")
 start_floor=$(value "floor: process start to first frame:" "$live")
@@ -122,23 +80,23 @@ working=$(value "program: working set in preview:" "$live" 1)
 working_floor=$(value "floor: working set in preview:" "$live" 1)
 rec_runs=$(bench_value "program: runs succeeded:" "$folder/program.txt")
 rec_cpu=$(value "program: cpu per second of recording:" "$folder/program.txt")
-rec_cpu_floor=$(floor_median "cpu per second of recording:")
+rec_cpu_floor=$(value "floor: cpu per second of recording:" "$folder/program.txt")
 dropped=$(value "program: frames dropped:" "$folder/program.txt" 0)
 produced=$(value "program: frames produced:" "$folder/program.txt" 0)
-dropped_floor=$(floor_median "frames dropped:" 0)
-produced_floor=$(floor_median "frames produced:" 0)
+dropped_floor=$(value "floor: frames dropped:" "$folder/program.txt" 0)
+produced_floor=$(value "floor: frames produced:" "$folder/program.txt" 0)
 sync=$(awk -v x="$(bench_value "program: sound against picture:" "$folder/program.txt")" \
   'BEGIN { if (x == "") print "failed"; else printf "%+.3f", x }')
 large_program=$folder/large-program.txt
 large_runs=$(bench_value "program: runs succeeded:" "$large_program")
 large_preview=$(value "program: cpu per second of preview:" "$large_program")
-large_preview_floor=$(floor_median "cpu per second of preview:" 3 large-floor)
+large_preview_floor=$(value "floor: cpu per second of preview:" "$large_program")
 large_rec=$(value "program: cpu per second of recording:" "$large_program")
-large_rec_floor=$(floor_median "cpu per second of recording:" 3 large-floor)
+large_rec_floor=$(value "floor: cpu per second of recording:" "$large_program")
 large_written=$(value "program: frames written:" "$large_program" 0)
 large_produced=$(value "program: frames produced:" "$large_program" 0)
-large_written_floor=$(floor_median "frames written:" 0 large-floor)
-large_produced_floor=$(floor_median "frames produced:" 0 large-floor)
+large_written_floor=$(value "floor: frames written:" "$large_program" 0)
+large_produced_floor=$(value "floor: frames produced:" "$large_program" 0)
 minutes=$(awk -v s="$seconds" 'BEGIN { printf (s % 60 ? "%.1f" : "%d"), s / 60 }')
 [ "${runs_program:-0}" = "$runs" ] && [ "${runs_floor:-0}" = "$runs" ] || failed=1
 
@@ -150,9 +108,9 @@ cat <<TABLE
 | Preview CPU (s per s) | $cpu | $cpu_floor | $(ratio "$cpu" "$cpu_floor") | the same runs |
 | Private bytes in preview (MB) | $private | $private_floor | $(ratio "$private" "$private_floor") | the same runs |
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
-| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, $recording_floor_done of $recording_runs |
+| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, each with the floor beside it |
 | Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
-| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $(ratio "$large_preview" "$large_preview_floor") | ${large_runs:-0} of $recording_runs, $large_floor_done of $recording_runs |
+| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $(ratio "$large_preview" "$large_preview_floor") | ${large_runs:-0} of $recording_runs, each with the floor beside it |
 | Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $(ratio "$large_rec" "$large_rec_floor") | the same runs |
 | Frames written of those produced in a $large_seconds-s recording at 1280×720 | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
 
@@ -167,15 +125,17 @@ Tolvi in even ones); then both are started again, preview side by side and their
 measured over the same seconds, so that what else the machine does weighs on both alike;
 memory is each process's after its preview.
 Recording: $format at 30 frames a second with 44100 Hz 16-bit stereo sound, $seconds s each,
-medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dialog), its CPU
-from Linux's account of its process, each file checked whole by the AVI checker (sound against
-picture, median: $sync s); the floor the same graph recording through the same AVI multiplexer
-and file writer. Frames produced = the last frame number in the file + 1 (the camera numbers
-frames by the time they stand for, so a stall shows as frames dropped).
+medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dialog), each file
+checked whole by the AVI checker (sound against picture, median: $sync s); beside each, the floor
+recording the same format through the same AVI multiplexer and file writer, started once Tolvi
+records; both CPUs from Linux's account of their processes over the same seconds, from the
+floor's graph running on. Frames produced = the last frame number in the file + 1 (the camera
+numbers frames by the time they stand for, so a stall shows as frames dropped).
 At 1280×720: RGB24 at 30 frames a second, the default camera's last format picked in Tolvi's
-menu; its preview measured over $preview s before each recording (the picture scaled into Tolvi's
-picture; the floor's into a window of the same size), each recording $large_seconds s with the
-same sound, medians of $recording_runs runs; frames written = the distinct frame numbers in the file.
+menu; its preview measured over $preview s before each recording beside the floor's preview at
+the same format (the picture scaled into Tolvi's picture; the floor's into a window of the same
+size), each recording $large_seconds s with the same sound beside the floor's, medians of
+$recording_runs runs; frames written = the distinct frame numbers in the file.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 TABLE

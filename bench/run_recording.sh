@@ -28,8 +28,8 @@ bench_format "$format"
 bench_need_build Tolvi.exe window_probe.exe tolvi-devices.exe recording_bench.exe
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-# Tolvi's file and the floor's (which records 15 s longer, to outlast Tolvi's last minute).
-bench_check_disk "$folder" $(( 2 * ((seconds + 15) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
+# Tolvi's file and the floor's (which records 5 s longer than is measured).
+bench_check_disk "$folder" $(( 2 * ((seconds + 5) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 
 bench_start_wine
 figures=$folder/figures.txt

@@ -14,14 +14,21 @@ Expects a virtual display, the Wine prefix with the default devices registered a
 wineserver (bench_common.sh's bench_start_wine).
 With --preview-seconds, the CPU per second of the preview at the picked format is measured
 first, over that time.
+With --floor-beside, the floor (recording_bench.exe, run by that Wine) previews beside Tolvi
+while Tolvi's preview is measured and records the same format beside Tolvi's recording, and
+both processes' CPU is read from Linux at the same moments: on a virtual machine the same
+work's CPU per second moves with the host and with the page cache behind the writes from one
+minute to the next, and what moves weighs on both alike. The floor's file is checked for the
+frames it wrote too. Its window is at the screen's right edge, the size of Tolvi's picture
+(--floor-picture W H).
 With --flatness, memory, handles and CPU are read each minute and the first minutes compared
-with the last; with --floor-beside too, the floor (recording_bench.exe) records the same format
-over the same seconds and its CPU is read at the same moments.
+with the last (the floor's CPU too when it is beside).
 Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME [--preview-seconds S]
-       [--flatness [--floor-beside WINE]]
+       [--floor-beside WINE [--floor-picture W H]] [--flatness]
 """
 import argparse
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -43,6 +50,8 @@ FORMATS = {  # name: (place in the camera's list, width, height)
     "1280x720-rgb24": (4, 1280, 720),  # the default camera's only
 }
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# How much longer than is measured the floor beside Tolvi runs: it must outlast the last reading.
+FLOOR_MARGIN_SECONDS = 5
 
 
 def cpu_times(pid):
@@ -55,6 +64,52 @@ def cpu_times(pid):
 def cpu_seconds(pid):
     """User and system CPU of a Linux process together, in seconds."""
     return sum(cpu_times(pid))
+
+
+class FloorBeside:
+    """The floor (recording_bench.exe) in a process of its own beside Tolvi: started, then waited
+    for until its graph runs (it says "running"), so that both are measured from there."""
+
+    def __init__(self, options, index, path, seconds, mode):
+        command = [options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
+                   windows_path(path) if path else "-", str(int(seconds)), str(index), mode]
+        self.process = subprocess.Popen(command + [str(n) for n in options.floor_picture], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        self.pid = self.process.pid
+        self.lines = []
+        deadline = time.monotonic() + 60
+        while not self.lines or self.lines[-1] != "running":
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                self.stop()
+                raise DriverError(f"the floor's {mode} did not run within a minute")
+            if not select.select([self.process.stdout], [], [], remaining)[0]:
+                continue
+            line = self.process.stdout.readline()
+            if not line:
+                self.stop()
+                raise DriverError(f"the floor's {mode} ended before its graph ran: {'; '.join(self.lines)}")
+            self.lines.append(line.strip())
+
+    def running(self):
+        return self.process.poll() is None
+
+    def cpu(self):
+        return cpu_seconds(self.pid)
+
+    def finish(self):
+        """Waits for the floor to end by itself (its time is up) and returns what it printed."""
+        rest = self.process.communicate(timeout=300)[0]
+        self.lines += [line.strip() for line in rest.splitlines() if line.strip()]
+        if self.process.returncode != 0:
+            raise DriverError(f"the floor failed ({self.process.returncode}): {'; '.join(self.lines)}")
+        return "; ".join(self.lines)
+
+    def stop(self):
+        """Ends the floor's process when a run failed before it ended by itself."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
 
 
 def figures_of(text, label):
@@ -70,7 +125,7 @@ def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
     each minute of recording; returns the flatness figures: private bytes and handles at minute
     1 against the last minute, and the CPU per second of the first ten minutes against the last
     ten (or the first and last half of a recording shorter than twenty minutes).
-    With floor (the Popen of the floor's recording, started with Tolvi's), the floor's CPU is
+    With floor (the FloorBeside recording beside Tolvi's), the floor's CPU is
     read at the same moments: on a virtual machine the same work's CPU per second moves with
     the host and with the state of the page cache behind the writes, by more than the 10 %
     looked for, and the floor, recording the same picture and sound over the same seconds,
@@ -84,7 +139,7 @@ def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
         if not figures["private_bytes"]:  # Wine's counter answers 0: read the Wine process from Linux
             figures["private_bytes"] = linux_private_bytes(linux_pid)
         user, system = cpu_times(linux_pid)
-        floor_cpu = cpu_seconds(floor.pid) if floor and floor.poll() is None else None
+        floor_cpu = floor.cpu() if floor and floor.running() else None
         samples.append((minute, figures["private_bytes"], figures["handles"], user + system, time.monotonic(),
                         user, system, floor_cpu))
         # The minute's CPU split into the program's own (user) and the kernel's on its behalf
@@ -132,16 +187,44 @@ def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
     return result
 
 
+def preview_cpu(options, index, linux_pid):
+    """The CPU per second of Tolvi's preview at the picked format over the preview seconds, and
+    the floor's beside it over the same seconds when it is asked for."""
+    floor = FloorBeside(options, index, None, options.preview_seconds + FLOOR_MARGIN_SECONDS, "floor-preview") \
+        if options.floor_beside else None
+    try:
+        before, floor_before, started = cpu_seconds(linux_pid), floor.cpu() if floor else 0, time.monotonic()
+        time.sleep(options.preview_seconds)  # a span measured, not a wait for a condition
+        span = time.monotonic() - started
+        result = {"cpu per second of preview": (cpu_seconds(linux_pid) - before) / span}
+        if floor:
+            result["floor cpu per second of preview"] = (floor.cpu() - floor_before) / span
+            print(f"  the floor's preview beside it: {floor.finish()}", flush=True)
+        return result
+    finally:
+        if floor:
+            floor.stop()
+
+
+def file_figures(path, width, height):
+    """What recording_figures.py says of a file, as its text."""
+    return subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height)],
+                          capture_output=True, text=True, check=True).stdout
+
+
 def one_run(options, number):
     """The figures of one recording, or raises DriverError/ProbeError when it failed."""
     index, width, height = FORMATS[options.format]
     work = os.path.join(options.folder, f"run-{number}")
     os.makedirs(os.path.join(work, "shots"), exist_ok=True)
     path = os.path.join(work, "tolvi.avi")
-    if os.path.exists(path):
-        os.remove(path)
+    floor_path = os.path.join(work, "floor.avi")
+    for old in (path, floor_path):
+        if os.path.exists(old):
+            os.remove(old)
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
-    floor, floor_path = None, os.path.join(work, "floor.avi")
+    floor = None
+    result = {}
     try:
         steps.start()
         steps.picture_moves()
@@ -150,35 +233,42 @@ def one_run(options, number):
         steps.menu("File", "Start")
         steps.picture_moves()
         linux_pid = steps.tolvi.process.pid
-        preview_cpu = None
         if options.preview_seconds > 0:  # the preview at the picked format, before recording
-            cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
-            time.sleep(options.preview_seconds)  # a span measured, not a wait for a condition
-            preview_cpu = (cpu_seconds(linux_pid) - cpu_before) / (time.monotonic() - started)
+            result |= preview_cpu(options, index, linux_pid)
         steps.record(path)
-        cpu_before, started = cpu_seconds(linux_pid), time.monotonic()
+        if options.floor_beside:  # the floor records the same format from here, a little longer than measured
+            floor = FloorBeside(options, index, floor_path, options.seconds + FLOOR_MARGIN_SECONDS, "floor")
+        cpu_before, floor_before, started = cpu_seconds(linux_pid), floor.cpu() if floor else 0, time.monotonic()
         if options.flatness:
-            if options.floor_beside:  # the floor records the same format over the same seconds (and a little more)
-                floor = subprocess.Popen([options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
-                                          windows_path(floor_path), str(int(options.seconds) + 15), str(index),
-                                          "floor"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            flatness = record_sampling_each_minute(steps, linux_pid, options.seconds, floor)
+            result |= record_sampling_each_minute(steps, linux_pid, options.seconds, floor)
+        elif floor:
+            time.sleep(options.seconds)  # a span measured, both recording: Tolvi's file is this and a little longer
         else:
             steps.until_recorded(options.seconds)
+        if floor:  # both over the same seconds, from the floor's start to here
+            elapsed = time.monotonic() - started
+            cpu = cpu_seconds(linux_pid) - cpu_before
+            result["floor cpu per second of recording"] = (floor.cpu() - floor_before) / elapsed
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
-        cpu, elapsed = cpu_seconds(linux_pid) - cpu_before, time.monotonic() - started
+        if not floor:  # from the start of recording to the file closed
+            cpu, elapsed = cpu_seconds(linux_pid) - cpu_before, time.monotonic() - started
         steps.close_box()
         steps.exits()
+        if floor:
+            print(f"  the floor's recording beside it: {floor.finish()}", flush=True)
     finally:
         steps.cleanup()
         if floor:
-            floor_output = floor.communicate(timeout=300)[0]
-            print("  the floor's recording: " + "; ".join(floor_output.split("\n")).strip("; "), flush=True)
-        if os.path.exists(floor_path):
-            os.remove(floor_path)
-    figures = subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height)],
-                             capture_output=True, text=True, check=True).stdout
+            floor.stop()
+    if floor:
+        figures = file_figures(floor_path, width, height)
+        os.remove(floor_path)
+        print("\n".join("  the floor's file: " + line for line in figures.splitlines()))
+        result |= {"floor frames produced": figures_of(figures, "frames produced:"),
+                   "floor frames written": figures_of(figures, "frames written:"),
+                   "floor frames dropped": figures_of(figures, "frames dropped:")}
+    figures = file_figures(path, width, height)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
                             "2", "--audio-bits", "16", "--sync", "--min-duration", str(options.seconds - 1)],
@@ -190,9 +280,6 @@ def one_run(options, number):
     print("\n".join("  " + line for line in check.stdout.splitlines()))
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
-    result = {} if preview_cpu is None else {"cpu per second of preview": preview_cpu}
-    if options.flatness:
-        result |= flatness
     return result | {
         "cpu per second of recording": cpu / elapsed,
         "frames produced": figures_of(figures, "frames produced:"),
@@ -216,7 +303,9 @@ def main():
     parser.add_argument("--flatness", action="store_true",
                         help="read memory, handles and CPU each minute and compare the first and last")
     parser.add_argument("--floor-beside", metavar="WINE",
-                        help="with --flatness: the floor records beside the program (run by this Wine)")
+                        help="the floor previews and records beside the program (run by this Wine)")
+    parser.add_argument("--floor-picture", nargs=2, type=int, metavar=("W", "H"), default=(640, 480),
+                        help="the size of the floor's picture: Tolvi's (default 640 480)")
     options = parser.parse_args()
     results = []
     for number in range(1, options.runs + 1):
@@ -232,7 +321,8 @@ def main():
     print(f"program: runs succeeded: {len(results)} of {options.runs}")
     if results:
         for key in results[0]:
-            print(f"program: {key}: {statistics.median(r[key] for r in results):.3f} (median)")
+            who, what = ("floor", key[len("floor "):]) if key.startswith("floor ") else ("program", key)
+            print(f"{who}: {what}: {statistics.median(r[key] for r in results):.3f} (median)")
     return 0 if len(results) == options.runs else 1
 
 
