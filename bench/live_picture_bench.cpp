@@ -6,7 +6,9 @@
 // figures, then the two side by side (the screen must hold both windows), their CPU measured
 // over the same seconds.
 //
-// Figures, per run and as medians:
+// Figures, per run and as medians (of the CPU, also the median of each run's ratio: the two
+// measured over the same seconds make a pair, and the machine's drift from one run to the next
+// cancels out of its ratio):
 // - program: process start to the first frame on the screen (the camera's frame number read
 //   back from the screen), the process's CPU time per second of preview, and its private
 //   bytes and working set after that preview;
@@ -466,6 +468,7 @@ int wmain(int argc, wchar_t** argv) {
     SetProcessDPIAware();
 
     std::vector<double> programWindow, programStart, programCpu, programPrivate, programWorkingSet;
+    std::vector<double> cpuRatio;  // each run's program CPU over the floor's, measured over the same seconds
     std::vector<double> floorStart, floorCpu, floorPrivate, floorWorkingSet, processStart;
     int programRuns = 0, floorRuns = 0;
     Timelines programTimeline, floorTimeline;
@@ -484,8 +487,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::printf("the program's picture, the floor's too: %ld x %ld\n", picture.right, picture.bottom);
-    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
-                "floor frm", "prog CPU", "floor CPU", "prog priv", "floor priv", "prog WS");
+    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
+                "floor frm", "prog CPU", "floor CPU", "CPU ratio", "prog priv", "floor priv", "prog WS");
     // In each run each is first started alone on the screen and closed once its picture is seen
     // (the floor first in odd runs, the program first in even ones): a start beside another
     // preview shares the X server with its 30 pictures a second. Then both are started again
@@ -529,12 +532,14 @@ int wmain(int argc, wchar_t** argv) {
         programWindow.push_back(tolvi.figures.startToWindow);
         programStart.push_back(tolvi.figures.startToFrame);
         programCpu.push_back(tolvi.figures.cpuPerSecond);
+        const bool bothMeasured = tolvi.figures.cpuPerSecond > 0 && floor.figures.cpuPerSecond > 0;
+        cpuRatio.push_back(bothMeasured ? tolvi.figures.cpuPerSecond / floor.figures.cpuPerSecond : -1);
         programPrivate.push_back(tolvi.figures.memory.privateMb);
         programWorkingSet.push_back(tolvi.figures.memory.workingSetMb);
-        std::printf("%-4d %-5s %9.3f %9.3f %9s %9s %9.3f %9.3f %9.1f %9.1f %9.1f\n", run, floorFirst ? "floor" : "prog",
-                    start, tolvi.figures.startToWindow, Shown(tolvi.figures.startToFrame).c_str(),
-                    Shown(floor.figures.startToFrame).c_str(), tolvi.figures.cpuPerSecond, floor.figures.cpuPerSecond,
-                    tolvi.figures.memory.privateMb, floor.figures.memory.privateMb, tolvi.figures.memory.workingSetMb);
+        std::printf("%-4d %-5s %9.3f %9.3f %9s %9s %9.3f %9.3f %9.3f %9.1f %9.1f %9.1f\n", run,
+                    floorFirst ? "floor" : "prog", start, tolvi.figures.startToWindow,
+                    Shown(tolvi.figures.startToFrame).c_str(), Shown(floor.figures.startToFrame).c_str(),
+                    tolvi.figures.cpuPerSecond, floor.figures.cpuPerSecond, cpuRatio.back(), tolvi.figures.memory.privateMb, floor.figures.memory.privateMb, tolvi.figures.memory.workingSetMb);
         std::fflush(stdout);
     }
 
@@ -551,7 +556,8 @@ int wmain(int argc, wchar_t** argv) {
     Line("program / floor start to first frame:", floorFrame > 0 ? start / floorFrame : -1, "");
     Line("program: CPU per second of preview:", cpu, "s");
     Line("floor: CPU per second of preview:", cpuFloor, "s");
-    Line("program / floor CPU:", cpuFloor > 0 ? cpu / cpuFloor : -1, "");
+    Line("program / floor CPU, each run's (median):", Median(cpuRatio), "");
+    Line("program / floor CPU, of the medians:", cpuFloor > 0 ? cpu / cpuFloor : -1, "");
     Line("program: private bytes in preview:", Median(programPrivate), "MB");
     Line("floor: private bytes in preview:", Median(floorPrivate), "MB");
     Line("program: working set in preview:", Median(programWorkingSet), "MB");

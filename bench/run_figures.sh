@@ -74,6 +74,7 @@ runs_program=$(bench_value "program: runs succeeded:" "$live")
 runs_floor=$(bench_value "floor: runs succeeded:" "$live")
 cpu=$(value "program: CPU per second of preview:" "$live")
 cpu_floor=$(value "floor: CPU per second of preview:" "$live")
+cpu_ratio=$(value "program / floor CPU, each run's (median):" "$live" 2)
 private=$(value "program: private bytes in preview:" "$live" 1)
 private_floor=$(value "floor: private bytes in preview:" "$live" 1)
 working=$(value "program: working set in preview:" "$live" 1)
@@ -81,6 +82,7 @@ working_floor=$(value "floor: working set in preview:" "$live" 1)
 rec_runs=$(bench_value "program: runs succeeded:" "$folder/program.txt")
 rec_cpu=$(value "program: cpu per second of recording:" "$folder/program.txt")
 rec_cpu_floor=$(value "floor: cpu per second of recording:" "$folder/program.txt")
+rec_cpu_ratio=$(value "program: cpu of recording against the floor's:" "$folder/program.txt" 2)
 dropped=$(value "program: frames dropped:" "$folder/program.txt" 0)
 produced=$(value "program: frames produced:" "$folder/program.txt" 0)
 dropped_floor=$(value "floor: frames dropped:" "$folder/program.txt" 0)
@@ -91,8 +93,10 @@ large_program=$folder/large-program.txt
 large_runs=$(bench_value "program: runs succeeded:" "$large_program")
 large_preview=$(value "program: cpu per second of preview:" "$large_program")
 large_preview_floor=$(value "floor: cpu per second of preview:" "$large_program")
+large_preview_ratio=$(value "program: cpu of preview against the floor's:" "$large_program" 2)
 large_rec=$(value "program: cpu per second of recording:" "$large_program")
 large_rec_floor=$(value "floor: cpu per second of recording:" "$large_program")
+large_rec_ratio=$(value "program: cpu of recording against the floor's:" "$large_program" 2)
 large_written=$(value "program: frames written:" "$large_program" 0)
 large_produced=$(value "program: frames produced:" "$large_program" 0)
 large_written_floor=$(value "floor: frames written:" "$large_program" 0)
@@ -105,13 +109,13 @@ cat <<TABLE
 | Figure | Tolvi | Floor | Tolvi ÷ floor | Runs (Tolvi, floor) |
 |---|---:|---:|---:|---|
 | Start to first frame on screen, from the process's start (s) | $start | $start_floor | $(ratio "$start" "$start_floor") | ${runs_program:-0} of $runs, ${runs_floor:-0} of $runs |
-| Preview CPU (s per s) | $cpu | $cpu_floor | $(ratio "$cpu" "$cpu_floor") | the same runs |
+| Preview CPU (s per s) | $cpu | $cpu_floor | $cpu_ratio | the same runs |
 | Private bytes in preview (MB) | $private | $private_floor | $(ratio "$private" "$private_floor") | the same runs |
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
-| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $(ratio "$rec_cpu" "$rec_cpu_floor") | ${rec_runs:-0} of $recording_runs, each with the floor beside it |
+| Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $rec_cpu_ratio | ${rec_runs:-0} of $recording_runs, each with the floor beside it |
 | Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
-| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $(ratio "$large_preview" "$large_preview_floor") | ${large_runs:-0} of $recording_runs, each with the floor beside it |
-| Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $(ratio "$large_rec" "$large_rec_floor") | the same runs |
+| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $large_preview_ratio | ${large_runs:-0} of $recording_runs, each with the floor beside it |
+| Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $large_rec_ratio | the same runs |
 | Frames written of those produced in a $large_seconds-s recording at 1280×720 | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
 
 Preview: RGB24 640×480 at 30 frames a second, medians of the runs that succeeded of $runs runs of
@@ -124,6 +128,9 @@ started alone on the screen and closed once its picture is seen (the floor first
 Tolvi in even ones); then both are started again, preview side by side and their CPU is
 measured over the same seconds, so that what else the machine does weighs on both alike;
 memory is each process's after its preview.
+CPU: each run measures Tolvi and the floor over the same seconds, so the two make a pair; the
+ratio of a CPU row is the median of the runs' own ratios (the machine's drift from one run to the
+next cancels out of each), the CPU columns the medians of each process's figures.
 Recording: $format at 30 frames a second with 44100 Hz 16-bit stereo sound, $seconds s each,
 medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dialog), each file
 checked whole by the AVI checker (sound against picture, median: $sync s); beside each, the floor

@@ -18,9 +18,9 @@ With --floor-beside, the floor (recording_bench.exe, run by that Wine) previews 
 while Tolvi's preview is measured and records the same format beside Tolvi's recording, and
 both processes' CPU is read from Linux at the same moments: on a virtual machine the same
 work's CPU per second moves with the host and with the page cache behind the writes from one
-minute to the next, and what moves weighs on both alike. The floor's file is checked for the
-frames it wrote too. Its window is at the screen's right edge, the size of Tolvi's picture
-(--floor-picture W H).
+minute to the next, and what moves weighs on both alike: each run's ratio of the two is printed,
+and their median. The floor's file is checked for the frames it wrote too. Its window is at the
+screen's right edge, the size of Tolvi's picture (--floor-picture W H).
 With --flatness, memory, handles and CPU are read each minute and the first minutes compared
 with the last (the floor's CPU too when it is beside).
 Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME [--preview-seconds S]
@@ -196,9 +196,11 @@ def preview_cpu(options, index, linux_pid):
         before, floor_before, started = cpu_seconds(linux_pid), floor.cpu() if floor else 0, time.monotonic()
         time.sleep(options.preview_seconds)  # a span measured, not a wait for a condition
         span = time.monotonic() - started
-        result = {"cpu per second of preview": (cpu_seconds(linux_pid) - before) / span}
+        cpu, floor_cpu = cpu_seconds(linux_pid) - before, floor.cpu() - floor_before if floor else 0
+        result = {"cpu per second of preview": cpu / span}
         if floor:
-            result["floor cpu per second of preview"] = (floor.cpu() - floor_before) / span
+            result["floor cpu per second of preview"] = floor_cpu / span
+            result["cpu of preview against the floor's"] = cpu / floor_cpu
             print(f"  the floor's preview beside it: {floor.finish()}", flush=True)
         return result
     finally:
@@ -247,8 +249,9 @@ def one_run(options, number):
             steps.until_recorded(options.seconds)
         if floor:  # both over the same seconds, from the floor's start to here
             elapsed = time.monotonic() - started
-            cpu = cpu_seconds(linux_pid) - cpu_before
-            result["floor cpu per second of recording"] = (floor.cpu() - floor_before) / elapsed
+            cpu, floor_cpu = cpu_seconds(linux_pid) - cpu_before, floor.cpu() - floor_before
+            result["floor cpu per second of recording"] = floor_cpu / elapsed
+            result["cpu of recording against the floor's"] = cpu / floor_cpu
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
         if not floor:  # from the start of recording to the file closed
