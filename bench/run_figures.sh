@@ -18,15 +18,15 @@
 # Usage: bench/run_figures.sh [recording seconds] [runs] [preview seconds] [format] [recording runs]
 #                             [1280x720 recording seconds]
 #   defaults: 600 s of recording each (about 4 GB a file, Tolvi's and the floor's at once), 5
-#   runs of 5 s of preview, 320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at
-#   1280x720 (about 2.5 GB a file). The free disk they need is checked first. The logs stay in
-#   build/bench-figures.
+#   runs of 30 s of preview (in 5 s one clock tick of a process's CPU account is 8 % of it),
+#   320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at 1280x720 (about 2.5 GB a
+#   file). The free disk they need is checked first. The logs stay in build/bench-figures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/bench_common.sh"
 seconds=${1:-600}
 runs=${2:-5}
-preview=${3:-5}
+preview=${3:-30}
 format=${4:-320x240-rgb24}
 recording_runs=${5:-3}
 large_seconds=${6:-30}
