@@ -539,7 +539,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%-4d %-5s %9.3f %9.3f %9s %9s %9.3f %9.3f %9.3f %9.1f %9.1f %9.1f\n", run,
                     floorFirst ? "floor" : "prog", start, tolvi.figures.startToWindow,
                     Shown(tolvi.figures.startToFrame).c_str(), Shown(floor.figures.startToFrame).c_str(),
-                    tolvi.figures.cpuPerSecond, floor.figures.cpuPerSecond, cpuRatio.back(), tolvi.figures.memory.privateMb, floor.figures.memory.privateMb, tolvi.figures.memory.workingSetMb);
+                    tolvi.figures.cpuPerSecond, floor.figures.cpuPerSecond, cpuRatio.back(),
+                    tolvi.figures.memory.privateMb, floor.figures.memory.privateMb, tolvi.figures.memory.workingSetMb);
         std::fflush(stdout);
     }
 

@@ -187,20 +187,37 @@ def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
     return result
 
 
+class CpuSpan:
+    """Tolvi's CPU, and the floor's beside it when there is one, from Linux's account of their
+    processes, read at the same moments: from the making of this object to figures()."""
+
+    def __init__(self, linux_pid, floor):
+        self.linux_pid, self.floor = linux_pid, floor
+        self.cpu, self.floor_cpu = cpu_seconds(linux_pid), floor.cpu() if floor else 0
+        self.started = time.monotonic()
+
+    def figures(self, what):
+        """The CPU per second of what (preview, recording) for each, and Tolvi's against the floor's."""
+        span = time.monotonic() - self.started
+        cpu = cpu_seconds(self.linux_pid) - self.cpu
+        result = {f"cpu per second of {what}": cpu / span}
+        if self.floor:
+            floor_cpu = self.floor.cpu() - self.floor_cpu
+            result |= {f"floor cpu per second of {what}": floor_cpu / span,
+                       f"cpu of {what} against the floor's": cpu / floor_cpu}
+        return result
+
+
 def preview_cpu(options, index, linux_pid):
     """The CPU per second of Tolvi's preview at the picked format over the preview seconds, and
     the floor's beside it over the same seconds when it is asked for."""
     floor = FloorBeside(options, index, None, options.preview_seconds + FLOOR_MARGIN_SECONDS, "floor-preview") \
         if options.floor_beside else None
     try:
-        before, floor_before, started = cpu_seconds(linux_pid), floor.cpu() if floor else 0, time.monotonic()
+        span = CpuSpan(linux_pid, floor)
         time.sleep(options.preview_seconds)  # a span measured, not a wait for a condition
-        span = time.monotonic() - started
-        cpu, floor_cpu = cpu_seconds(linux_pid) - before, floor.cpu() - floor_before if floor else 0
-        result = {"cpu per second of preview": cpu / span}
+        result = span.figures("preview")
         if floor:
-            result["floor cpu per second of preview"] = floor_cpu / span
-            result["cpu of preview against the floor's"] = cpu / floor_cpu
             print(f"  the floor's preview beside it: {floor.finish()}", flush=True)
         return result
     finally:
@@ -240,7 +257,7 @@ def one_run(options, number):
         steps.record(path)
         if options.floor_beside:  # the floor records the same format from here, a little longer than measured
             floor = FloorBeside(options, index, floor_path, options.seconds + FLOOR_MARGIN_SECONDS, "floor")
-        cpu_before, floor_before, started = cpu_seconds(linux_pid), floor.cpu() if floor else 0, time.monotonic()
+        span = CpuSpan(linux_pid, floor)
         if options.flatness:
             result |= record_sampling_each_minute(steps, linux_pid, options.seconds, floor)
         elif floor:
@@ -248,14 +265,11 @@ def one_run(options, number):
         else:
             steps.until_recorded(options.seconds)
         if floor:  # both over the same seconds, from the floor's start to here
-            elapsed = time.monotonic() - started
-            cpu, floor_cpu = cpu_seconds(linux_pid) - cpu_before, floor.cpu() - floor_before
-            result["floor cpu per second of recording"] = floor_cpu / elapsed
-            result["cpu of recording against the floor's"] = cpu / floor_cpu
+            result |= span.figures("recording")
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
         if not floor:  # from the start of recording to the file closed
-            cpu, elapsed = cpu_seconds(linux_pid) - cpu_before, time.monotonic() - started
+            result |= span.figures("recording")
         steps.close_box()
         steps.exits()
         if floor:
@@ -284,7 +298,6 @@ def one_run(options, number):
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
     return result | {
-        "cpu per second of recording": cpu / elapsed,
         "frames produced": figures_of(figures, "frames produced:"),
         "frames written": figures_of(figures, "frames written:"),
         "frames dropped": figures_of(figures, "frames dropped:"),
