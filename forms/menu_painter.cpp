@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gdi_objects.h"
+
 namespace forms {
 
 namespace {
@@ -28,18 +30,6 @@ bool FontFamilyInstalled(const std::wstring& face) {
     return found;
 }
 
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~SelectedObject() { SelectObject(dc_, old_); }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
 void FillWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
     FillRect(dc, &rect, GetSysColorBrush(colorIndex));
 }
@@ -47,22 +37,6 @@ void FillWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
 void FrameWithSystemColor(HDC dc, const RECT& rect, int colorIndex) {
     FrameRect(dc, &rect, GetSysColorBrush(colorIndex));
 }
-
-// Owns a GDI object; declared before the SelectedObject that selects it, so it is deleted
-// only after it has been deselected.
-class OwnedObject {
-public:
-    explicit OwnedObject(HGDIOBJ object) : object_(object) {}
-    ~OwnedObject() {
-        if (object_) DeleteObject(object_);
-    }
-    OwnedObject(const OwnedObject&) = delete;
-    OwnedObject& operator=(const OwnedObject&) = delete;
-    HGDIOBJ Get() const { return object_; }
-
-private:
-    HGDIOBJ object_;
-};
 
 // A tick in the box, its strokes and pen as wide at every DPI as the box is.
 void DrawCheckMark(HDC dc, const RECT& box, COLORREF color, int dpi) {

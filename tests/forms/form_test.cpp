@@ -247,13 +247,14 @@ TEST_F(FormTest, MenuFromTheNotificationAreaBringsItsWindowForwardAndIsClosedAft
     EXPECT_TRUE(PeekMessageW(&message, form->Handle(), WM_NULL, WM_NULL, PM_REMOVE)) << "WM_NULL posted after the menu";
 }
 
-// Test programs carry the program's manifest: the controls are those of the side-by-side
-// common controls 6, as in Tolvi.exe.
+// Test programs carry the program's manifest, as Tolvi.exe does: the common controls that the
+// save dialog and the error boxes load are those of the side-by-side common controls 6.
 TEST_F(FormTest, ProgramsRunTheCommonControlsSix) {
-    HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
     ASSERT_NE(controls, nullptr);
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(controls, path, MAX_PATH);
+    FreeLibrary(controls);
     std::wstring lower = path;
     CharLowerW(lower.data());
     EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos)

@@ -143,7 +143,7 @@ class Tolvi:
         return self.child("TolviControl")["client"]
 
     def status_rect(self):
-        return self.child("msctls_statusbar32")["client"]
+        return self.child("TolviStatusBar")["client"]
 
     def dialogs(self):
         """The program's dialog boxes on the screen (save dialog, error boxes), front first."""

@@ -1,0 +1,53 @@
+#include "theme_api.h"
+
+#include "loaded_library.h"
+
+namespace forms {
+
+namespace {
+
+// Loaded on the first call and kept for the process's life.
+const LoadedLibrary& UxTheme() {
+    static const LoadedLibrary library(L"uxtheme.dll");
+    return library;
+}
+
+template <class Function>
+Function UxThemeFunction(const char* name) {
+    return UxTheme().Get<Function>(name);
+}
+
+using OpenThemeDataForDpiFunction = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
+
+}  // namespace
+
+bool ThemeData::Open(HWND window, const wchar_t* classList, int dpi) {
+    Close();
+    // Windows 10 1703 and later open the data at a DPI of the caller's choosing.
+    static const auto openForDpi = UxThemeFunction<OpenThemeDataForDpiFunction>("OpenThemeDataForDpi");
+    static const auto open = UxThemeFunction<decltype(&OpenThemeData)>("OpenThemeData");
+    if (openForDpi) {
+        theme_ = openForDpi(window, classList, static_cast<UINT>(dpi));
+    } else if (open) {
+        theme_ = open(window, classList);
+    }
+    return theme_ != nullptr;
+}
+
+void ThemeData::Close() {
+    static const auto close = UxThemeFunction<decltype(&CloseThemeData)>("CloseThemeData");
+    if (theme_ && close) close(theme_);
+    theme_ = nullptr;
+}
+
+bool ThemeData::DrawBackground(HDC dc, int part, int state, const RECT& rect) const {
+    static const auto draw = UxThemeFunction<decltype(&DrawThemeBackground)>("DrawThemeBackground");
+    return theme_ && draw && SUCCEEDED(draw(theme_, dc, part, state, &rect, nullptr));
+}
+
+bool ThemeData::PartSize(HDC dc, int part, int state, SIZE& size) const {
+    static const auto partSize = UxThemeFunction<decltype(&GetThemePartSize)>("GetThemePartSize");
+    return theme_ && partSize && SUCCEEDED(partSize(theme_, dc, part, state, nullptr, TS_DRAW, &size));
+}
+
+}  // namespace forms
