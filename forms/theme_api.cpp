@@ -1,5 +1,6 @@
 #include "theme_api.h"
 
+#include "dpi.h"
 #include "loaded_library.h"
 
 namespace forms {
@@ -23,10 +24,11 @@ using OpenThemeDataForDpiFunction = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
 
 bool ThemeData::Open(HWND window, const wchar_t* classList, int dpi) {
     Close();
-    // Windows 10 1703 and later open the data at a DPI of the caller's choosing.
+    // At the system's DPI the data every window shares; at another, where Windows 10 1703 and
+    // later have it, the data for that DPI.
     static const auto openForDpi = UxThemeFunction<OpenThemeDataForDpiFunction>("OpenThemeDataForDpi");
     static const auto open = UxThemeFunction<decltype(&OpenThemeData)>("OpenThemeData");
-    if (openForDpi) {
+    if (openForDpi && dpi != SystemDpi()) {
         theme_ = openForDpi(window, classList, static_cast<UINT>(dpi));
     } else if (open) {
         theme_ = open(window, classList);

@@ -16,8 +16,9 @@ public:
     ThemeData(const ThemeData&) = delete;
     ThemeData& operator=(const ThemeData&) = delete;
 
-    // Opens the data for classList at dpi (OpenThemeDataForDpi where uxtheme has it, else
-    // OpenThemeData at the system's); closes what was open before. Whether a theme is open.
+    // Opens the data for classList at dpi (at another DPI than the system's through
+    // OpenThemeDataForDpi, where uxtheme has it); closes what was open before. Whether a theme
+    // is open.
     bool Open(HWND window, const wchar_t* classList, int dpi);
     void Close();
     bool IsOpen() const { return theme_ != nullptr; }
