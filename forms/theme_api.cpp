@@ -13,11 +13,6 @@ const LoadedLibrary& UxTheme() {
     return library;
 }
 
-template <class Function>
-Function UxThemeFunction(const char* name) {
-    return UxTheme().Get<Function>(name);
-}
-
 using OpenThemeDataForDpiFunction = HTHEME(WINAPI*)(HWND, LPCWSTR, UINT);
 
 }  // namespace
@@ -26,8 +21,8 @@ bool ThemeData::Open(HWND window, const wchar_t* classList, int dpi) {
     Close();
     // At the system's DPI the data every window shares; at another, where Windows 10 1703 and
     // later have it, the data for that DPI.
-    static const auto openForDpi = UxThemeFunction<OpenThemeDataForDpiFunction>("OpenThemeDataForDpi");
-    static const auto open = UxThemeFunction<decltype(&OpenThemeData)>("OpenThemeData");
+    static const auto openForDpi = UxTheme().Get<OpenThemeDataForDpiFunction>("OpenThemeDataForDpi");
+    static const auto open = UxTheme().Get<decltype(&OpenThemeData)>("OpenThemeData");
     if (openForDpi && dpi != SystemDpi()) {
         theme_ = openForDpi(window, classList, static_cast<UINT>(dpi));
     } else if (open) {
@@ -37,18 +32,18 @@ bool ThemeData::Open(HWND window, const wchar_t* classList, int dpi) {
 }
 
 void ThemeData::Close() {
-    static const auto close = UxThemeFunction<decltype(&CloseThemeData)>("CloseThemeData");
+    static const auto close = UxTheme().Get<decltype(&CloseThemeData)>("CloseThemeData");
     if (theme_ && close) close(theme_);
     theme_ = nullptr;
 }
 
 bool ThemeData::DrawBackground(HDC dc, int part, int state, const RECT& rect) const {
-    static const auto draw = UxThemeFunction<decltype(&DrawThemeBackground)>("DrawThemeBackground");
+    static const auto draw = UxTheme().Get<decltype(&DrawThemeBackground)>("DrawThemeBackground");
     return theme_ && draw && SUCCEEDED(draw(theme_, dc, part, state, &rect, nullptr));
 }
 
 bool ThemeData::PartSize(HDC dc, int part, int state, SIZE& size) const {
-    static const auto partSize = UxThemeFunction<decltype(&GetThemePartSize)>("GetThemePartSize");
+    static const auto partSize = UxTheme().Get<decltype(&GetThemePartSize)>("GetThemePartSize");
     return theme_ && partSize && SUCCEEDED(partSize(theme_, dc, part, state, nullptr, TS_DRAW, &size));
 }
 
