@@ -90,7 +90,6 @@ void TFilterGraph::ReleaseGraph() noexcept {
     control_.Reset();
     builder_.Reset();
     graph_.Reset();
-    for (TGraphComponent* component : components_) component->AfterRelease();
 }
 
 bool TFilterGraph::IsComponentFilter(IBaseFilter* filter) const {
@@ -171,7 +170,6 @@ void TFilterGraph::Detach(TGraphComponent& component) {
         component.BeforeRelease();
         graph_->RemoveFilter(component.filter_.Get());
         component.filter_.Reset();
-        component.AfterRelease();
     }
     component.graph_ = nullptr;
     components_.erase(std::remove(components_.begin(), components_.end(), &component), components_.end());

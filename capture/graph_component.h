@@ -39,8 +39,6 @@ protected:
     virtual ComPtr<IBaseFilter> CreateFilterInstance() = 0;
     // Called while the filter is still in the graph, before it is taken out and released.
     virtual void BeforeRelease() {}
-    // Called after the filter has been released (with the graph, when the graph is released).
-    virtual void AfterRelease() {}
     // Called when the graph is about to run.
     virtual void BeforeRun() {}
 

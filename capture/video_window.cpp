@@ -53,20 +53,18 @@ void TVideoWindow::BeforeRun() {
 }
 
 void TVideoWindow::BeforeRelease() {
-    // Giving the renderer's window back makes it the active window until the renderer is
-    // gone; the owner's top-level window gets the activation back afterwards.
+    // Giving the renderer's window back may make it, hidden, the active window (Wine's
+    // SetParent activates a window that becomes top-level); destroyed with the renderer it
+    // would then hand the activation to whatever window comes next, another program's as
+    // likely as ours. The owner's top-level window takes it back at once, while this thread
+    // still holds the foreground, so the activation never leaves the program.
     const HWND top_level = owner_ ? GetAncestor(owner_, GA_ROOT) : nullptr;
-    top_level_was_active_ = top_level && GetActiveWindow() == top_level ? top_level : nullptr;
+    const bool top_level_was_active = top_level && GetActiveWindow() == top_level;
     if (IVideoWindow* window = VideoWindow()) {
         window->put_Visible(OAFALSE);
         window->put_Owner(0);
     }
-}
-
-void TVideoWindow::AfterRelease() {
-    const HWND top_level = top_level_was_active_;
-    top_level_was_active_ = nullptr;
-    if (top_level && IsWindow(top_level) && GetActiveWindow() != top_level) SetActiveWindow(top_level);
+    if (top_level_was_active && GetActiveWindow() != top_level) SetActiveWindow(top_level);
 }
 
 }  // namespace capture

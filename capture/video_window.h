@@ -25,11 +25,9 @@ protected:
     ComPtr<IBaseFilter> CreateFilterInstance() override;
     void BeforeRun() override;
     void BeforeRelease() override;
-    void AfterRelease() override;
 
 private:
     HWND owner_ = nullptr;
-    HWND top_level_was_active_ = nullptr;
 };
 
 }  // namespace capture

@@ -8,8 +8,10 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/file_output.h"
@@ -68,6 +70,49 @@ private:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     HWND hwnd_;
+};
+
+// Another program's window on the screen: a top-level window of a thread of its own, which
+// the activation could pass to. Notes whether it was ever activated.
+class ForeignWindow {
+public:
+    ForeignWindow() {
+        thread_ = std::thread([this] { Run(); });
+        while (!hwnd_.load()) Sleep(1);
+    }
+    ~ForeignWindow() {
+        PostMessageW(hwnd_.load(), WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    bool WasActivated() const { return activated_.load(); }
+
+private:
+    void Run() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TolviCaptureForeignTest";
+        RegisterClassW(&wc);
+        const HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Beneath",
+                                          WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 80, 80, kWidth, kHeight, nullptr,
+                                          nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        hwnd_ = hwnd;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    }
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<ForeignWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) self->activated_ = true;
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    std::atomic<HWND> hwnd_{nullptr};
+    std::atomic<bool> activated_{false};
+    std::thread thread_;
 };
 
 // The components as a program's window holds them: the video window attached first, then
@@ -226,14 +271,18 @@ TEST(FilterGraph, PreviewShowsTheMovingPictureInTheOwnerFollowsItsSizeAndPassesC
     PumpFor(200);
     EXPECT_EQ(g.window.presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
 
-    // Teardown: the window is given back and the owner, active before, is active after.
-    SetActiveWindow(g.window.hwnd());
-    ASSERT_EQ(GetActiveWindow(), g.window.hwnd());
+    // Teardown: the window is given back, and the owner, in front before, stays in front:
+    // the activation never passes to another program's window on the way.
+    const ForeignWindow beneath;
+    SetForegroundWindow(g.window.hwnd());
+    PumpFor(100);
+    ASSERT_EQ(GetForegroundWindow(), g.window.hwnd());
     g.graph.Stop();
     g.graph.SetActive(false);
     PumpFor(200);
     EXPECT_FALSE(g.RendererWindow()) << "the renderer's window is still inside the owner";
-    EXPECT_EQ(GetActiveWindow(), g.window.hwnd());
+    EXPECT_FALSE(beneath.WasActivated()) << "another program's window was activated while the renderer was released";
+    EXPECT_EQ(GetForegroundWindow(), g.window.hwnd());
 }
 
 TEST(FilterGraph, ClearTakesOutWhatWasBuiltAndKeepsTheComponentsForTheNextBuild) {

@@ -103,6 +103,7 @@ SCENARIOS = {
             ("record", "first.avi"),
             ("until_recorded", 3),
             ("menu", "Video", 1),
+            ("stays_in_front",),
             ("menu", "Video Formats", 2),
             ("menu", "File", "Start"),
             ("picture_moves",),

@@ -1,8 +1,9 @@
 // What the end-to-end driver reads of the program from outside its process, as any other
 // Windows program could: top-level windows (class, title, styles, alpha, geometry, owner, the
-// texts of a dialog's static controls, in z-order, and which one is in the foreground), the child windows of one, the
-// window under a point, and the resource counts and memory of a process. It also posts a message to a window, as the
-// shell does for a notification icon's callback.
+// texts of a dialog's static controls, in z-order, and which one is in the foreground), the
+// child windows of one, the window under a point, every window of a process, and the resource
+// counts and memory of a process. It also posts a message to a window, as the shell does for
+// a notification icon's callback.
 //
 // Usage (prints the line "window_probe <command>", then JSON: one object or array; exit code
 // 0 when it answered):
@@ -10,6 +11,7 @@
 //   window_probe children <hwnd>              child windows of one
 //   window_probe at <x> <y>                   the window under a screen point
 //   window_probe process <pid>                handles, GDI and USER objects, memory
+//   window_probe windows_of <pid>             every window of a process, hidden ones too
 //   window_probe names <pid> <type>           the names of its handles of a type ("Key")
 //   window_probe post <hwnd> <msg> <wparam> <lparam>
 //   window_probe serve                        the questions above from standard input, one a
@@ -202,6 +204,24 @@ DWORD WindowsOf(DWORD processId) {
     return windows;
 }
 
+// The process's windows, top-level and child, hidden ones too, front first.
+int ListWindowsOf(DWORD processId) {
+    std::string out = "[";
+    for (HWND topLevel : TopLevelWindows()) {
+        std::vector<HWND> family{topLevel};
+        const std::vector<HWND> children = ChildWindows(topLevel);
+        family.insert(family.end(), children.begin(), children.end());
+        for (HWND window : family) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != processId) continue;
+            out += Join(out.size() > 1 ? ",\n" : "", "{", Describe(window), ",\"parent\":", Handle(GetParent(window)), "}");
+        }
+    }
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
 int ProcessFigures(DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, processId);
     if (!process) {
@@ -237,9 +257,8 @@ int HandleNamesOf(DWORD processId, const std::wstring& type) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | names <pid> <type> | "
-                 "post <hwnd> <msg> "
-                 "<wparam> <lparam>\n");
+                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | windows_of <pid> | "
+                 "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam>\n");
     return 2;
 }
 
@@ -255,6 +274,7 @@ int Answer(const std::vector<std::wstring>& args) {
     if (command == L"children" && count == 2) return ListChildren(ParseHandle(args[1].c_str()));
     if (command == L"at" && count == 3) return WindowAt(_wtoi(args[1].c_str()), _wtoi(args[2].c_str()));
     if (command == L"process" && count == 2) return ProcessFigures(static_cast<DWORD>(_wtoi(args[1].c_str())));
+    if (command == L"windows_of" && count == 2) return ListWindowsOf(static_cast<DWORD>(_wtoi(args[1].c_str())));
     if (command == L"names" && count == 3) return HandleNamesOf(static_cast<DWORD>(_wtoi(args[1].c_str())), args[2]);
     if (command == L"post" && count == 5) {
         const BOOL posted =

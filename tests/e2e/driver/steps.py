@@ -84,6 +84,7 @@ class Steps(DesktopSteps):
         self.helpers = []
         self.recording_since = None
         self.rounds = 0
+        self.renderer_class = None  # the class of the window the picture is drawn in
 
     def file(self, name):
         return name if os.path.isabs(name) else os.path.join(self.work_dir, name)
@@ -312,7 +313,23 @@ class Steps(DesktopSteps):
 
     def picture_moves(self):
         self.tolvi.picture_moves(timeout=15)
+        self.renderer_class = self.tolvi.picture_window_class() or self.renderer_class
         ok(f"the picture moves (frame {self.tolvi.frame_number()} on the screen)")
+
+    def stays_in_front(self):
+        """After a command that ends the preview (a camera picked): once the window the picture
+        was drawn in is gone from the program, the program's window is still the foreground
+        window; the activation has not passed to another program's window on the way. The
+        driver gives no focus here: a user who picked from the menu has not clicked since."""
+        if not self.renderer_class:
+            raise DriverError("stays_in_front needs the picture seen moving before (its window's class)")
+        pid = self.tolvi.pid
+        wait_until(lambda: not any(w["class"] == self.renderer_class for w in self.tolvi.probe.windows_of(pid)), 10,
+                   f"the picture's window ({self.renderer_class}) to be gone")
+        front = next((w for w in self.tolvi.probe.top_level() if w["foreground"]), None)
+        expect(front is not None and front["hwnd"] == self.tolvi.main()["hwnd"],
+               f"the program's window is still in front (the foreground window is "
+               f"{front and (front['class'], front['title'])})")
 
     def picture_reads(self, mirrored):
         """The camera's frame number on the screen, read left to right (or right to left for a

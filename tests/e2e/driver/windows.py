@@ -151,6 +151,10 @@ class Probe:
     def process(self, pid):
         return self._run("process", pid)
 
+    def windows_of(self, pid):
+        """Every window of a process, top-level and child, hidden ones too, front first."""
+        return self._run("windows_of", pid)
+
     def handle_names(self, pid, kind):
         """{name: count} of the process's handles of one type (a registry key's path...)."""
         return self._run("names", pid, kind)
