@@ -78,8 +78,8 @@ SCENARIOS = {
             ("no_error_box",),
         ],
     },
-    # Ten seconds with sound, then Stop Capture Avi: the whole file decodes, picture and tone
-    # present, both about ten seconds long.
+    # Ten seconds with sound, then Stop Capture Avi: the window stays in front, the whole file
+    # decodes, picture and tone present, both about ten seconds long.
     "record-with-sound": {
         "steps": started() + [
             ("menu", "Audio", 1),
@@ -89,14 +89,16 @@ SCENARIOS = {
             ("screenshot", "recording"),
             ("until_recorded", 10),
             ("menu", "File", "Stop Capture Avi"),
+            ("stays_in_front",),
             ("status_lacks", "Capture"),
             ("picture_moves",),
             ("file_ok", "ten-seconds.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync",
              "--min-duration", "9.5", "--duration", "10.5", "--duration-tolerance", "1"),
         ],
     },
-    # A camera picked while recording ends the first file; the format picked then is the
-    # second file's; a format picked while recording waits for the next start.
+    # A camera picked while recording ends the first file and leaves the window in front; the
+    # format picked then is the second file's; a format picked while recording waits for the
+    # next start.
     "switch-while-recording": {
         "steps": started("two-cameras-one-mic") + [
             ("menu", "Audio", 1),

@@ -84,7 +84,7 @@ class Steps(DesktopSteps):
         self.helpers = []
         self.recording_since = None
         self.rounds = 0
-        self.renderer_class = None  # the class of the window the picture is drawn in
+        self.picture_window_at_pick = None  # the window the picture was drawn in at the last menu pick
 
     def file(self, name):
         return name if os.path.isabs(name) else os.path.join(self.work_dir, name)
@@ -154,6 +154,7 @@ class Steps(DesktopSteps):
     # --- input -------------------------------------------------------------------------------
 
     def menu(self, top, item):
+        self.picture_window_at_pick = self.tolvi.picture_window()
         self.tolvi.menu(top, item)
         ok(f"picked {top} > {item}")
 
@@ -313,19 +314,20 @@ class Steps(DesktopSteps):
 
     def picture_moves(self):
         self.tolvi.picture_moves(timeout=15)
-        self.renderer_class = self.tolvi.picture_window_class() or self.renderer_class
         ok(f"the picture moves (frame {self.tolvi.frame_number()} on the screen)")
 
     def stays_in_front(self):
-        """After a command that ends the preview (a camera picked): once the window the picture
-        was drawn in is gone from the program, the program's window is still the foreground
-        window; the activation has not passed to another program's window on the way. The
-        driver gives no focus here: a user who picked from the menu has not clicked since."""
-        if not self.renderer_class:
-            raise DriverError("stays_in_front needs the picture seen moving before (its window's class)")
+        """After a command that ends the preview (a camera picked, Stop Capture Avi): once the
+        window the picture was drawn in is gone from the program, the program's window is still
+        the foreground window; the activation has not passed to another program's window on
+        the way. The driver gives no focus here: a user who picked from the menu has not
+        clicked since."""
+        gone = self.picture_window_at_pick
+        if not gone:
+            raise DriverError("stays_in_front follows a menu pick made while the picture was shown")
         pid = self.tolvi.pid
-        wait_until(lambda: not any(w["class"] == self.renderer_class for w in self.tolvi.probe.windows_of(pid)), 10,
-                   f"the picture's window ({self.renderer_class}) to be gone")
+        wait_until(lambda: not any(w["hwnd"] == gone for w in self.tolvi.probe.windows_of(pid)), 10,
+                   f"the window the picture was drawn in ({gone}) to be gone")
         front = next((w for w in self.tolvi.probe.top_level() if w["foreground"]), None)
         expect(front is not None and front["hwnd"] == self.tolvi.main()["hwnd"],
                f"the program's window is still in front (the foreground window is "

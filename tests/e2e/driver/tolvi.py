@@ -314,12 +314,12 @@ class Tolvi:
         wait_until(lambda: (self.frame_number() or 0) > first, timeout, "the picture to move")
         return True
 
-    def picture_window_class(self):
-        """The class of the window the picture is drawn in (the renderer's, inside the picture
-        control), or None while there is none."""
+    def picture_window(self):
+        """The window the picture is drawn in (the renderer's, inside the picture control), or
+        None while there is none."""
         picture = self.child("TolviControl")
         inside = [w for w in self.probe.children(picture["hwnd"]) if w["parent"] == picture["hwnd"]]
-        return inside[0]["class"] if inside else None
+        return inside[0]["hwnd"] if inside else None
 
     def status_text(self):
         return desktop.read_text(self.status_rect())
