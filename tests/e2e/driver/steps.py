@@ -503,23 +503,39 @@ class Steps(DesktopSteps):
         the picture's, in the standard view the whole window's. Where the outline cuts a corner,
         the pointer finds another window there and the screen shows what was beneath before the
         program started; the middle is the program's, and the picture moves there."""
-        main = self.tolvi.main()
-        compact = not (main["style"] & WS_CAPTION)
-        left, top, right, bottom = self.tolvi.picture_rect() if compact else main["rect"]
-        middle = ((left + right) // 2, (top + bottom) // 2)
-
-        def ours(x, y):
-            under = self.tolvi.probe.window_at(x, y)
-            return under.get("root") == main["hwnd"]
         cut = kind != "rectangle"
-        corners = [(left + 2, top + 2), (right - 3, top + 2), (left + 2, bottom - 3), (right - 3, bottom - 3)]
-        expect(ours(*middle), f"the window under the middle {middle} is Tolvi's")
-        for x, y in corners:
-            expect(ours(x, y) != cut, f"the window under the corner ({x}, {y}) is {'not ' if cut else ''}Tolvi's")
-        if kind == "circle" and compact and right - left > bottom - top + 20:
-            expect(not ours(left + 2, middle[1]), "beside the circle the pointer finds another window")
-        if kind == "rounded" or not compact:
-            expect(ours(middle[0], top + 2) and ours(left + 2, middle[1]), "the edges between the corners are Tolvi's")
+
+        def outline():
+            """One reading of the outline: the view, the outlined area, its middle and corners,
+            and [(holds, check)]."""
+            main = self.tolvi.main()
+            compact = not (main["style"] & WS_CAPTION)
+            left, top, right, bottom = self.tolvi.picture_rect() if compact else main["rect"]
+            middle = ((left + right) // 2, (top + bottom) // 2)
+
+            def ours(x, y):
+                return self.tolvi.probe.window_at(x, y).get("root") == main["hwnd"]
+            corners = [(left + 2, top + 2), (right - 3, top + 2), (left + 2, bottom - 3), (right - 3, bottom - 3)]
+            checks = [(ours(*middle), f"the window under the middle {middle} is Tolvi's")]
+            checks += [(ours(x, y) != cut, f"the window under the corner ({x}, {y}) is {'not ' if cut else ''}Tolvi's")
+                       for x, y in corners]
+            if kind == "circle" and compact and right - left > bottom - top + 20:
+                checks.append((not ours(left + 2, middle[1]), "beside the circle the pointer finds another window"))
+            if kind == "rounded" or not compact:
+                checks.append((ours(middle[0], top + 2) and ours(left + 2, middle[1]),
+                               "the edges between the corners are Tolvi's"))
+            return compact, (left, top, right, bottom), middle, corners, checks
+
+        # A view switch sets the outline last, after the styles, the bars and the size: the
+        # outline is read until it holds (or the time is up), and then each check is said.
+        end = time.monotonic() + 5
+        while True:
+            compact, (left, top, right, bottom), middle, corners, checks = outline()
+            if all(holds for holds, _ in checks) or time.monotonic() > end:
+                break
+            time.sleep(0.25)
+        for holds, check in checks:
+            expect(holds, check)
         if cut:
             # The corners on the screen are what was there before the program started.
             def corners_show_beneath():
