@@ -244,7 +244,10 @@ class Tolvi:
         try:
             return wait_until(self.open_popups, 4, what)
         except DriverError:
-            print("note: the first right click on the tray icon opened no menu; clicking again", flush=True)
+            shot = os.path.join(self.work_dir, "shots", "tray-click-without-menu.png")
+            desktop.save_screenshot(shot)
+            print(f"note: the first right click on the tray icon opened no menu (screen: {shot}); clicking again",
+                  flush=True)
             desktop.xdotool("click", 3)
             return wait_until(self.open_popups, 5, what + " after a second right click")
 
