@@ -170,6 +170,7 @@ class Steps(DesktopSteps):
         position = self.tolvi.tray_icon_position()
         if not position:
             raise DriverError("no system tray on the screen")
+        self.tolvi.focus_tray()
         desktop.move_mouse(*position)
         desktop.xdotool("click", "--repeat", 2, "--delay", 80, 1)
         ok("double click on the tray icon")

@@ -9,6 +9,7 @@ from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_pa
 
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
+TRAY_CLASS = "__winex11_standalone_tray"  # Wine's system tray window
 WM_RBUTTONUP = 0x0205
 WS_DISABLED = 0x08000000
 
@@ -233,23 +234,32 @@ class Tolvi:
         self.wait_menus_closed(" > ".join(path))
 
     def right_click_for_menu(self, x, y, what, on_tray_icon=False):
-        """A right click at (x, y) that must open a menu; answers the open popups. Only on the
-        tray icon is it tried once more, logged: Wine's tray now and then shows the icon's tip
-        for the first click on it and opens no menu. Anywhere else a click that opens no menu
-        fails."""
+        """A right click at (x, y) that must open a menu; answers the open popups. A click that
+        opens no menu fails. On the tray icon the tray is given the focus first (see
+        focus_tray)."""
+        if on_tray_icon:
+            self.focus_tray()
         desktop.move_mouse(x, y)
         desktop.xdotool("click", 3)
-        if not on_tray_icon:
-            return wait_until(self.open_popups, 5, what)
-        try:
-            return wait_until(self.open_popups, 4, what)
-        except DriverError:
-            shot = os.path.join(self.work_dir, "shots", "tray-click-without-menu.png")
-            desktop.save_screenshot(shot)
-            print(f"note: the first right click on the tray icon opened no menu (screen: {shot}); clicking again",
-                  flush=True)
-            desktop.xdotool("click", 3)
-            return wait_until(self.open_popups, 5, what + " after a second right click")
+        return wait_until(self.open_popups, 5, what)
+
+    def focus_tray(self):
+        """Brings Wine's tray window to the front with a click on its empty end, and waits
+        until it is the foreground window and has the X focus, so that the click on the icon
+        that follows activates nothing. Otherwise the icon's click activates the tray, and
+        Wine's request for the X focus that goes with it, sent when the tray's process gets to
+        it, could reach the X server after the program had brought itself to the front for the
+        icon's callback: the focus back on the tray, the program's menu just opened closed."""
+        tray = next((w for w in self.probe.top_level() if w["class"] == TRAY_CLASS), None)
+        if not tray:
+            raise DriverError("no system tray on the screen")
+        xids = desktop.x_windows_named("^" + re.escape(tray["title"]) + "$")
+        left, top, right, bottom = tray["client"]
+        desktop.move_mouse(right - 8, (top + bottom) // 2)  # the icons are laid out from the left
+        desktop.xdotool("click", 1)
+        wait_until(lambda: desktop.focused_x_window() in xids and any(
+            w["hwnd"] == tray["hwnd"] and w["foreground"] for w in self.probe.top_level()), 5,
+            "the tray's window to be in front with the X focus after a click on it")
 
     def context_menu(self, *path):
         """Right click on the picture, then the items of the path by the arrow keys. A click
@@ -263,7 +273,7 @@ class Tolvi:
     def tray_icon_position(self):
         """Where Wine's system tray shows the program's icon (the first icon of the tray)."""
         for window in self.probe.top_level():
-            if window["class"] == "__winex11_standalone_tray":
+            if window["class"] == TRAY_CLASS:
                 left, top, _, _ = window["client"]
                 return left + 8, top + 8
         return None
