@@ -170,11 +170,11 @@ int ListTopLevel() {
     return 0;
 }
 
-int ListChildren(HWND parent) {
-    const std::vector<HWND> children = ChildWindows(parent);
+// Prints windows as a JSON array, each with its parent.
+int ListWindows(const std::vector<HWND>& windows) {
     std::string out = "[";
-    for (size_t i = 0; i < children.size(); ++i)
-        out += Join(i ? ",\n" : "", "{", Describe(children[i]), ",\"parent\":", Handle(GetParent(children[i])), "}");
+    for (size_t i = 0; i < windows.size(); ++i)
+        out += Join(i ? ",\n" : "", "{", Describe(windows[i]), ",\"parent\":", Handle(GetParent(windows[i])), "}");
     std::printf("%s]\n", out.c_str());
     return 0;
 }
@@ -189,24 +189,10 @@ int WindowAt(int x, int y) {
     return 0;
 }
 
-// The process's windows, top-level and child: the USER objects another process can count.
-DWORD WindowsOf(DWORD processId) {
-    DWORD windows = 0;
-    for (HWND topLevel : TopLevelWindows()) {
-        std::vector<HWND> family = ChildWindows(topLevel);
-        family.push_back(topLevel);
-        for (HWND window : family) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == processId) ++windows;
-        }
-    }
-    return windows;
-}
-
-// The process's windows, top-level and child, hidden ones too, front first.
-int ListWindowsOf(DWORD processId) {
-    std::string out = "[";
+// The process's windows, top-level and child, hidden ones too, front first: the USER objects
+// another process can count.
+std::vector<HWND> WindowsOf(DWORD processId) {
+    std::vector<HWND> windows;
     for (HWND topLevel : TopLevelWindows()) {
         std::vector<HWND> family{topLevel};
         const std::vector<HWND> children = ChildWindows(topLevel);
@@ -214,12 +200,10 @@ int ListWindowsOf(DWORD processId) {
         for (HWND window : family) {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner != processId) continue;
-            out += Join(out.size() > 1 ? ",\n" : "", "{", Describe(window), ",\"parent\":", Handle(GetParent(window)), "}");
+            if (owner == processId) windows.push_back(window);
         }
     }
-    std::printf("%s]\n", out.c_str());
-    return 0;
+    return windows;
 }
 
 int ProcessFigures(DWORD processId) {
@@ -239,7 +223,7 @@ int ProcessFigures(DWORD processId) {
         "{\"running\":%s,\"handles\":%lu,\"gdi\":%lu,\"user\":%lu,\"windows\":%lu,\"private_bytes\":%llu,"
         "\"working_set\":%llu,\"handle_types\":%s}\n",
         running ? "true" : "false", handles, GetGuiResources(process, GR_GDIOBJECTS),
-        GetGuiResources(process, GR_USEROBJECTS), WindowsOf(processId),
+        GetGuiResources(process, GR_USEROBJECTS), static_cast<unsigned long>(WindowsOf(processId).size()),
         static_cast<unsigned long long>(memory.PrivateUsage), static_cast<unsigned long long>(memory.WorkingSetSize),
         HandlesJson(census).c_str());
     CloseHandle(process);
@@ -271,10 +255,11 @@ int Answer(const std::vector<std::wstring>& args) {
     // without it (or a non-zero exit code) for a probe that failed, never for an empty answer.
     std::printf("window_probe %ls\n", command.c_str());
     if (command == L"windows") return ListTopLevel();
-    if (command == L"children" && count == 2) return ListChildren(ParseHandle(args[1].c_str()));
+    if (command == L"children" && count == 2) return ListWindows(ChildWindows(ParseHandle(args[1].c_str())));
     if (command == L"at" && count == 3) return WindowAt(_wtoi(args[1].c_str()), _wtoi(args[2].c_str()));
     if (command == L"process" && count == 2) return ProcessFigures(static_cast<DWORD>(_wtoi(args[1].c_str())));
-    if (command == L"windows_of" && count == 2) return ListWindowsOf(static_cast<DWORD>(_wtoi(args[1].c_str())));
+    if (command == L"windows_of" && count == 2)
+        return ListWindows(WindowsOf(static_cast<DWORD>(_wtoi(args[1].c_str()))));
     if (command == L"names" && count == 3) return HandleNamesOf(static_cast<DWORD>(_wtoi(args[1].c_str())), args[2]);
     if (command == L"post" && count == 5) {
         const BOOL posted =

@@ -255,8 +255,7 @@ class Tolvi:
             raise DriverError("no system tray on the screen")
         xids = desktop.x_windows_named("^" + re.escape(tray["title"]) + "$")
         left, top, right, bottom = tray["client"]
-        desktop.move_mouse(right - 8, (top + bottom) // 2)  # the icons are laid out from the left
-        desktop.xdotool("click", 1)
+        desktop.click(right - 8, (top + bottom) // 2)  # the icons are laid out from the left
         wait_until(lambda: desktop.focused_x_window() in xids and any(
             w["hwnd"] == tray["hwnd"] and w["foreground"] for w in self.probe.top_level()), 5,
             "the tray's window to be in front with the X focus after a click on it")
