@@ -93,8 +93,11 @@ FloorWindow::FloorWindow(int width, int height, const wchar_t* title, bool atRig
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     const int frameWidth = frame.right - frame.left;
     const int left = atRightEdge ? GetSystemMetrics(SM_CXSCREEN) - frameWidth : 20;
-    window_ = CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, left, 20,
-                            frameWidth, frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
+    window_ = CreateWindowW(wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, 20, frameWidth,
+                            frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
+    // Beside the program, the floor leaves the activation where it is: the program, driven from
+    // outside by its menus, keeps the keyboard.
+    ShowWindow(window_, atRightEdge ? SW_SHOWNOACTIVATE : SW_SHOW);
 }
 
 FloorWindow::~FloorWindow() {
