@@ -107,8 +107,12 @@ FloorWindow::~FloorWindow() {
 FloorGraph::~FloorGraph() {
     Stop();
     if (video_) {
+        // Under Wine giving the renderer's window back makes it the foreground window; the
+        // window in front before (Tolvi's, beside which the floor runs) gets it back.
+        const HWND front = GetForegroundWindow();
         video_->put_Visible(OAFALSE);
         video_->put_Owner(0);
+        if (front && GetForegroundWindow() != front) SetForegroundWindow(front);
     }
 }
 
