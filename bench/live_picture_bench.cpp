@@ -393,8 +393,8 @@ HWND FloorsWindow() {
 Preview StartFloor(const RECT& picture) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring arguments =
-        L"--floor " + std::to_wstring(picture.right - picture.left) + L" " + std::to_wstring(picture.bottom - picture.top);
+    const std::wstring arguments = L"--floor " + std::to_wstring(picture.right - picture.left) + L" " +
+                                   std::to_wstring(picture.bottom - picture.top);
     return StartPreview(self, arguments, L"tolvi-timeline-floor.txt", FloorsWindow);
 }
 
@@ -487,8 +487,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::printf("the program's picture, the floor's too: %ld x %ld\n", picture.right, picture.bottom);
-    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win", "prog frm",
-                "floor frm", "prog CPU", "floor CPU", "CPU ratio", "prog priv", "floor priv", "prog WS");
+    std::printf("%-4s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "run", "first", "process", "prog win",
+                "prog frm", "floor frm", "prog CPU", "floor CPU", "CPU ratio", "prog priv", "floor priv", "prog WS");
     // In each run each is first started alone on the screen and closed once its picture is seen
     // (the floor first in odd runs, the program first in even ones): a start beside another
     // preview shares the X server with its 30 pictures a second. Then both are started again

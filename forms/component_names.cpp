@@ -7,8 +7,7 @@ namespace forms {
 void ComponentNames::Add(const std::wstring& name, const void* component) {
     if (name.empty()) return;
     auto [entry, added] = names_.emplace(name, component);
-    if (!added && entry->second != component)
-        throw Error(L"A component named " + name + L" already exists");
+    if (!added && entry->second != component) throw Error(L"A component named " + name + L" already exists");
 }
 
 void ComponentNames::Remove(const std::wstring& name, const void* component) {

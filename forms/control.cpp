@@ -50,8 +50,8 @@ Control::Control(Form& form, std::wstring name, const wchar_t* windowClass, DWOR
     // Every control, of whichever class, passes its messages through this object first.
     SetPropW(window_, kControlProperty, this);
     SetPropW(window_, kOriginalProcProperty,
-             reinterpret_cast<HANDLE>(SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                                                        reinterpret_cast<LONG_PTR>(&Control::WindowProc))));
+             reinterpret_cast<HANDLE>(
+                 SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::WindowProc))));
     brush_ = CreateSolidBrush(color_);
     form.AddControl(*this);
 }
@@ -77,9 +77,7 @@ void Control::SetVisible(bool visible) {
     form_.Realign();
 }
 
-bool Control::Visible() const {
-    return window_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool Control::Visible() const { return window_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Control::SetBounds(int left, int top, int width, int height) {
     MoveWindow(window_, left, top, width, height, TRUE);
@@ -100,54 +98,54 @@ void Control::SetColor(COLORREF color) {
 
 bool Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
-    case WM_ERASEBKGND: {
-        wchar_t className[32] = {};
-        GetClassNameW(window_, className, 32);
-        if (lstrcmpW(className, kControlClass) != 0) return false;
-        RECT client{};
-        GetClientRect(window_, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
-        result = 1;
-        return true;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (OnMouseDown) {
-            const MouseButton button = message == WM_RBUTTONDOWN   ? MouseButton::Right
-                                       : message == WM_MBUTTONDOWN ? MouseButton::Middle
-                                                                   : MouseButton::Left;
-            OnMouseDown(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        }
-        return false;
-    case WM_SIZE:
-        if (OnResize) OnResize(LOWORD(lParam), HIWORD(lParam));
-        return false;
-    case WM_KEYUP:
-        // The Menu key, released: a context menu from the keyboard, as Windows' default
-        // handling asks for (Wine's does not). A video renderer's window passes its keys here.
-        if (wParam == VK_APPS && PopupMenu) {
-            SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
-            result = 0;
+        case WM_ERASEBKGND: {
+            wchar_t className[32] = {};
+            GetClassNameW(window_, className, 32);
+            if (lstrcmpW(className, kControlClass) != 0) return false;
+            RECT client{};
+            GetClientRect(window_, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush_);
+            result = 1;
             return true;
         }
-        return false;
-    case WM_CONTEXTMENU:
-        if (PopupMenu) {
-            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (at.x == -1 && at.y == -1) {  // from the keyboard: at the control's corner
-                at = {0, 0};
-                ClientToScreen(window_, &at);
-                at = KeptInsideWorkArea(at, window_);
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (OnMouseDown) {
+                const MouseButton button = message == WM_RBUTTONDOWN   ? MouseButton::Right
+                                           : message == WM_MBUTTONDOWN ? MouseButton::Middle
+                                                                       : MouseButton::Left;
+                OnMouseDown(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             }
-            PopupMenu->Popup(at.x, at.y);
-            result = 0;
-            return true;
-        }
-        return false;
-    default:
-        return false;
+            return false;
+        case WM_SIZE:
+            if (OnResize) OnResize(LOWORD(lParam), HIWORD(lParam));
+            return false;
+        case WM_KEYUP:
+            // The Menu key, released: a context menu from the keyboard, as Windows' default
+            // handling asks for (Wine's does not). A video renderer's window passes its keys here.
+            if (wParam == VK_APPS && PopupMenu) {
+                SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_CONTEXTMENU:
+            if (PopupMenu) {
+                POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                if (at.x == -1 && at.y == -1) {  // from the keyboard: at the control's corner
+                    at = {0, 0};
+                    ClientToScreen(window_, &at);
+                    at = KeptInsideWorkArea(at, window_);
+                }
+                PopupMenu->Popup(at.x, at.y);
+                result = 0;
+                return true;
+            }
+            return false;
+        default:
+            return false;
     }
 }
 

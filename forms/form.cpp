@@ -47,9 +47,9 @@ LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
     RegisterWindowClass();
-    window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, clientWidth, clientHeight,
-                              Application::Instance().Handle(), nullptr, GetModuleHandleW(nullptr), this);
+    window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                              CW_USEDEFAULT, clientWidth, clientHeight, Application::Instance().Handle(), nullptr,
+                              GetModuleHandleW(nullptr), this);
     dpi_ = DpiOfWindow(window_);
     SetClientSize(Scaled(clientWidth), Scaled(clientHeight));
 }
@@ -243,71 +243,71 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (MessageResult result = run(Message{message, wParam, lParam})) return result;
     }
     switch (message) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && lParam == 0) {
-            if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0 && lParam == 0) {
+                if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
+                return 0;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1 && keyboardMenuControl_ &&
+                keyboardMenuControl_->Handle()) {
+                SendMessageW(keyboardMenuControl_->Handle(), WM_CONTEXTMENU, wParam, lParam);
+                return 0;
+            }
+            break;
+        case WM_KEYUP:
+            // The Menu key asks for a context menu when it is released, as Windows' default
+            // handling does (Wine's does not).
+            if (wParam == VK_APPS) {
+                SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
+                return 0;
+            }
+            break;
+        case WM_MENUCHAR:
+            // A typed character that matches no & mnemonic of an open menu of ours (owner-drawn
+            // items, captions without one).
+            if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(lParam)))
+                return item->AnswerMenuChar(static_cast<wchar_t>(LOWORD(wParam)));
+            break;
+        case WM_INITMENUPOPUP:
+            if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) {
+                // An item's click handler runs as its submenu opens (it may fill the submenu); an
+                // error it raises is reported and the submenu still shows what it holds.
+                Guarded([item] { item->Click(); });
+                item->UpdateSubmenu();
+            }
             return 0;
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (measure->CtlType == ODT_MENU && painter_) {
+                painter_->Measure(*measure, dpi_);
+                return TRUE;
+            }
+            break;
         }
-        break;
-    case WM_CONTEXTMENU:
-        if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1 && keyboardMenuControl_ &&
-            keyboardMenuControl_->Handle()) {
-            SendMessageW(keyboardMenuControl_->Handle(), WM_CONTEXTMENU, wParam, lParam);
+        case WM_DRAWITEM: {
+            auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (draw->CtlType == ODT_MENU && painter_) {
+                painter_->Draw(*draw, dpi_);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_SIZE:
+            Realign();
             return 0;
-        }
-        break;
-    case WM_KEYUP:
-        // The Menu key asks for a context menu when it is released, as Windows' default
-        // handling does (Wine's does not).
-        if (wParam == VK_APPS) {
-            SendMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(-1, -1));
+        case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
+            ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return 0;
-        }
-        break;
-    case WM_MENUCHAR:
-        // A typed character that matches no & mnemonic of an open menu of ours (owner-drawn
-        // items, captions without one).
-        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(lParam)))
-            return item->AnswerMenuChar(static_cast<wchar_t>(LOWORD(wParam)));
-        break;
-    case WM_INITMENUPOPUP:
-        if (MenuItem* item = MenuItem::FromSubmenu(reinterpret_cast<HMENU>(wParam))) {
-            // An item's click handler runs as its submenu opens (it may fill the submenu); an
-            // error it raises is reported and the submenu still shows what it holds.
-            Guarded([item] { item->Click(); });
-            item->UpdateSubmenu();
-        }
-        return 0;
-    case WM_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (measure->CtlType == ODT_MENU && painter_) {
-            painter_->Measure(*measure, dpi_);
-            return TRUE;
-        }
-        break;
-    }
-    case WM_DRAWITEM: {
-        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (draw->CtlType == ODT_MENU && painter_) {
-            painter_->Draw(*draw, dpi_);
-            return TRUE;
-        }
-        break;
-    }
-    case WM_SIZE:
-        Realign();
-        return 0;
-    case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
-        ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    case WM_SHOWWINDOW:
-        if (wParam) Realign();
-        break;
-    case WM_CLOSE:
-        Close();
-        return 0;
-    default:
-        break;
+        case WM_SHOWWINDOW:
+            if (wParam) Realign();
+            break;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            break;
     }
     return std::nullopt;
 }

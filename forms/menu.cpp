@@ -2,8 +2,7 @@
 
 namespace forms {
 
-Menu::Menu(std::wstring name, Kind kind, ComponentNames& names)
-    : kind_(kind), names_(names), root_(std::move(name)) {
+Menu::Menu(std::wstring name, Kind kind, ComponentNames& names) : kind_(kind), names_(names), root_(std::move(name)) {
     if (kind_ == Kind::Bar) root_.MakeMenuBarRoot();
     names_.Add(root_.Name(), &root_);
     root_.SetTreeOwner(this);
@@ -24,7 +23,8 @@ HMENU Menu::Handle() {
 }
 
 void Menu::SetWindow(HWND window) {
-    if (kind_ == Kind::Bar && window_ && window_ != window && IsWindow(window_) && GetMenu(window_) == root_.SubmenuHandle())
+    if (kind_ == Kind::Bar && window_ && window_ != window && IsWindow(window_) &&
+        GetMenu(window_) == root_.SubmenuHandle())
         SetMenu(window_, nullptr);
     window_ = window;
     if (kind_ == Kind::Bar && window_) SetMenu(window_, Handle());

@@ -134,42 +134,42 @@ void StatusBar::Paint(HDC dc) {
 
 bool StatusBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
-    case WM_ERASEBKGND:  // the whole client area is painted below
-        result = 1;
-        return true;
-    case WM_PAINT: {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(Handle(), &paint);
-        Paint(dc);
-        EndPaint(Handle(), &paint);
-        result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        result = 0;
-        return true;
-    case WM_THEMECHANGED:
-        themeChecked_ = false;
-        InvalidateRect(Handle(), nullptr, TRUE);
-        return false;
-    case WM_NCHITTEST:
-        // Over the grip the pointer shows the form's bottom right corner, and a press there
-        // sizes the form (below).
-        if (OnGrip(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))})) {
-            result = HTBOTTOMRIGHT;
+        case WM_ERASEBKGND:  // the whole client area is painted below
+            result = 1;
             return true;
-        }
-        return false;
-    case WM_NCLBUTTONDOWN:
-        if (wParam == HTBOTTOMRIGHT) {
-            SendMessageW(Owner().Handle(), WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, lParam);
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(Handle(), &paint);
+            Paint(dc);
+            EndPaint(Handle(), &paint);
             result = 0;
             return true;
         }
-        return false;
-    default:
-        return Control::HandleMessage(message, wParam, lParam, result);
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wParam));
+            result = 0;
+            return true;
+        case WM_THEMECHANGED:
+            themeChecked_ = false;
+            InvalidateRect(Handle(), nullptr, TRUE);
+            return false;
+        case WM_NCHITTEST:
+            // Over the grip the pointer shows the form's bottom right corner, and a press there
+            // sizes the form (below).
+            if (OnGrip(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))})) {
+                result = HTBOTTOMRIGHT;
+                return true;
+            }
+            return false;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTBOTTOMRIGHT) {
+                SendMessageW(Owner().Handle(), WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, lParam);
+                result = 0;
+                return true;
+            }
+            return false;
+        default:
+            return Control::HandleMessage(message, wParam, lParam, result);
     }
 }
 

@@ -82,8 +82,8 @@ std::vector<std::uint8_t> AviWriter::BuildHeaders() const {
     for (const auto& s : streams_) {
         largest = std::max(largest, s.largest_chunk);
         const double units_per_second = double(s.info.rate) / double(std::max<std::uint32_t>(1, s.info.scale));
-        bytes_per_second += s.info.sample_size != 0 ? units_per_second * s.info.sample_size
-                                                    : units_per_second * s.largest_chunk;
+        bytes_per_second +=
+            s.info.sample_size != 0 ? units_per_second * s.info.sample_size : units_per_second * s.largest_chunk;
     }
     const bool has_index = options_.legacy_index && !legacy_index_lost_;
 
@@ -96,7 +96,7 @@ std::vector<std::uint8_t> AviWriter::BuildHeaders() const {
     b.U32(0);  // padding granularity
     b.U32((has_index ? kHasIndex : 0) | kIsInterleaved | kTrustChunkType);
     b.U32(std::uint32_t(video ? video->first_riff_length : 0));  // frames in the first RIFF
-    b.U32(0);                                                     // initial frames
+    b.U32(0);                                                    // initial frames
     b.U32(std::uint32_t(streams_.size()));
     b.U32(largest == 0 ? 0 : largest + 8);
     b.U32(video ? std::uint32_t(video->info.width) : 0);
@@ -182,8 +182,7 @@ void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> dat
 
     // What this chunk adds to the segment: itself, its standard and idx1 index entries.
     const std::uint64_t chunk_size = 8 + Padded(data.size());
-    const std::uint64_t entry_size =
-        kStandardIndexEntry + (stream.pending.empty() ? kStandardIndexHeader : 0);
+    const std::uint64_t entry_size = kStandardIndexEntry + (stream.pending.empty() ? kStandardIndexHeader : 0);
     const std::uint64_t legacy = HasLegacyIndexRoom() ? 8 + kLegacyIndexEntry * (legacy_index_.size() + 1) : 0;
     const bool segment_has_chunks = end_ > movi_start_ + 12;
     if (segment_has_chunks &&
@@ -217,8 +216,8 @@ void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> dat
     stream.largest_chunk = std::max(stream.largest_chunk, size);
     if (riff_count_ == 1) stream.first_riff_length += units;
     if (HasLegacyIndexRoom()) {
-        legacy_index_.push_back({stream.chunk_id, keyframe ? kKeyframeFlag : 0,
-                                 std::uint32_t(at - (movi_start_ + 8)), size});
+        legacy_index_.push_back(
+            {stream.chunk_id, keyframe ? kKeyframeFlag : 0, std::uint32_t(at - (movi_start_ + 8)), size});
     }
 }
 

@@ -24,8 +24,8 @@ struct StreamInfo {
     std::uint32_t handler = 0;         // strh fccHandler: the video compression, 0 for audio
     std::uint32_t scale = 1;           // time base: `rate / scale` units per second
     std::uint32_t rate = 1;
-    std::uint32_t sample_size = 0;     // bytes per unit (audio block align); 0 for one chunk a unit
-    bool compressed = false;           // video chunks "##dc" rather than "##db"
+    std::uint32_t sample_size = 0;  // bytes per unit (audio block align); 0 for one chunk a unit
+    bool compressed = false;        // video chunks "##dc" rather than "##db"
     std::int16_t width = 0;
     std::int16_t height = 0;
 };

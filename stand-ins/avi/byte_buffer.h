@@ -15,9 +15,18 @@ constexpr std::uint32_t FourCC(const char (&text)[5]) {
 class ByteBuffer {
 public:
     void U8(std::uint8_t v) { bytes_.push_back(v); }
-    void U16(std::uint16_t v) { U8(std::uint8_t(v)); U8(std::uint8_t(v >> 8)); }
-    void U32(std::uint32_t v) { U16(std::uint16_t(v)); U16(std::uint16_t(v >> 16)); }
-    void U64(std::uint64_t v) { U32(std::uint32_t(v)); U32(std::uint32_t(v >> 32)); }
+    void U16(std::uint16_t v) {
+        U8(std::uint8_t(v));
+        U8(std::uint8_t(v >> 8));
+    }
+    void U32(std::uint32_t v) {
+        U16(std::uint16_t(v));
+        U16(std::uint16_t(v >> 16));
+    }
+    void U64(std::uint64_t v) {
+        U32(std::uint32_t(v));
+        U32(std::uint32_t(v >> 32));
+    }
     void I16(std::int16_t v) { U16(std::uint16_t(v)); }
     void Bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
     void Zeros(std::size_t count) { bytes_.resize(bytes_.size() + count, 0); }

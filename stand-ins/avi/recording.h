@@ -15,7 +15,7 @@ namespace tolvi::avi {
 
 struct RecordingStream {
     StreamInfo info;
-    std::int64_t frame_duration = 0;    // video: 100 ns per frame
+    std::int64_t frame_duration = 0;     // video: 100 ns per frame
     std::uint32_t bytes_per_second = 0;  // audio: the format's average byte rate
 };
 
@@ -53,8 +53,8 @@ private:
         // Buffers of chunks already written, kept for the next ones: a recording holds as many
         // as it ever had queued at once, instead of allocating and freeing one per chunk.
         std::vector<std::vector<std::uint8_t>> spare;
-        std::uint64_t queued_bytes = 0;          // sound handed to the interleaver
-        std::uint64_t written_bytes = 0;         // sound written
+        std::uint64_t queued_bytes = 0;   // sound handed to the interleaver
+        std::uint64_t written_bytes = 0;  // sound written
         bool ended = false;
     };
     void Write(std::vector<Packet>& ready);

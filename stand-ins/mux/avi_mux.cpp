@@ -125,7 +125,8 @@ AviMux::~AviMux() = default;
 AviMuxOutput& AviMux::Output() const { return static_cast<AviMuxOutput&>(*PinAt(0)); }
 
 HRESULT AviMux::QueryExtraInterface(REFIID riid, void** ppv) {
-    if (riid == IID_IConfigInterleaving) return filterkit::ReturnInterface(static_cast<IConfigInterleaving*>(this), ppv);
+    if (riid == IID_IConfigInterleaving)
+        return filterkit::ReturnInterface(static_cast<IConfigInterleaving*>(this), ppv);
     if (riid == IID_IConfigAviMux) return filterkit::ReturnInterface(static_cast<IConfigAviMux*>(this), ppv);
     if (riid == IID_IMediaSeeking) return filterkit::ReturnInterface(static_cast<IMediaSeeking*>(this), ppv);
     return Filter::QueryExtraInterface(riid, ppv);

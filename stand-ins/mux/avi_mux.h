@@ -66,10 +66,7 @@ private:
     StreamControl control_;
 };
 
-class AviMux : public filterkit::Filter,
-               public IConfigInterleaving,
-               public IConfigAviMux,
-               public IMediaSeeking {
+class AviMux : public filterkit::Filter, public IConfigInterleaving, public IConfigAviMux, public IMediaSeeking {
 public:
     AviMux();
     ~AviMux() override;

@@ -91,7 +91,7 @@ private:
     bool reported_ = false;
     HRESULT open_result_ = S_OK;
     std::mutex complete_lock_;
-    bool at_end_ = false;        // end of stream reached the pin
+    bool at_end_ = false;  // end of stream reached the pin
     bool complete_sent_ = false;
 };
 

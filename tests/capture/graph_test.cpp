@@ -96,9 +96,9 @@ private:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"TolviCaptureForeignTest";
         RegisterClassW(&wc);
-        const HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Beneath",
-                                          WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 80, 80, kWidth, kHeight, nullptr,
-                                          nullptr, wc.hInstance, nullptr);
+        const HWND hwnd =
+            CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Beneath", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 80,
+                            80, kWidth, kHeight, nullptr, nullptr, wc.hInstance, nullptr);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         hwnd_ = hwnd;
         MSG msg;

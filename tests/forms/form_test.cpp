@@ -257,8 +257,7 @@ TEST_F(FormTest, ProgramsRunTheCommonControlsSix) {
     FreeLibrary(controls);
     std::wstring lower = path;
     CharLowerW(lower.data());
-    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos)
-        << Utf8(path);
+    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos) << Utf8(path);
 }
 
 }  // namespace

@@ -118,11 +118,26 @@ TEST(CaptureRecording, TenSecondsOfPictureAndSoundReadWhole) {
     if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs ffprobe, a Linux program, through Wine";
     const double fps = 10'000'000.0 / double(video.AvgTimePerFrame);
     const auto result = CheckAvi(
-        path, {"--video", std::to_string(video.bmiHeader.biWidth) + "x" + std::to_string(std::abs(video.bmiHeader.biHeight)),
-               "--fps", std::to_string(int(fps + 0.5)), "--frame-numbers", "--duration", "10",
-               "--duration-tolerance", "1.0", "--audio-rate", std::to_string(sound.nSamplesPerSec),
-               "--audio-channels", std::to_string(sound.nChannels), "--audio-bits", std::to_string(sound.wBitsPerSample),
-               "--audio-duration", "10", "--sync", "--tone", "1000"});
+        path, {"--video",
+               std::to_string(video.bmiHeader.biWidth) + "x" + std::to_string(std::abs(video.bmiHeader.biHeight)),
+               "--fps",
+               std::to_string(int(fps + 0.5)),
+               "--frame-numbers",
+               "--duration",
+               "10",
+               "--duration-tolerance",
+               "1.0",
+               "--audio-rate",
+               std::to_string(sound.nSamplesPerSec),
+               "--audio-channels",
+               std::to_string(sound.nChannels),
+               "--audio-bits",
+               std::to_string(sound.wBitsPerSample),
+               "--audio-duration",
+               "10",
+               "--sync",
+               "--tone",
+               "1000"});
     ASSERT_TRUE(result.ran) << "the checker did not run";
     EXPECT_EQ(result.exit_code, 0) << result.output;
     std::printf("%s", result.output.c_str());

@@ -214,9 +214,9 @@ TEST(StandInFilters, RecordsPictureAndSound) {
         EXPECT_EQ(position, 20'000'000);
         for (const auto& [code, param] : g.Events()) EXPECT_NE(code, EC_ERRORABORT) << std::hex << param;
     }
-    ExpectAviPasses(path, {"--video", "32x24", "--fps", "30", "--pix-fmt", "bgr24", "--byte-numbers", "0-59",
-                           "--audio-codec", "pcm_s16le", "--audio-rate", "44100", "--audio-channels", "2",
-                           "--audio-samples", "88200"});
+    ExpectAviPasses(path,
+                    {"--video", "32x24", "--fps", "30", "--pix-fmt", "bgr24", "--byte-numbers", "0-59", "--audio-codec",
+                     "pcm_s16le", "--audio-rate", "44100", "--audio-channels", "2", "--audio-samples", "88200"});
 }
 
 // Sound that starts late starts late in the file, and sound buffers cut inside a block
@@ -235,8 +235,8 @@ TEST(StandInFilters, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
         g.Add(filterkit::MakePcmAudioType(44100, 16, 2), std::move(sound));
         g.Record();
     }
-    ExpectAviPasses(path, {"--byte-numbers", "0-29", "--audio-start", "0.25", "--audio-samples",
-                           std::to_string(40 * 4411 / 4)});
+    ExpectAviPasses(
+        path, {"--byte-numbers", "0-29", "--audio-start", "0.25", "--audio-samples", std::to_string(40 * 4411 / 4)});
 }
 
 TEST(StandInFilters, DroppedFramesKeepTheirTime) {
@@ -314,8 +314,8 @@ TEST(StandInFilters, EndOfStreamCountsOncePerInputUntilAFlush) {
     const std::wstring path = OutputPath("graph_end_of_stream");
     {
         RecordingGraph g(path);
-        auto& first = g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30),
-                            NumberedFrames(30, 32 * 24 * 3));
+        auto& first =
+            g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, kFrame30), NumberedFrames(30, 32 * 24 * 3));
         auto& second = g.Add(filterkit::MakePcmAudioType(8000, 16, 1), SoundBuffers(10, 1600, 1'000'000));
         first.SetEndsOfStream(2);
         second.SetEndsOfStream(1);
@@ -399,7 +399,8 @@ TEST(StandInFilters, StreamControlStartsAndStopsAnInput) {
             g.Record();
             std::vector<long> control_events;
             for (const auto& [code, param] : g.Events())
-                if (code == EC_STREAM_CONTROL_STOPPED || code == EC_STREAM_CONTROL_STARTED) control_events.push_back(code);
+                if (code == EC_STREAM_CONTROL_STOPPED || code == EC_STREAM_CONTROL_STARTED)
+                    control_events.push_back(code);
             std::vector<long> expected{EC_STREAM_CONTROL_STOPPED};
             if (c.start_frame) expected.push_back(EC_STREAM_CONTROL_STARTED);
             EXPECT_EQ(control_events, expected);

@@ -60,9 +60,9 @@ struct RecordingGraph {
         if (mode != 0) {
             EXPECT_EQ(sink->SetMode(mode), S_OK);
         }
-        EXPECT_EQ(graph->ConnectDirect(FindPin(mux.Get(), L"AVI Out").Get(), FindPin(writer.Get(), L"in").Get(),
-                                       nullptr),
-                  S_OK);
+        EXPECT_EQ(
+            graph->ConnectDirect(FindPin(mux.Get(), L"AVI Out").Get(), FindPin(writer.Get(), L"in").Get(), nullptr),
+            S_OK);
     }
 
     ScriptedSource& Add(const filterkit::MediaType& type, std::vector<ScriptedSample> samples) {

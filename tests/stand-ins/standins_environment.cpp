@@ -17,13 +17,12 @@ public:
         dll_ = LoadLibraryW(path);
         ASSERT_NE(dll_, nullptr) << "tolvi-standins.dll not found beside the test program";
         using Register = HRESULT(STDAPICALLTYPE*)();
-        auto registerServer = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(dll_, "DllRegisterServer")));
+        auto registerServer =
+            reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(dll_, "DllRegisterServer")));
         ASSERT_NE(registerServer, nullptr);
         ASSERT_EQ(registerServer(), S_OK);
     }
-    void TearDown() override {
-        CoUninitialize();
-    }
+    void TearDown() override { CoUninitialize(); }
 
 private:
     HMODULE dll_ = nullptr;
