@@ -35,7 +35,7 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
-#include "preview_mirror.h"
+#include "media/filters/preview_mirror.h"
 #include "recording_session.h"
 
 class TMainForm : public forms::Form {
@@ -72,7 +72,7 @@ public:
     // new PreviewMirrorFilter, which reads the flag, into the preview stream; it also hands
     // over the frame that Save Picture writes. Both outlive the graph, which holds the filter.
     std::atomic<bool> Mirrored{false};
-    filterkit::ComPtr<PreviewMirror> PreviewMirrorFilter;
+    filterkit::ComPtr<tolvi::media::PreviewMirror> PreviewMirrorFilter;
     capture::TFilterGraph CaptureGraph;
 
     // What the capture commands share: the device enumerator (one category selected at a

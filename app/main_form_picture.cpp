@@ -2,8 +2,11 @@
 // mirror filter that Start puts into the preview stream.
 #include "forms/error.h"
 #include "main_form.h"
-#include "picture_file.h"
+#include "forms/format.h"
+#include "media/picture/png_file.h"
 #include "recording_text.h"
+
+using tolvi::media::CapturedFrame;
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr DWORD kFrameWaitMs = 2000;
 void TMainForm::RenderPreview(ICaptureGraphBuilder2* builder) {
     IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
     IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
-    PreviewMirrorFilter = MakePreviewMirror(Mirrored);
+    PreviewMirrorFilter = tolvi::media::MakePreviewMirror(Mirrored);
     if (PreviewMirrorFilter) {
         IGraphBuilder* graph = CaptureGraph.GraphBuilder();
         if (SUCCEEDED(graph->AddFilter(PreviewMirrorFilter.Get(), L"PreviewMirror"))) {
@@ -53,6 +56,7 @@ void TMainForm::SavePicture1Click(forms::MenuItem&) {
     // The graph may have ended while the dialog was open.
     std::optional<CapturedFrame> frame;
     if (PreviewMirrorFilter) frame = PreviewMirrorFilter->NextFrame(kFrameWaitMs);
-    if (!frame) ThrowNoPictureFrame(file);
-    WritePictureFile(file, *frame);
+    if (!frame)
+        throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
+    tolvi::media::WritePictureFile(file, *frame);
 }

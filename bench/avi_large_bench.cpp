@@ -3,9 +3,9 @@
 // the AVI checker is to find in it (run_avi_large.sh then reads it whole).
 //
 // Usage: standins_avi_bench.exe <folder> [megabytes]   (default 1200)
-#include "avi/recording.h"
-#include "win/file.h"
-#include "win/file_sink.h"
+#include "media/avi/recording.h"
+#include "media/avi/file.h"
+#include "media/avi/file_sink.h"
 
 #include <windows.h>
 
@@ -74,13 +74,13 @@ int wmain(int argc, wchar_t** argv) {
     const int frames = int(megabytes * 1'000'000 / frameSize);
     const std::size_t soundPerFrame = kSoundRate * 4 / 30;  // a buffer a frame, as drivers give 33 ms
 
-    standins::File file;
+    avi::File file;
     const std::wstring path = folder + L"\\large.avi";
-    if (FAILED(file.Open(path, standins::File::Mode::Replace))) {
+    if (FAILED(file.Open(path, avi::File::Mode::Replace))) {
         std::fprintf(stderr, "cannot create the file\n");
         return 1;
     }
-    standins::FileSink sink(file);
+    avi::FileSink sink(file);
     std::vector<std::uint8_t> frame(frameSize);
     std::vector<std::uint8_t> buffer(soundPerFrame, 0);
 

@@ -3,7 +3,7 @@
 // IStream of the pin it is connected to. The file is complete when the graph stops, or
 // once every input has ended.
 #pragma once
-#include "avi/recording.h"
+#include "media/avi/recording.h"
 #include "pin_sinks.h"
 #include "stream_control.h"
 

@@ -1,7 +1,7 @@
 // The multiplexer writes its file through the IStream of the pin its output is connected
 // to (what a file writer offers): seek, then write.
 #pragma once
-#include "avi/byte_sink.h"
+#include "media/avi/byte_sink.h"
 
 #include "filterkit/com_object.h"
 

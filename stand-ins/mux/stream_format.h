@@ -1,6 +1,6 @@
 // What an AVI stream is made of, read from the media type an input pin was connected with.
 #pragma once
-#include "avi/recording.h"
+#include "media/avi/recording.h"
 
 #include <dshow.h>
 

@@ -148,9 +148,9 @@ HRESULT FileWriter::OnPause(FILTER_STATE previous) {
     std::lock_guard lock(file_lock_);
     position_ = 0;
     reported_ = false;
-    open_result_ = name_.empty()
-                       ? HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
-                       : file_.Open(name_, (mode_ & AM_FILE_OVERWRITE) ? File::Mode::Replace : File::Mode::WriteOver);
+    open_result_ = name_.empty() ? HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
+                                 : file_.Open(name_, (mode_ & AM_FILE_OVERWRITE) ? avi::File::Mode::Replace
+                                                                                 : avi::File::Mode::WriteOver);
     // A file that cannot be opened is a streaming error, like a write that fails: a graph
     // whose Pause fails half-way is left with some filters paused (Wine's cannot be stopped).
     Report(open_result_);

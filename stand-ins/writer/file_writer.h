@@ -4,7 +4,7 @@
 // and aborts the graph's stream (EC_ERRORABORT, once a run). End of stream gives
 // EC_COMPLETE once the graph runs, as a renderer's does.
 #pragma once
-#include "win/file.h"
+#include "media/avi/file.h"
 
 #include "filterkit/filter.h"
 #include "filterkit/input_pin.h"
@@ -83,7 +83,7 @@ private:
     void StopUpstream();
 
     std::mutex file_lock_;
-    File file_;
+    avi::File file_;
     std::wstring name_;
     filterkit::MediaType name_type_;
     DWORD mode_ = 0;

@@ -20,13 +20,14 @@
 #include "forms/guard.h"
 #include "frame_reader.h"
 #include "main_form.h"
-#include "mirror_pixels.h"
-#include "picture_file.h"
+#include "media/picture/mirror_pixels.h"
+#include "media/picture/png_file.h"
 #include "screen.h"
 #include "tolvi_devices/test_picture.h"
 
 using namespace capture_test;
 using namespace tolvi::test;
+using namespace tolvi::media;
 
 namespace {
 

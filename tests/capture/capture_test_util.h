@@ -46,6 +46,8 @@ std::string ErrorOf(Action&& action) {
         action();
     } catch (const forms::Error& error) {
         return tolvi::test::Narrow(error.Text());
+    } catch (const std::exception& error) {
+        return error.what();
     }
     return "(no error)";
 }

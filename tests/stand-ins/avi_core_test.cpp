@@ -2,10 +2,10 @@
 // checker read them: layout, indexes, frames numbered in every byte, sound whole.
 #include "avi_expect.h"
 #include "output_folder.h"
-#include "avi/byte_buffer.h"
-#include "avi/recording.h"
-#include "win/file.h"
-#include "win/file_sink.h"
+#include "media/avi/byte_buffer.h"
+#include "media/avi/recording.h"
+#include "media/avi/file.h"
+#include "media/avi/file_sink.h"
 #include "tolvi_devices/test_picture.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <vector>
 
 using namespace tolvi::avi;
-using tolvi::standins::File;
-using tolvi::standins::FileSink;
+using tolvi::avi::File;
+using tolvi::avi::FileSink;
 
 namespace {
 

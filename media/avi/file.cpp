@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tolvi::standins {
+namespace tolvi::avi {
 namespace {
 
 HRESULT LastError() {
@@ -69,4 +69,4 @@ HRESULT File::Flush() {
     return FlushFileBuffers(handle_) ? S_OK : LastError();
 }
 
-}  // namespace tolvi::standins
+}  // namespace tolvi::avi

@@ -6,5 +6,9 @@
 
 #include "picture_layout.h"
 
+namespace tolvi::media {
+
 void MirrorInPlace(std::uint8_t* frame, const PictureLayout& layout);
 void MirrorCopy(const std::uint8_t* source, std::uint8_t* target, const PictureLayout& layout);
+
+}  // namespace tolvi::media

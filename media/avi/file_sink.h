@@ -1,16 +1,16 @@
 // The AVI writer's bytes going straight to a file (tests and the benchmark).
 #pragma once
-#include "../avi/byte_sink.h"
+#include "byte_sink.h"
 #include "file.h"
 
-namespace tolvi::standins {
+namespace tolvi::avi {
 
-class FileSink : public avi::ByteSink {
+class FileSink : public ByteSink {
 public:
     explicit FileSink(File& file) : file_(file) {}
     void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
         const HRESULT hr = file_.WriteAt(offset, bytes);
-        if (FAILED(hr)) throw avi::WriteError(hr, "file write failed");
+        if (FAILED(hr)) throw WriteError(hr, "file write failed");
     }
     bool Truncate(std::uint64_t size) noexcept override { return SUCCEEDED(file_.SetSize(size)); }
 
@@ -18,4 +18,4 @@ private:
     File& file_;
 };
 
-}  // namespace tolvi::standins
+}  // namespace tolvi::avi

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+namespace tolvi::media {
+
 namespace {
 
 // Bytes of the unit that moves as a whole: a pixel, or a YUY2 macropixel of two pixels.
@@ -66,3 +68,5 @@ void MirrorCopy(const std::uint8_t* source, std::uint8_t* target, const PictureL
         if (layout.Stride > used) std::memcpy(to + used, from + used, layout.Stride - used);
     }
 }
+
+}  // namespace tolvi::media

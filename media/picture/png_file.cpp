@@ -1,20 +1,20 @@
-#include "picture_file.h"
+#include "png_file.h"
 
 #include <wincodec.h>
 #include <wrl/client.h>
 
 #include <algorithm>
 
-#include "capture/errors.h"
-#include "forms/error.h"
-#include "forms/format.h"
+#include "media/error.h"
+
+namespace tolvi::media {
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path, HRESULT hr) {
-    throw forms::Error(forms::Format(L"Cannot save the picture to %s: %s", path, capture::ErrorText(hr)));
+    throw Error(L"Cannot save the picture to " + path + L": " + SystemText(hr) + L" ($" + HexCode(hr) + L").", hr);
 }
 
 std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
@@ -102,6 +102,4 @@ void WritePictureFile(const std::wstring& path, const CapturedFrame& frame) {
     }
 }
 
-void ThrowNoPictureFrame(const std::wstring& path) {
-    throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", path));
-}
+}  // namespace tolvi::media

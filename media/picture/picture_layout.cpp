@@ -4,6 +4,8 @@
 
 #include <uuids.h>
 
+namespace tolvi::media {
+
 std::optional<PictureLayout> LayoutOfType(const AM_MEDIA_TYPE& mt) {
     if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
         mt.cbFormat < sizeof(VIDEOINFOHEADER))
@@ -28,3 +30,5 @@ std::optional<PictureLayout> LayoutOfType(const AM_MEDIA_TYPE& mt) {
     layout.BottomUp = layout.Format != PixelFormat::Yuy2 && header.biHeight > 0;
     return layout;
 }
+
+}  // namespace tolvi::media

@@ -16,7 +16,9 @@
 #include <optional>
 
 #include "filterkit/filter.h"
-#include "picture_layout.h"
+#include "media/picture/picture_layout.h"
+
+namespace tolvi::media {
 
 class MirrorInputPin;
 class MirrorOutputPin;
@@ -63,3 +65,5 @@ private:
 
 // Makes the filter (reference count 1 in the ComPtr); null when memory runs out.
 filterkit::ComPtr<PreviewMirror> MakePreviewMirror(const std::atomic<bool>& mirrored);
+
+}  // namespace tolvi::media

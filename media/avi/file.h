@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace tolvi::standins {
+namespace tolvi::avi {
 
 class File {
 public:
@@ -33,4 +33,4 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-}  // namespace tolvi::standins
+}  // namespace tolvi::avi

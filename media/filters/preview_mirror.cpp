@@ -5,7 +5,9 @@
 
 #include "filterkit/input_pin.h"
 #include "filterkit/output_pin.h"
-#include "mirror_pixels.h"
+#include "media/picture/mirror_pixels.h"
+
+namespace tolvi::media {
 
 namespace {
 
@@ -260,3 +262,5 @@ std::optional<CapturedFrame> PreviewMirror::NextFrame(DWORD timeoutMs) {
 filterkit::ComPtr<PreviewMirror> MakePreviewMirror(const std::atomic<bool>& mirrored) {
     return filterkit::MakeComObject<PreviewMirror>(mirrored);
 }
+
+}  // namespace tolvi::media

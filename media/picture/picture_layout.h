@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace tolvi::media {
+
 enum class PixelFormat { Rgb24, Rgb32, Yuy2 };
 
 struct PictureLayout {
@@ -29,3 +31,5 @@ struct CapturedFrame {
     PictureLayout Layout;
     std::vector<std::uint8_t> Pixels;  // Layout.FrameBytes() bytes
 };
+
+}  // namespace tolvi::media
