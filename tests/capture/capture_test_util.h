@@ -7,7 +7,7 @@
 #include <string>
 
 #include "com_helpers.h"
-#include "forms/error.h"
+#include "capture/errors.h"
 #include "tolvi_devices/registration.h"
 
 namespace capture_test {
@@ -39,12 +39,12 @@ inline void PumpFor(DWORD ms) {
     }
 }
 
-// The text of the forms::Error that action raises, or "(no error)".
+// The text of the error that action raises, or "(no error)".
 template <class Action>
 std::string ErrorOf(Action&& action) {
     try {
         action();
-    } catch (const forms::Error& error) {
+    } catch (const capture::Error& error) {
         return tolvi::test::Narrow(error.Text());
     } catch (const std::exception& error) {
         return error.what();
