@@ -13,19 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
+#include "device_set.h"
+#include "error_recorder.h"
+#include "error_text.h"
 #include "filterkit/formats.h"
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "frame_reader.h"
 #include "main_form.h"
+#include "media/error.h"
 #include "media/picture/mirror_pixels.h"
 #include "media/picture/png_file.h"
+#include "message_pump.h"
 #include "screen.h"
 #include "tolvi_devices/test_picture.h"
 
-using namespace capture_test;
 using namespace tolvi::test;
 using namespace tolvi::media;
 
@@ -190,7 +192,10 @@ TEST(PictureFile, APngWrittenReadsBackAsTheSamePicture) {
         SCOPED_TRACE(c.Name);
         const TestFrame frame = DrawFrame(c, kFrame);
         const std::wstring path = TempPicturePath(L"written.png");
-        ASSERT_EQ(ErrorOf([&] { WritePictureFile(path, {frame.Layout, frame.Pixels}); }), "(no error)");
+        ASSERT_EQ(ErrorTextOf<tolvi::media::Error>([&] {
+                      WritePictureFile(path, {frame.Layout, frame.Pixels});
+                  }),
+                  "(no error)");
         const std::optional<ReadBack> back = ReadPicture(path);
         DeleteFileW(path.c_str());
         ASSERT_TRUE(back.has_value());
@@ -206,7 +211,9 @@ TEST(PictureFile, AFolderThatCannotBeWrittenIsReportedWithThePathAndLeavesNoFile
     ComScope com;
     const TestFrame frame = DrawFrame(kFormats[0], kFrame);
     const std::wstring path = TempPicturePath(L"no-such-folder\\picture.png");
-    const std::string error = ErrorOf([&] { WritePictureFile(path, {frame.Layout, frame.Pixels}); });
+    const std::string error = ErrorTextOf<tolvi::media::Error>([&] {
+        WritePictureFile(path, {frame.Layout, frame.Pixels});
+    });
     EXPECT_EQ(error.rfind("Cannot save the picture to " + Narrow(path) + ": ", 0), 0u) << error;
     EXPECT_GT(error.size(), ("Cannot save the picture to " + Narrow(path) + ": ").size()) << "a reason follows";
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
