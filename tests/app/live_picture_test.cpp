@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
-#include "../forms/keyboard_keys.h"
-#include "../forms/menu_popup.h"
+#include "device_set.h"
+#include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/guard.h"
+#include "keyboard_keys.h"
 #include "main_form.h"
+#include "menu_popup.h"
+#include "message_pump.h"
 #include "screen.h"
 #include "tolvi_devices/fixture_sets.h"
 #include "tolvi_devices/registration.h"
 #include "tolvi_devices/test_picture.h"
 
-using namespace capture_test;
 using namespace tolvi::test;
 
 namespace {
