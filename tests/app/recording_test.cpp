@@ -13,6 +13,7 @@
 #include "dialog_driver.h"
 #include "filterkit/com_object.h"
 #include "filterkit/filter.h"
+#include "time_factor.h"
 #include "tolvi_devices/registration.h"
 
 namespace {
@@ -400,7 +401,8 @@ TEST_F(RecordingTest, AGraphErrorCompletesTheFileBeforeTheBoxOpens) {
         ASSERT_EQ(driver.Finish(), "");
     };
     ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::Lost), S_OK);
-    for (int tries = 0; tries < 50 && !shown; ++tries) PumpFor(100);
+    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (!shown && GetTickCount64() < limit) PumpFor(100);
     recorder.WhileShown = nullptr;
     ASSERT_TRUE(shown) << "the lost camera was not reported";
     EXPECT_EQ(TakeErrorTexts(),
