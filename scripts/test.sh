@@ -39,6 +39,15 @@ tolvi_start_display
 # Start Wine's own background processes (services, desktop) now, away from CTest's pipes:
 # started by the first test they would hold its output open and CTest would wait for them.
 "$(tolvi_wine)" cmd /c exit </dev/null >/dev/null 2>&1
+# Limits on waits follow the machine: with more processes wanting a core than it has cores,
+# everything takes longer. The tests multiply their limits on a condition (never a duration
+# they mean) by TOLVI_TIME_FACTOR: given, or 1 and one more for each core's worth of load now;
+# the e2e driver also follows the load as it changes during the run.
+if [ -z "${TOLVI_TIME_FACTOR:-}" ]; then
+  TOLVI_TIME_FACTOR=$(awk -v cores="$(nproc)" '{ f = 1 + $1 / cores; if (f > 8) f = 8; printf "%.1f", f }' /proc/loadavg)
+fi
+export TOLVI_TIME_FACTOR
+echo "== Load $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores: time limits x$TOLVI_TIME_FACTOR"
 echo "== Running the tests under Wine (display $DISPLAY)"
 # The soak tests (label soak: the two hundred rounds) run only through bench/run_soak.sh.
 excluded='^(unit|soak)$'

@@ -20,6 +20,7 @@
 #include "media/picture/png_file.h"
 #include "message_pump.h"
 #include "screen.h"
+#include "time_factor.h"
 #include "tolvi_devices/test_picture.h"
 
 using namespace tolvi::test;
@@ -56,13 +57,15 @@ std::optional<std::uint32_t> NumberOnScreen(TMainForm& form, bool mirrored) {
 // the high ones and the number would leap).
 ::testing::AssertionResult PictureMovesReading(TMainForm& form, bool mirrored) {
     std::optional<std::uint32_t> first;
-    for (int tries = 0; tries < 50 && !first; ++tries) {
+    ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (!first && GetTickCount64() < limit) {
         PumpFor(100);
         first = NumberOnScreen(form, mirrored);
     }
     if (!first) return ::testing::AssertionFailure() << "no frame number on the screen";
     std::optional<std::uint32_t> later;
-    for (int tries = 0; tries < 30 && !(later && *later > *first); ++tries) {
+    limit = GetTickCount64() + tolvi::test::ScaledLimit(3000);
+    while (!(later && *later > *first) && GetTickCount64() < limit) {
         PumpFor(100);
         later = NumberOnScreen(form, mirrored);
     }
