@@ -98,11 +98,10 @@ void TMainForm::ApplyWindowShape() {
 }
 
 // The outline follows every change of the window's size (a resize, "还原大小", a new DPI),
-// once the picture has been laid out in it.
+// after the form has laid the picture out in it.
 void TMainForm::WireWindowShape() {
-    SetMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
-        Realign();  // what the form's own handling of WM_SIZE does, which this replaces
+    AddMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
         ApplyWindowShape();
-        return 0;
+        return std::nullopt;
     });
 }
