@@ -168,12 +168,15 @@ public:
     // Start's preview stream: the camera through a new mirror filter to the video window.
     void RenderPreview(ICaptureGraphBuilder2* builder);
 
-    // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
-    // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the
-    // menu's Tag, takes picked's Tag as the menu's and checks picked.
+    // Start and Stop in both menus, from what the graph does: while it runs Stop is offered and
+    // Start is not, while it is stopped the other way round.
+    enum class GraphState { Stopped, Running };
+    void SetCaptureCommands(GraphState graph);
+
+    // Choice menus (Video1, VideoFormats1, Audio1, ...; check_marks.h): AddChoiceItem adds a new
+    // last child.
     forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
                                    ClickHandler onClick);
-    static void MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked);
     // The device menus (Video1, Audio1) end with a separator and "Properties...": their
     // device items (and "<none>") are the items before the separator, at the positions their
     // Tags name. AddDeviceItem adds one after the others, ClearDeviceItems frees them all.

@@ -1,6 +1,7 @@
 // Capture commands: Start and Stop of the graph, and the video device and format menus.
 #include <string>
 
+#include "check_marks.h"
 #include "main_form.h"
 #include "recording_file.h"
 
@@ -90,23 +91,26 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     CaptureGraph.Run();
     Session.Started();
 
-    Stop1->SetEnabled(true);
-    Start1->SetEnabled(false);
-    Stop2->SetEnabled(true);
-    Start2->SetEnabled(false);
+    SetCaptureCommands(GraphState::Running);
     EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
     Timer.SetEnabled(true);
 }
 
 void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(RecordingSession::Ending::Stopped); }
 
+// Stop1, Start1, Stop2, Start2, in this order.
+void TMainForm::SetCaptureCommands(GraphState graph) {
+    const bool running = graph == GraphState::Running;
+    Stop1->SetEnabled(running);
+    Start1->SetEnabled(!running);
+    Stop2->SetEnabled(running);
+    Start2->SetEnabled(!running);
+}
+
 // The command state first, then the graph: stopped, released, cleared.
 void TMainForm::StopGraph(RecordingSession::Ending how) {
     Timer.SetEnabled(false);
-    Stop1->SetEnabled(false);
-    Start1->SetEnabled(true);
-    Stop2->SetEnabled(false);
-    Start2->SetEnabled(true);
+    SetCaptureCommands(GraphState::Stopped);
     CaptureGraph.Stop();
     ReleaseGraph(how);
     CaptureGraph.ClearGraph();
@@ -147,10 +151,7 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
         if (after == GraphAfterPick::Released) CaptureGraph.SetActive(false);
     }  // the pin list is freed here, after the graph
 
-    Start1->SetEnabled(true);
-    Stop1->SetEnabled(false);
-    Start2->SetEnabled(true);
-    Stop2->SetEnabled(false);
+    SetCaptureCommands(GraphState::Stopped);
     MoveCheck(*Video1, sender);
     VideoProperties1->SetEnabled(hasPages);
 }

@@ -173,7 +173,7 @@ TMainForm::TMainForm()
     Timer.SetEnabled(false);
     Timer.OnTimer = [this] { TimerTimer(); };
 
-    SetMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
         ActivateRequest();
         return 0;
     });

@@ -26,7 +26,7 @@ void TMainForm::WireDesktopWatch() {
     desktopWatch_.OnTimer = [this] { CheckDesktopWindow(); };
     // The program destroys its own window only after taking away its handlers (forms::Form), so
     // a WM_DESTROY that arrives here comes from the destruction of a parent.
-    SetMessageHandler(WM_DESTROY, [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(WM_DESTROY, [this](const forms::Message&) -> forms::MessageResult {
         if (desktopWindow_) {
             lastPlace_ = PlaceOnScreen();
             LoseWindow();
@@ -34,7 +34,7 @@ void TMainForm::WireDesktopWatch() {
         return std::nullopt;
     });
     // Dragged on the desktop: the place to come back at follows.
-    SetMessageHandler(WM_MOVE, [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(WM_MOVE, [this](const forms::Message&) -> forms::MessageResult {
         if (desktopWindow_ && IsWindow(desktopWindow_)) lastPlace_ = PlaceOnScreen();
         return std::nullopt;
     });

@@ -14,12 +14,6 @@ forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring na
     return menu.Add(std::move(item));
 }
 
-void TMainForm::MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked) {
-    menu.Item(menu.Tag()).SetChecked(false);
-    menu.SetTag(picked.Tag());
-    picked.SetChecked(true);
-}
-
 // Found by the separator item itself, not by caption: a device may be named "-".
 int TMainForm::DeviceItemCount(const forms::MenuItem& menu) const {
     const forms::MenuItem* separator = &menu == Video1 ? N18 : N19;

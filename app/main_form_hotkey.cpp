@@ -12,7 +12,7 @@ constexpr wchar_t kHotKeyText[] = L"Ctrl+Alt+F12";
 }  // namespace
 
 void TMainForm::RegisterClickThroughHotKey() {
-    SetMessageHandler(WM_HOTKEY, [this](const forms::Message& message) -> forms::MessageResult {
+    AddMessageHandler(WM_HOTKEY, [this](const forms::Message& message) -> forms::MessageResult {
         if (static_cast<int>(message.wParam) != kClickThroughHotKeyId) return std::nullopt;
         ClickThroughHotKey();
         return 0;

@@ -1,5 +1,6 @@
 // Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
 // "窗口位置" (window level), "简单/标准界面" (compact view), and dragging by the picture.
+#include "check_marks.h"
 #include "desktop_window.h"
 #include "forms/application.h"
 #include "main_form.h"
@@ -38,8 +39,7 @@ void SetWindowTop(HWND window, int top) {
 }  // namespace
 
 void TMainForm::TransparentClick(forms::MenuItem& sender) {
-    for (int i = 0; i < N2->Count(); ++i) N2->Item(i).SetChecked(false);
-    sender.SetChecked(true);
+    CheckOnly(*N2, sender);
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
     const BYTE alpha = AlphaOfTransparency(sender.Tag());
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
@@ -63,9 +63,7 @@ void TMainForm::N8Click(forms::MenuItem&) {
 // there is none, a top-level window as before. The desktop's window belongs to the shell, which
 // may end and take it along: the window is watched and the program comes back without it.
 void TMainForm::N11Click(forms::MenuItem&) {
-    N11->SetChecked(true);
-    N12->SetChecked(false);
-    N13->SetChecked(false);
+    CheckOnly(*N9, *N11);
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen());
     WatchDesktopWindow(desktop);
@@ -74,9 +72,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
-    N11->SetChecked(false);
-    N12->SetChecked(true);
-    N13->SetChecked(false);
+    CheckOnly(*N9, *N12);
     WatchDesktopWindow(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -85,9 +81,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
-    N11->SetChecked(false);
-    N12->SetChecked(false);
-    N13->SetChecked(true);
+    CheckOnly(*N9, *N13);
     WatchDesktopWindow(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -11,6 +11,7 @@
 // stays right when the window is moved or given another parent (the desktop level); it is made
 // again whenever the window's size, view or DPI changes. The window keeps its layered alpha and
 // its click-through with a region.
+#include "check_marks.h"
 #include "main_form.h"
 
 #include <algorithm>
@@ -61,8 +62,7 @@ bool SameRegion(HWND window, HRGN wanted) {
 
 // A radio choice: the check moves to the picked shape, then the window takes it.
 void TMainForm::ShapeClick(forms::MenuItem& sender) {
-    for (int i = 0; i < Shape1->Count(); ++i) Shape1->Item(i).SetChecked(false);
-    sender.SetChecked(true);
+    CheckOnly(*Shape1, sender);
     ApplyWindowShape();
 }
 
@@ -98,11 +98,10 @@ void TMainForm::ApplyWindowShape() {
 }
 
 // The outline follows every change of the window's size (a resize, "还原大小", a new DPI),
-// once the picture has been laid out in it.
+// after the form has laid the picture out in it.
 void TMainForm::WireWindowShape() {
-    SetMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
-        Realign();  // what the form's own handling of WM_SIZE does, which this replaces
+    AddMessageHandler(WM_SIZE, [this](const forms::Message&) -> forms::MessageResult {
         ApplyWindowShape();
-        return 0;
+        return std::nullopt;
     });
 }

@@ -51,6 +51,11 @@ Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
                               CW_USEDEFAULT, clientWidth, clientHeight, Application::Instance().Handle(), nullptr,
                               GetModuleHandleW(nullptr), this);
     dpi_ = DpiOfWindow(window_);
+    // The controls are laid out in the new size before any other handler of WM_SIZE runs.
+    AddMessageHandler(WM_SIZE, [this](const Message&) -> MessageResult {
+        Realign();
+        return std::nullopt;
+    });
     SetClientSize(Scaled(clientWidth), Scaled(clientHeight));
 }
 
@@ -97,9 +102,9 @@ void FormFactory::Destroy(Form* form) noexcept {
     std::default_delete<Form>()(form);
 }
 
-void Form::SetMessageHandler(UINT message, MessageHandler handler) {
-    if (message == 0) return;
-    messageHandlers_[message] = std::move(handler);
+void Form::AddMessageHandler(UINT message, MessageHandler handler) {
+    if (message == 0 || !handler) return;
+    messageHandlers_[message].push_back(std::move(handler));
 }
 
 void Form::SetMainMenu(Menu& menu) {
@@ -237,10 +242,11 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto handler = messageHandlers_.find(message); handler != messageHandlers_.end() && handler->second) {
-        // A copy: the handler may replace itself.
-        const MessageHandler run = handler->second;
-        if (MessageResult result = run(Message{message, wParam, lParam})) return result;
+    if (auto handlers = messageHandlers_.find(message); handlers != messageHandlers_.end()) {
+        // A copy: a handler may add others.
+        const std::vector<MessageHandler> run = handlers->second;
+        for (const MessageHandler& handler : run)
+            if (MessageResult result = handler(Message{message, wParam, lParam})) return result;
     }
     switch (message) {
         case WM_COMMAND:
@@ -295,8 +301,7 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         }
         case WM_SIZE:
-            Realign();
-            return 0;
+            return 0;        // laid out by the form's first handler of WM_SIZE
         case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
             ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "error_recorder.h"
 #include "forms/application.h"
@@ -134,12 +135,12 @@ TEST_F(FormTest, ControlIsToldItsNewSize) {
 TEST_F(FormTest, MessageHandlersRunFirstAndPassOnWhatTheyLeave) {
     auto form = forms::CreateForm<TestForm>();
     const UINT registered = RegisterWindowMessageW(L"TolviFormTestMessage");
-    form->SetMessageHandler(registered, [](const forms::Message& message) -> forms::MessageResult {
+    form->AddMessageHandler(registered, [](const forms::Message& message) -> forms::MessageResult {
         if (message.wParam == 1) throw forms::Error(L"Handler failed");
         return static_cast<LRESULT>(message.lParam * 2);
     });
     int sizes = 0;
-    form->SetMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
+    form->AddMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
         ++sizes;
         return std::nullopt;  // the form still lays its controls out
     });
@@ -151,6 +152,42 @@ TEST_F(FormTest, MessageHandlersRunFirstAndPassOnWhatTheyLeave) {
     form->SetClientHeight(300);
     EXPECT_GT(sizes, 0);
     ExpectLaidOut(*form, form->ClientWidth(), 300);
+}
+
+TEST_F(FormTest, SeveralHandlersOfOneMessageRunInTheOrderTheyWereAdded) {
+    auto form = forms::CreateForm<TestForm>();
+    const UINT registered = RegisterWindowMessageW(L"TolviFormTestOrder");
+    std::vector<int> ran;
+    form->AddMessageHandler(registered, [&](const forms::Message&) -> forms::MessageResult {
+        ran.push_back(1);
+        return std::nullopt;
+    });
+    form->AddMessageHandler(registered, [&](const forms::Message& message) -> forms::MessageResult {
+        ran.push_back(2);
+        if (message.wParam == 0) return std::nullopt;
+        return 7;
+    });
+    form->AddMessageHandler(registered, [&](const forms::Message&) -> forms::MessageResult {
+        ran.push_back(3);
+        return 9;
+    });
+    EXPECT_EQ(SendMessageW(form->Handle(), registered, 1, 0), 7) << "the first result ends the handling";
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    ran.clear();
+    EXPECT_EQ(SendMessageW(form->Handle(), registered, 0, 0), 9);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+    // A handler of WM_SIZE runs once the form has laid its controls out in the new size.
+    form->Show();
+    RECT pictureAtSize{};
+    form->AddMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
+        GetClientRect(form->picture.Handle(), &pictureAtSize);
+        return std::nullopt;
+    });
+    form->SetClientHeight(280);
+    EXPECT_EQ(pictureAtSize.right, form->ClientWidth());
+    EXPECT_EQ(pictureAtSize.bottom, 280 - form->status.PreferredHeight());
+    ExpectLaidOut(*form, form->ClientWidth(), 280);
 }
 
 TEST_F(FormTest, MenuCommandErrorIsShownAndTheWindowGoesOn) {
