@@ -44,12 +44,6 @@ std::vector<std::wstring> PinNames(IBaseFilter* filter) {
     return names;
 }
 
-bool HasEvent(const std::vector<std::pair<long, LONG_PTR>>& events, long code) {
-    for (const auto& [seen, param] : events)
-        if (seen == code) return true;
-    return false;
-}
-
 TEST(StandInFilters, MultiplexerKeepsOneFreeInputAndAnswersItsSettings) {
     RecordingGraph g(OutputPath("pins"));
     EXPECT_EQ(PinNames(g.mux.Get()), (std::vector<std::wstring>{L"AVI Out", L"Input 01"}));
