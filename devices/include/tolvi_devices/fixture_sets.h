@@ -23,7 +23,9 @@ enum class PinKind {
 };
 
 // CameraLarge: the camera's formats and, last, a larger one (the default set's camera).
-enum class FormatList { None, Camera, CameraLarge, Microphone, MicrophoneAlternate };
+// CameraHuge: RGB24 640 x 480, then formats whose frames no program can hold (16 GB, and a
+// height of INT_MIN), then RGB24 320 x 240; never delivered in those two.
+enum class FormatList { None, Camera, CameraLarge, CameraHuge, Microphone, MicrophoneAlternate };
 
 struct PinRow {
     PinKind kind;
