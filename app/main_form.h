@@ -124,6 +124,9 @@ public:
     void ListVideoFormats();
     // The checked format may be set (an empty menu has none; a greyed one is never set).
     bool VideoFormatUsable() const;
+    // The greyed item that ends a list the program cut: "more formats not listed", "more
+    // devices not listed".
+    static std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring caption);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);

@@ -1,6 +1,7 @@
 // The Video Formats menu: the formats of the camera's first output pin, one item each. A
 // format whose frame is too large to be held is listed greyed, with the frame's size, and
-// can never be picked nor set by Start.
+// can never be picked nor set by Start. Where the list was cut (a pin lists more formats than
+// the program takes), a greyed item at its end says so.
 #include <string>
 
 #include "forms/format.h"
@@ -36,9 +37,18 @@ void TMainForm::ListVideoFormats() {
         item.SetEnabled(!tooLarge);
         if (!tooLarge && first < 0) first = i;
     }
+    if (VideoMediaTypes->MoreNotListed())
+        VideoFormats1->Add(NotListedItem(L"VideoFormats1_sub_more", L"more formats not listed"));
     if (first < 0) return;
     VideoFormats1->SetTag(first);
     VideoFormats1->Item(first).SetChecked(true);
+}
+
+std::unique_ptr<forms::MenuItem> TMainForm::NotListedItem(std::wstring name, std::wstring caption) {
+    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
+    item->SetTag(-1);
+    item->SetEnabled(false);
+    return item;
 }
 
 bool TMainForm::VideoFormatUsable() const {

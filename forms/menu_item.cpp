@@ -22,9 +22,13 @@ std::map<HMENU, MenuItem*>& ItemsBySubmenu() {
     return items;
 }
 
+// Raises an error when every identifier is taken: a menu can hold no further item.
 UINT NewCommandId(MenuItem* item) {
     static UINT next = kFirstCommand;
     auto& items = ItemsByCommand();
+    if (items.size() >= kLastCommand - kFirstCommand + 1)
+        throw Error(Format(L"No menu item can be added: all %d command identifiers are in use",
+                           kLastCommand - kFirstCommand + 1));
     while (items.count(next)) next = next == kLastCommand ? kFirstCommand : next + 1;
     const UINT id = next;
     items[id] = item;

@@ -39,6 +39,7 @@ class MenuItem {
 public:
     using ClickHandler = std::function<void(MenuItem& sender)>;
 
+    // Raises an error when the command identifiers are all in use (about 61 000 living items).
     explicit MenuItem(std::wstring name, std::wstring caption = {}, ClickHandler onClick = {});
     ~MenuItem();
     MenuItem(const MenuItem&) = delete;

@@ -31,6 +31,14 @@ const VideoFormat kCameraHugeFormats[] = {
     {MEDIASUBTYPE_RGB24, 320, 240, 24},
 };
 
+// More formats than a program lists (a faulty driver's list): RGB24 640 x 480 first, then
+// RGB24 pictures of growing widths.
+std::vector<VideoFormat> ManyCameraFormats() {
+    std::vector<VideoFormat> formats{{MEDIASUBTYPE_RGB24, 640, 480, 24}};
+    for (LONG i = 1; i < 1100; ++i) formats.push_back({MEDIASUBTYPE_RGB24, 160 + 2 * i, 120, 24});
+    return formats;
+}
+
 // A sound card of the 44.1 kHz family and one of the 48 kHz family: the formats listed are a
 // few points of the range each accepts, which is what Windows' audio capture takes from any
 // sound card: every rate from 8000 to 48000 Hz, mono or stereo, 8 or 16 bits.
@@ -126,6 +134,9 @@ std::vector<FixtureSet> MakeSets() {
     sets.push_back({L"camera-huge-formats",
                     L"a camera that also lists formats whose frames cannot be held",
                     {Camera(L"Tolvi Huge Camera", FormatList::CameraHuge)}});
+    sets.push_back({L"camera-many-formats",
+                    L"a camera that lists 1100 formats",
+                    {Camera(L"Tolvi Camera Of Many Formats", FormatList::CameraMany)}});
     sets.push_back({L"cameras-same-name",
                     L"two cameras with the same friendly name",
                     {Camera(L"Tolvi Twin Camera"), Camera(L"Tolvi Twin Camera")}});
@@ -149,6 +160,10 @@ std::span<const VideoFormat> VideoFormats(FormatList list) {
     if (list == FormatList::Camera) return kCameraFormats;
     if (list == FormatList::CameraLarge) return kCameraLargeFormats;
     if (list == FormatList::CameraHuge) return kCameraHugeFormats;
+    if (list == FormatList::CameraMany) {
+        static const std::vector<VideoFormat> many = ManyCameraFormats();
+        return many;
+    }
     return {};
 }
 

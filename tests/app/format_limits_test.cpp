@@ -70,4 +70,23 @@ TEST_F(FormatLimits, FormatsWhoseFramesCannotBeHeldAreGreyedWithTheirSizeAndNeve
     EXPECT_TRUE(recorder.TakeErrors().empty());
 }
 
+TEST_F(FormatLimits, APinListingMoreFormatsThanTheMenuTakesIsCutAndTheMenuSaysSo) {
+    Open(L"camera-many-formats");
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+    EXPECT_EQ(form->VideoMediaTypes->Count(), 1024);
+    ASSERT_EQ(form->VideoFormats1->Count(), 1025);
+    EXPECT_TRUE(form->VideoFormats1->Item(0).Checked());
+    EXPECT_TRUE(form->VideoFormats1->Item(1023).Enabled());
+    const forms::MenuItem& note = form->VideoFormats1->Item(1024);
+    EXPECT_EQ(note.Caption(), L"more formats not listed");
+    EXPECT_FALSE(note.Enabled());
+    EXPECT_TRUE(form->Stop1->Enabled()) << "the preview runs";
+
+    Pick(form->VideoFormats1->Item(1023));
+    Pick(*form->Stop1);
+    Pick(*form->Start1);
+    EXPECT_TRUE(form->Stop1->Enabled()) << "the last format listed is set by Start";
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+}
+
 }  // namespace

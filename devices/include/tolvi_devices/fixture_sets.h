@@ -25,7 +25,8 @@ enum class PinKind {
 // CameraLarge: the camera's formats and, last, a larger one (the default set's camera).
 // CameraHuge: RGB24 640 x 480, then formats whose frames no program can hold (16 GB, and a
 // height of INT_MIN), then RGB24 320 x 240; never delivered in those two.
-enum class FormatList { None, Camera, CameraLarge, CameraHuge, Microphone, MicrophoneAlternate };
+// CameraMany: 1100 formats, RGB24 640 x 480 first, then RGB24 of growing widths.
+enum class FormatList { None, Camera, CameraLarge, CameraHuge, CameraMany, Microphone, MicrophoneAlternate };
 
 struct PinRow {
     PinKind kind;
