@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
+#include "com_helpers.h"
+#include "device_set.h"
+#include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "main_form.h"
 
-using namespace capture_test;
 using namespace tolvi::test;
 
 namespace {
