@@ -6,6 +6,7 @@
 //   main_form_window.cpp     creation, destruction, "关闭" (close), a second copy's request
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
+//   main_form_formats.cpp    the Video Formats menu's items, from the camera's formats
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
@@ -118,6 +119,14 @@ public:
     enum class GraphAfterPick { Released, Kept };
     void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
     void VideoFormats1SubClick(forms::MenuItem& sender);
+    // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
+    // is too large to be held is greyed, and the first that can be held is checked.
+    void ListVideoFormats();
+    // The checked format may be set (an empty menu has none; a greyed one is never set).
+    bool VideoFormatUsable() const;
+    // The greyed item that ends a list the program cut: "more formats not listed", "more
+    // devices not listed".
+    static std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring caption);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);

@@ -64,7 +64,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     if (AttachedTo(AudioSourceFilter, CaptureGraph))
         SetSoundFormatAndInputLine(AudioSourceFilter.QueryBaseFilter(), *AudioFormats1, *AudioMediaTypes,
                                    *AudioInputLines1);
-    if (AttachedTo(VideoSourceFilter, CaptureGraph))
+    if (AttachedTo(VideoSourceFilter, CaptureGraph) && VideoFormatUsable())
         SetPictureFormat(VideoSourceFilter.QueryBaseFilter(), *VideoFormats1, *VideoMediaTypes);
 
     ICaptureGraphBuilder2* builder = CaptureGraph.CaptureGraphBuilder();
@@ -142,12 +142,7 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
         capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());
         hasPages = capture::HasPropertyPages(VideoSourceFilter.QueryBaseFilter());
         VideoMediaTypes->LoadFromPin(PicturePin(pins));
-        VideoFormats1->SetTag(0);
-        VideoFormats1->Clear();
-        for (int i = 0; i < VideoMediaTypes->Count(); ++i)
-            AddChoiceItem(*VideoFormats1, L"VideoFormats1_sub_" + std::to_wstring(i), i,
-                          VideoMediaTypes->MediaDescription(i), &TMainForm::VideoFormats1SubClick);
-        if (VideoFormats1->Count() > 0) VideoFormats1->Item(0).SetChecked(true);
+        ListVideoFormats();
         if (after == GraphAfterPick::Released) CaptureGraph.SetActive(false);
     }  // the pin list is freed here, after the graph
 

@@ -124,6 +124,7 @@ private:
     void SetClientSize(int width, int height);
     void CenterOnDesktop();
     void ChangeDpi(int dpi, const RECT* suggested);
+    void DpiChangedMessage(WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
     ComponentNames names_;

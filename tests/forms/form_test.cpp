@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "error_recorder.h"
@@ -119,6 +121,85 @@ TEST_F(FormTest, MenuBarGoesAndComesBackWithTheOuterSizeKept) {
     GetWindowRect(form->Handle(), &after);
     EXPECT_EQ(after.bottom - after.top, outer.bottom - outer.top);
     ExpectLaidOut(*form, form->ClientWidth(), withBar);
+}
+
+// Anyone may post a message with any lParam, or send one from another thread with a pointer
+// that means nothing here: a message carrying a pointer is read only as the system sends it,
+// with a readable structure of a plausible size, and otherwise the window keeps its size.
+TEST_F(FormTest, MessagesCarryingAPointerAreReadOnlyAsTheSystemSendsThem) {
+    auto form = forms::CreateForm<TestForm>();
+    form->Show();
+    LetTheDisplayCatchUp();
+    HWND window = form->Handle();
+    RECT before{};
+    GetWindowRect(window, &before);
+    const int dpi = form->Dpi();
+    const LPARAM unreadable = 0x10;  // the first page is never mapped
+    RECT elsewhere{before.left + 40, before.top + 30, before.left + 400, before.top + 300};
+    const RECT huge{0, 0, 1000000, 1000000};
+    const RECT inverted{300, 300, 100, 100};
+    MEASUREITEMSTRUCT foreignItem{ODT_MENU, 0, 1, 0, 0, 0x12345678};
+
+    struct Case {
+        const char* Name;
+        bool Posted;
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+    const Case cases[] = {
+        {"posted WM_DPICHANGED, unreadable", true, WM_DPICHANGED, MAKEWPARAM(144, 144), unreadable},
+        {"posted WM_DPICHANGED, a real rectangle", true, WM_DPICHANGED, MAKEWPARAM(144, 144),
+         reinterpret_cast<LPARAM>(&elsewhere)},
+        {"posted WM_MEASUREITEM", true, WM_MEASUREITEM, 0, unreadable},
+        {"posted WM_DRAWITEM", true, WM_DRAWITEM, 0, unreadable},
+        {"posted WM_NCCREATE", true, WM_NCCREATE, 0, unreadable},
+        {"sent WM_DPICHANGED, unreadable", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), unreadable},
+        {"sent WM_DPICHANGED, too large", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&huge)},
+        {"sent WM_DPICHANGED, inverted", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+         reinterpret_cast<LPARAM>(&inverted)},
+        {"sent WM_DPICHANGED, no DPI", false, WM_DPICHANGED, MAKEWPARAM(60000, 7),
+         reinterpret_cast<LPARAM>(&elsewhere)},
+        {"sent WM_MEASUREITEM, unreadable", false, WM_MEASUREITEM, 0, unreadable},
+        {"sent WM_MEASUREITEM, no item of ours", false, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&foreignItem)},
+        {"sent WM_DRAWITEM, unreadable", false, WM_DRAWITEM, 0, unreadable},
+        {"sent WM_NCCREATE, unreadable", false, WM_NCCREATE, 0, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Posted) {
+            // The system itself refuses to post some of them; those it posts must be dropped.
+            if (!PostMessageW(window, c.Message, c.WParam, c.LParam)) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+                continue;
+            }
+        } else {
+            // From another thread, as another process's message arrives.
+            std::atomic<bool> done{false};
+            std::thread sender([&] {
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(window, c.Message, c.WParam, c.LParam, SMTO_NORMAL, 5000, &ignored);
+                done = true;
+            });
+            while (!done) {
+                MSG message;
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            sender.join();
+        }
+        LetTheDisplayCatchUp();
+        RECT after{};
+        GetWindowRect(window, &after);
+        EXPECT_TRUE(EqualRect(&after, &before)) << "the window keeps its size and place";
+        EXPECT_EQ(form->Dpi(), dpi);
+        EXPECT_EQ(reinterpret_cast<forms::Form*>(GetWindowLongPtrW(window, GWLP_USERDATA)), form.get());
+    }
+    // As the system sends it: a readable, plausible rectangle is taken.
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&elsewhere));
+    RECT moved{};
+    GetWindowRect(window, &moved);
+    EXPECT_TRUE(EqualRect(&moved, &elsewhere));
 }
 
 TEST_F(FormTest, ControlIsToldItsNewSize) {
