@@ -31,6 +31,17 @@ inline void PumpFor(DWORD ms) {
     }
 }
 
+// Dispatches messages until done() holds or ms have passed; whether it held.
+template <typename Done>
+bool PumpUntil(Done done, DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(10);
+    }
+    return true;
+}
+
 struct Graph {
     ComPtr<IGraphBuilder> builder = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
     ComPtr<IMediaControl> control = Query<IMediaControl>(builder.Get(), IID_IMediaControl);
