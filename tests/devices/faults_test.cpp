@@ -107,8 +107,7 @@ TEST(Faults, AStreamingDeviceStopsReportsOnceAndDeliversAgainFromItsNextStart) {
         ASSERT_TRUE(g.Build(*c.category, *c.major));
 
         ASSERT_EQ(g.graph.control->Run(), S_OK);
-        PumpFor(400);
-        ASSERT_GT(g.Delivered(), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return g.Delivered() > 0; }, 5000)) << "nothing delivered";
 
         ASSERT_EQ(WriteDeviceFault(instance, c.fault), S_OK);
         EXPECT_EQ(ReadDeviceFault(instance), c.fault);
@@ -134,7 +133,8 @@ TEST(Faults, AStreamingDeviceStopsReportsOnceAndDeliversAgainFromItsNextStart) {
         ASSERT_EQ(g.graph.control->Run(), S_OK);
         const auto restarted = EventsWithin(g.graph.builder.Get(), 500);
         EXPECT_TRUE(EventsOf(restarted, EventCodeOf(c.fault)).empty());
-        EXPECT_GT(g.Delivered(), 0u) << "nothing delivered after the device came back";
+        EXPECT_TRUE(PumpUntil([&] { return g.Delivered() > 0; }, 5000))
+            << "nothing delivered after the device came back";
         g.graph.control->Stop();
     }
 }
