@@ -2,7 +2,7 @@
 // recording core and left as a killed process leaves them (the finishing never done), cut off
 // in a chunk, whole, or no AVI at all. The repaired copies are read by the AVI checker.
 #include "avi_expect.h"
-#include "output_folder.h"
+#include "avi_output_folder.h"
 #include "media/avi/avi_repair.h"
 #include "media/avi/byte_buffer.h"
 #include "media/avi/file.h"
