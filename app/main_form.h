@@ -20,6 +20,7 @@
 //   main_form_hotkey.cpp     Ctrl+Alt+F12, the way back from click-through
 //   main_form_links.cpp      the About menu's web links
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
+//   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
 #include <windows.h>
 #include <shellapi.h>
 
@@ -37,6 +38,7 @@
 #include "forms/status_bar.h"
 #include "forms/timer.h"
 #include "media/filters/preview_mirror.h"
+#include "avi_repair_task.h"
 #include "recording_session.h"
 
 class TMainForm : public forms::Form {
@@ -96,6 +98,7 @@ public:
     forms::MenuItem *Shape1{}, *ShapeRectangle1{}, *ShapeRounded1{}, *ShapeCircle1{};
     forms::MenuItem *N1{}, *N6{};
     forms::MenuItem *Mirror1{}, *SavePicture1{}, *SavePicture2{};
+    forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
 
     // Handlers.
     void FormCreate();
@@ -142,6 +145,12 @@ public:
     void N15Click(forms::MenuItem& sender);
     void Mirror1Click(forms::MenuItem& sender);
     void SavePicture1Click(forms::MenuItem& sender);
+    void RepairAvi1Click(forms::MenuItem& sender);
+    void RepairAviEnded();
+    // Wires the message the repair's worker posts when it has ended.
+    void WireRepairMessages();
+    // The repair under way (main_form_repair.cpp); none when null.
+    std::unique_ptr<AviRepairTask> RepairTask;
     // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
     bool AskForFile(const wchar_t* extension);
     void ShapeClick(forms::MenuItem& sender);

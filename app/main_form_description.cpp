@@ -40,6 +40,7 @@ const MenuRow kMainMenu1[] = {
     {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
     {L"SavePicture1", L"File1", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture1,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi1", L"File1", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi1, &TMainForm::RepairAvi1Click},
     {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
     // The cameras are put before the separator by discovery.
     {L"N18", L"Video1", L"-", Plain, 0, &TMainForm::N18, nullptr},
@@ -71,6 +72,7 @@ const MenuRow kPopupMenu1[] = {
      &TMainForm::StopCapture1Click},
     {L"SavePicture2", L"File2", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture2,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi2", L"File2", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi2, &TMainForm::RepairAvi1Click},
     {L"N16", nullptr, L"-", Plain, 0, &TMainForm::N16, nullptr},
     {L"N3", nullptr, L"隐藏/显示", Plain, 0, &TMainForm::N3, &TMainForm::N3Click},
     {L"N15", nullptr, L"简单/标准界面", Plain, 0, &TMainForm::N15, &TMainForm::N15Click},
@@ -181,6 +183,7 @@ TMainForm::TMainForm()
     WireTrayMessages();
     WireDesktopWatch();
     WireWindowShape();
+    WireRepairMessages();
     RegisterClickThroughHotKey();
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);

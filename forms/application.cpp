@@ -123,6 +123,14 @@ void Application::ShowErrorBox(const std::wstring& text) {
     MessageBoxW(owner, text.c_str(), Title().c_str(), MB_ICONERROR | MB_OK);
 }
 
+void Application::ShowInformation(HWND owner, const std::wstring& text) {
+    if (informationSink_) {
+        informationSink_(Title(), text);
+        return;
+    }
+    MessageBoxW(owner, text.c_str(), Title().c_str(), MB_ICONINFORMATION | MB_OK);
+}
+
 void Application::SetMessageHandler(UINT message, MessageHandler handler) {
     if (message == 0) return;
     messageHandlers_[message] = std::move(handler);

@@ -49,6 +49,10 @@ public:
     // once the open box is closed.
     void ShowError(const std::wstring& text);
     void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+    // A message box that tells the user how something went (no error): the application's title
+    // as caption, the information icon and an OK button, owned by `owner`. Tests record it.
+    void ShowInformation(HWND owner, const std::wstring& text);
+    void SetInformationSink(ErrorSink sink) { informationSink_ = std::move(sink); }
     static std::wstring WithFullStop(const std::wstring& text);
 
     // The form whose closing ends the program: the one made by CreateMainForm (form.h).
@@ -84,6 +88,7 @@ private:
     Form* mainForm_ = nullptr;
     bool comInitialized_ = false;
     ErrorSink errorSink_;
+    ErrorSink informationSink_;
     bool errorBoxOpen_ = false;
     bool sessionEnding_ = false;
     std::wstring openError_;

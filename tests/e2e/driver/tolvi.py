@@ -15,7 +15,7 @@ WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
-FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture..."]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi..."]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),
