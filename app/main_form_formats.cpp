@@ -52,5 +52,8 @@ std::unique_ptr<forms::MenuItem> TMainForm::NotListedItem(std::wstring name, std
 }
 
 bool TMainForm::VideoFormatUsable() const {
-    return VideoFormats1->Tag() < VideoFormats1->Count() && VideoFormats1->Item(VideoFormats1->Tag()).Enabled();
+    // A position outside the list is still set, so that Start fails there with the list's own
+    // error; only a greyed format (its frame too large to hold) is passed over.
+    const int tag = VideoFormats1->Tag();
+    return tag < 0 || tag >= VideoFormats1->Count() || VideoFormats1->Item(tag).Enabled();
 }
