@@ -77,7 +77,11 @@ void TMainForm::Start1Click(forms::MenuItem&) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
-    if (VideoSourceFilter.BaseFilter.HasData()) RenderPreview(builder);
+    if (VideoSourceFilter.BaseFilter.HasData()) {
+        IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
+        IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
+        Mirror.RenderPreview(CaptureGraph.GraphBuilder(), builder, source, renderer);
+    }
     if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
                                                  nullptr, output.Multiplexer.Get());
@@ -92,7 +96,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     Session.Started();
 
     SetCaptureCommands(GraphState::Running);
-    EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
+    EnableSavePicture(Mirror.Filter() && Mirror.Filter()->InStream());
     Timer.SetEnabled(true);
 }
 
@@ -119,7 +123,7 @@ void TMainForm::StopGraph(RecordingSession::Ending how) {
 void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
     EnableSavePicture(false);
     CaptureGraph.SetActive(false);
-    PreviewMirrorFilter.Reset();
+    Mirror.GraphReleased();
     Session.Ended(how);
 }
 

@@ -29,7 +29,7 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     RemoveTrayIcon();
-    UnregisterClickThroughHotKey();
+    HotKey.Unregister();
     ReleaseGraph(RecordingSession::Ending::Closed);
 }
 

@@ -442,7 +442,7 @@ TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePre
         mirrorOut->QueryPinInfo(&mirrorInfo);
         ComPtr<IBaseFilter> mirror(mirrorInfo.pFilter);  // not Attach: MinGW's adds a reference
         if (mirrorInfo.pFilter) mirrorInfo.pFilter->Release();
-        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->PreviewMirrorFilter.Get()))
+        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
             << "the preview goes through the mirror filter";
         // What feeds the mirror is the preview stream.
         ComPtr<IPin> peer;

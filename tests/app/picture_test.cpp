@@ -131,7 +131,7 @@ struct RgbFormat {
 };
 
 TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFrameAsTheCameraSeesIt) {
-    ASSERT_TRUE(form->PreviewMirrorFilter);
+    ASSERT_TRUE(form->Mirror.Filter());
     EXPECT_TRUE(form->SavePicture1->Enabled());
     EXPECT_TRUE(form->SavePicture2->Enabled());
     Pick(form->Mirror1);
@@ -142,21 +142,21 @@ TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFram
         Pick(form->Stop1);
         EXPECT_FALSE(form->SavePicture1->Enabled()) << "nothing previews after Stop";
         EXPECT_FALSE(form->SavePicture2->Enabled());
-        EXPECT_FALSE(form->PreviewMirrorFilter);
+        EXPECT_FALSE(form->Mirror.Filter());
         Pick(form->Start1);
-        ASSERT_TRUE(form->PreviewMirrorFilter);
-        EXPECT_TRUE(form->PreviewMirrorFilter->InStream());
+        ASSERT_TRUE(form->Mirror.Filter());
+        EXPECT_TRUE(form->Mirror.Filter()->InStream());
         const ComPtr<IBaseFilter> before = FilterBeforeRenderer(*form);
-        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->PreviewMirrorFilter.Get()))
+        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
             << "the renderer is fed by the mirror";
         // The Smart Tee hands its preview buffers over read-only (on Windows they are the
         // capture stream's own): the mirror must not write into them.
-        EXPECT_FALSE(form->PreviewMirrorFilter->PassesAllocatorThrough())
+        EXPECT_FALSE(form->Mirror.Filter()->PassesAllocatorThrough())
             << "the tee's read-only buffers are mirrored into buffers of the filter's own";
         EXPECT_TRUE(form->SavePicture1->Enabled());
 
         EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-        const std::optional<CapturedFrame> frame = form->PreviewMirrorFilter->NextFrame(2000);
+        const std::optional<CapturedFrame> frame = form->Mirror.Filter()->NextFrame(2000);
         ASSERT_TRUE(frame.has_value());
         EXPECT_EQ(frame->Layout.Width, f.Width);
         EXPECT_EQ(frame->Layout.Height, f.Height);
@@ -174,12 +174,12 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
     form.reset();
     ASSERT_TRUE(RegisterSet(L"camera-preview-capture"));
     form = forms::CreateMainForm<TMainForm>();
-    ASSERT_TRUE(form->PreviewMirrorFilter);
-    EXPECT_TRUE(form->PreviewMirrorFilter->InStream());
-    EXPECT_TRUE(form->PreviewMirrorFilter->PassesAllocatorThrough());
+    ASSERT_TRUE(form->Mirror.Filter());
+    EXPECT_TRUE(form->Mirror.Filter()->InStream());
+    EXPECT_TRUE(form->Mirror.Filter()->PassesAllocatorThrough());
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-    const std::optional<CapturedFrame> frame = form->PreviewMirrorFilter->NextFrame(2000);
+    const std::optional<CapturedFrame> frame = form->Mirror.Filter()->NextFrame(2000);
     ASSERT_TRUE(frame.has_value());
     EXPECT_TRUE(FrameIsTheCamerasOwn(*form, *frame)) << "the frame handed over is taken before it is mirrored";
     Pick(form->Mirror1);
@@ -191,13 +191,13 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
 TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
     // Behind the tee the mirror copies into buffers of its own; a preview that is never
     // mirrored must not hold that memory.
-    ASSERT_TRUE(form->PreviewMirrorFilter);
+    ASSERT_TRUE(form->Mirror.Filter());
     EXPECT_TRUE(PictureMovesReading(*form, false));
-    EXPECT_FALSE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "never mirrored";
+    EXPECT_FALSE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "never mirrored";
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true));
-    EXPECT_TRUE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
-    const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
+    EXPECT_TRUE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
+    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
     Pick(form->Stop1);
     EXPECT_FALSE(mirror->HoldsBuffersOfItsOwn()) << "given back when the stream stops";
     Pick(form->Mirror1);
@@ -205,7 +205,7 @@ TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
 }
 
 TEST_F(MirroredPreview, NoFrameComesFromAStoppedGraph) {
-    const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
+    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
     ASSERT_TRUE(mirror);
     Pick(form->Stop1);
     EXPECT_FALSE(mirror->NextFrame(300).has_value());
