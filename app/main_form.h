@@ -7,6 +7,7 @@
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_formats.cpp    the Video Formats menu's items, from the camera's formats
+//   main_form_camera.cpp     a camera that cannot be opened
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
@@ -119,6 +120,11 @@ public:
     enum class GraphAfterPick { Released, Kept };
     void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
     void VideoFormats1SubClick(forms::MenuItem& sender);
+    // The picked camera could not be opened (main_form_camera.cpp): none is left attached nor
+    // checked, and the error names the camera and the reason.
+    [[noreturn]] void CameraNotOpened(const forms::MenuItem& picked);
+    // Cameras are listed but none is attached (the last pick failed): Start refuses.
+    bool NoCameraOpen() const;
     // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
     // is too large to be held is greyed, and the first that can be held is checked.
     void ListVideoFormats();
