@@ -161,6 +161,21 @@ public:
     forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
 
+    // Save Picture (main_form_picture.cpp) asks the mirror for the camera's next frame and
+    // returns: the mirror's streaming thread posts kPictureArrivedMessage once the frame is
+    // there, and the window writes it; PictureWait ends the request with an error when no frame
+    // came within 2 s (a graph released meanwhile, a camera that stopped).
+    static constexpr UINT kPictureArrivedMessage = WM_USER + 2;
+    struct PictureRequest {
+        std::wstring File;
+        std::shared_ptr<tolvi::media::FrameRequest> Frame;
+    };
+    PictureRequest AwaitedPicture;
+    forms::Timer PictureWait;
+    void PictureArrived();
+    void PictureNotArrived();
+    void EndPictureRequest();
+
     // The notification-area icon's record: filled when the icon is added at creation, and used
     // again to remove it (and to add it again when the shell's notification area is recreated).
     NOTIFYICONDATAW TrayIconData{};
@@ -231,6 +246,7 @@ public:
 private:
     void WireDesktopWatch();
     void WireWindowShape();
+    void WireSavePicture();
     void RegisterClickThroughHotKey();
     void UnregisterClickThroughHotKey();
     void CheckDesktopWindow();

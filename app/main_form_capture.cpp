@@ -116,6 +116,8 @@ void TMainForm::StopGraph(RecordingSession::Ending how) {
 
 void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
     EnableSavePicture(false);
+    // A picture asked for is not filled by this graph any more; its wait ends it.
+    if (PreviewMirrorFilter) PreviewMirrorFilter->CancelFrameRequest();
     CaptureGraph.SetActive(false);
     PreviewMirrorFilter.Reset();
     Session.Ended(how);

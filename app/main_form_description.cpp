@@ -181,6 +181,7 @@ TMainForm::TMainForm()
     WireTrayMessages();
     WireDesktopWatch();
     WireWindowShape();
+    WireSavePicture();
     RegisterClickThroughHotKey();
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);

@@ -30,6 +30,7 @@ void TMainForm::FormDestroy() {
     AudioMediaTypes.reset();
     RemoveTrayIcon();
     UnregisterClickThroughHotKey();
+    EndPictureRequest();
     ReleaseGraph(RecordingSession::Ending::Closed);
 }
 
