@@ -7,6 +7,7 @@
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_formats.cpp    the Video Formats menu's items, from the camera's formats
+//   main_form_camera.cpp     a camera that cannot be opened
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
@@ -113,6 +114,11 @@ public:
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
     void VideoFormats1SubClick(forms::MenuItem& sender);
+    // The picked camera could not be opened (main_form_camera.cpp): none is left attached nor
+    // checked, and the error names the camera and the reason.
+    [[noreturn]] void CameraNotOpened(const forms::MenuItem& picked);
+    // Cameras are listed but none is attached (the last pick failed): Start refuses.
+    bool NoCameraOpen() const;
     // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
     // is too large to be held is greyed, and the first that can be held is checked.
     void ListVideoFormats();
@@ -152,6 +158,21 @@ public:
     // empty result passes the message on to the default handling.
     forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
+
+    // Save Picture (main_form_picture.cpp) asks the mirror for the camera's next frame and
+    // returns: the mirror's streaming thread posts kPictureArrivedMessage once the frame is
+    // there, and the window writes it; PictureWait ends the request with an error when no frame
+    // came within 2 s (a graph released meanwhile, a camera that stopped).
+    static constexpr UINT kPictureArrivedMessage = WM_USER + 2;
+    struct PictureRequest {
+        std::wstring File;
+        std::shared_ptr<tolvi::media::FrameRequest> Frame;
+    };
+    PictureRequest AwaitedPicture;
+    forms::Timer PictureWait;
+    void PictureArrived();
+    void PictureNotArrived();
+    void EndPictureRequest();
 
     // The notification-area icon's record: filled when the icon is added at creation, and used
     // again to remove it (and to add it again when the shell's notification area is recreated).
@@ -226,6 +247,8 @@ private:
     void RemoveTrayIcon();
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
+    // Wires the message the mirror posts when it holds the frame Save Picture asked for.
+    void WireSavePicture();
 
     bool soundDevicesListed_ = false;
 };

@@ -182,6 +182,7 @@ TMainForm::TMainForm()
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
     WireRepairMessages();
+    WireSavePicture();
     HotKey.Register(*N8);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);

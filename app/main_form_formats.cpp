@@ -51,9 +51,9 @@ std::unique_ptr<forms::MenuItem> TMainForm::NotListedItem(std::wstring name, std
     return item;
 }
 
+// A Tag that names no item is left for Start to fail on, as it always has.
 bool TMainForm::VideoFormatUsable() const {
-    // A position outside the list is still set, so that Start fails there with the list's own
-    // error; only a greyed format (its frame too large to hold) is passed over.
     const int tag = VideoFormats1->Tag();
+    if (VideoFormats1->Count() == 0) return false;
     return tag < 0 || tag >= VideoFormats1->Count() || VideoFormats1->Item(tag).Enabled();
 }

@@ -26,16 +26,51 @@ void TMainForm::Mirror1Click(forms::MenuItem&) {
     Mirror1->SetChecked(Mirror.On());
 }
 
-// Asks for the file (proposing the date and time as its name, as a recording does) and writes
-// the camera's next frame into it as PNG, at the camera's size and as the camera sees it (not
-// mirrored). A cancelled dialog changes nothing.
+// Asks for the file (proposing the date and time as its name, as a recording does) and asks the
+// mirror for the camera's next frame, which PictureArrived writes as PNG, at the camera's size
+// and as the camera sees it (not mirrored). Nothing waits on the window's thread: the window
+// goes on handling every message (a tray click, a graph error that releases the graph) while
+// the frame is on its way. A cancelled dialog changes nothing.
 void TMainForm::SavePicture1Click(forms::MenuItem&) {
     if (!AskForFile(L"png")) return;
     const std::wstring file = SaveDialog.FileName;
     // The graph may have ended while the dialog was open.
-    std::optional<CapturedFrame> frame;
-    if (Mirror.Filter()) frame = Mirror.Filter()->NextFrame(kFrameWaitMs);
-    if (!frame)
+    if (!Mirror.Filter())
         throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
+    HWND window = Handle();
+    AwaitedPicture = {file,
+                      Mirror.Filter()->RequestFrame([window] { PostMessageW(window, kPictureArrivedMessage, 0, 0); })};
+    PictureWait.SetEnabled(false);
+    PictureWait.SetEnabled(true);
+}
+
+void TMainForm::WireSavePicture() {
+    PictureWait.SetInterval(kFrameWaitMs);
+    PictureWait.OnTimer = [this] { PictureNotArrived(); };
+    AddMessageHandler(kPictureArrivedMessage, [this](const forms::Message&) -> forms::MessageResult {
+        PictureArrived();
+        return 0;
+    });
+}
+
+// The frame came (a message left over from a request since replaced finds nothing to take).
+void TMainForm::PictureArrived() {
+    if (!AwaitedPicture.Frame) return;
+    std::optional<CapturedFrame> frame = AwaitedPicture.Frame->Take();
+    if (!frame) return;
+    const std::wstring file = AwaitedPicture.File;
+    EndPictureRequest();
     tolvi::media::WritePictureFile(file, *frame);
+}
+
+void TMainForm::PictureNotArrived() {
+    if (!AwaitedPicture.Frame) return;
+    const std::wstring file = AwaitedPicture.File;
+    EndPictureRequest();
+    throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
+}
+
+void TMainForm::EndPictureRequest() {
+    PictureWait.SetEnabled(false);
+    AwaitedPicture = {};
 }

@@ -30,6 +30,7 @@ void TMainForm::FormDestroy() {
     AudioMediaTypes.reset();
     RemoveTrayIcon();
     HotKey.Unregister();
+    EndPictureRequest();
     ReleaseGraph(RecordingSession::Ending::Closed);
 }
 

@@ -26,8 +26,12 @@ public:
                        IBaseFilter* renderer);
     // The filter in the preview stream of the graph now held; null when there is none.
     const filterkit::ComPtr<tolvi::media::PreviewMirror>& Filter() const { return filter_; }
-    // The graph was released, and the filter with it.
-    void GraphReleased() { filter_.Reset(); }
+    // The graph was released, and the filter with it. A picture asked for is not filled by this
+    // graph any more; Save Picture's wait ends the request.
+    void GraphReleased() {
+        if (filter_) filter_->CancelFrameRequest();
+        filter_.Reset();
+    }
 
 private:
     // Declared first: the filter reads the flag as long as it lives.
