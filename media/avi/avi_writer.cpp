@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -47,7 +48,12 @@ AviWriter::AviWriter(ByteSink& sink, std::vector<StreamInfo> streams, WriterOpti
     if (options_.riff_limit == 0) options_.riff_limit = 1;
     // Every segment the file can reach ends with one standard index a stream: the super
     // index has an entry for each, beside the room for the indexes written in between.
-    max_segments_ = options_.max_file_size != 0 ? options_.max_file_size / options_.riff_limit + 2 : kUnknownSegments;
+    // Rounded up to a power of two, so the headers keep their size while the free room varies.
+    max_segments_ = kUnknownSegments;
+    if (options_.max_file_size != 0) {
+        const std::uint64_t reach = options_.max_file_size / options_.riff_limit + 2;
+        max_segments_ = std::bit_ceil(reach);
+    }
     super_capacity_ = std::uint32_t(
         std::min<std::uint64_t>(std::uint64_t(options_.super_index_entries) + max_segments_, kMaxSuperIndexEntries));
     for (std::size_t n = 0; n < streams.size(); ++n) {

@@ -38,8 +38,8 @@ struct WriterOptions {
     // every RIFF segment the file can reach, so that no length the disk allows drops the
     // tail of the index: past that room, standard indexes are written at segment ends only.
     std::uint32_t super_index_entries = 1024;
-    // The size the file can reach (the free disk when it starts); 0: unknown, taken as 1024
-    // segments (1 TB at the usual segment size).
+    // The size the file can reach (the free disk when it starts; its segments are rounded up to
+    // a power of two); 0: unknown, taken as 1024 segments (1 TB at the usual segment size).
     std::uint64_t max_file_size = 0;
     // Chunks of a stream listed by one standard index written inside the movi list.
     std::uint32_t index_interval = 512;
