@@ -5,6 +5,7 @@
 #include "forms/error.h"
 #include "main_form.h"
 #include "recording_file.h"
+#include "recording_sound.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
-        const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
-                                                 output.Multiplexer.Get());
+        const HRESULT hr =
+            RenderSoundIntoRecording(builder, AudioSourceFilter.QueryBaseFilter(), output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     CaptureGraph.Run();

@@ -340,6 +340,26 @@ TEST_F(RecordingTest, CancelledDialogLeavesTheRecordingGoing) {
     ExpectCompleteRecording(path, seconds, false);
 }
 
+// The microphone drops out for 3 s (its time stamps jump): the gap is silence in the file, so
+// the sound after it stays in step with the picture and the sound is as long as the picture.
+TEST_F(RecordingTest, SoundStaysInStepWithThePictureAcrossAMicrophoneDropOut) {
+    OpenWith(L"default");
+    ChooseCameraAndMicrophoneFormats();
+    const std::wstring path = FreshPath(L"microphone-drop-out");
+    const std::wstring microphone = tolvi::devices::InstanceName(1);  // the default set's second device
+    StartCaptureInto(path);
+    PumpFor(1500);
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(microphone, tolvi::devices::DeviceFault::DropOut), S_OK);
+    PumpFor(3000);
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(microphone, tolvi::devices::DeviceFault::None), S_OK);
+    PumpFor(2000);
+    const double seconds = Position();
+    UserClick(*form->CaptureStop1);
+    ExpectCompleteRecording(
+        path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--duration", std::to_string(seconds),
+               "--duration-tolerance", "0.3", "--audio", "--audio-rate", "22050", "--audio-channels", "1", "--sync"});
+}
+
 TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {
     OpenWith(L"default");
     UserClick(form->VideoFormats1->Item(kRgb24At320x240));
