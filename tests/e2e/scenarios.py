@@ -372,11 +372,12 @@ SCENARIOS = {
             ("save_picture_unavailable",),
         ],
     },
-    # A recording whose process is killed from outside (taskkill /F, as TerminateProcess) is
+    # A recording whose process is killed from outside (TerminateProcess, by the probe) is
     # left incomplete. Started again, File > Repair Avi... writes a complete copy beside it
-    # with every frame up to the kill but at most the last second, and the sound; the file
-    # itself stays as it was. The copy is then said to be whole, and a file that is no AVI is
-    # refused; neither gets a copy.
+    # with every picture that was on the disk, and picture and sound up to the kill but what
+    # the multiplexer still held (about the last second); the file itself stays as it was.
+    # The copy is then said to be whole, and a file that is no AVI is refused; neither gets a
+    # copy.
     "repair-after-kill": {
         "steps": started() + [
             ("menu", "Audio", 1),

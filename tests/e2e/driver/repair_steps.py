@@ -13,6 +13,12 @@ from .tolvi import DriverError, expect, ok, wait_until
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
 PROGRESS_CLASS = "TolviProgressWindow"
+# What a recording killed from outside cannot have on the disk. The multiplexer writes a picture
+# once the sound has reached its time, and the sound comes in buffers of half a second: the
+# picture of about the last second (the buffer being filled and the span of the last one come)
+# and the sound being filled are still in the process, and go with it; half a second more for
+# the lag of a loaded machine.
+HELD_AT_KILL = 1.5
 
 
 def file_digest(path):
@@ -23,14 +29,19 @@ def file_digest(path):
     return os.path.getsize(path), digest.hexdigest()
 
 
+def seconds_in(status):
+    """The time a status line shows ("Time:h:m:s:ms"), in seconds, or None."""
+    found = re.search(r"Time:(\d+):(\d+):(\d+):(\d+)", status)
+    if not found:
+        return None
+    hours, minutes, seconds, milliseconds = map(int, found.groups())
+    return hours * 3600 + minutes * 60 + seconds + milliseconds / 1000
+
+
 class RepairSteps:
     def _status_seconds(self):
         """The time in the status line (the graph's running time), in seconds, or None."""
-        found = re.search(r"Time:(\d+):(\d+):(\d+):(\d+)", self.tolvi.status_text())
-        if not found:
-            return None
-        hours, minutes, seconds, milliseconds = map(int, found.groups())
-        return hours * 3600 + minutes * 60 + seconds + milliseconds / 1000
+        return seconds_in(self.tolvi.status_text())
 
     def status_time_reaches(self, seconds):
         """The status line's time reaches seconds: while recording, the recording has run that
@@ -40,15 +51,22 @@ class RepairSteps:
         ok(f"the status line's time is {reached:.3f} s")
 
     def killed_from_outside(self):
-        """Ends the program's process from outside while it records, as TerminateProcess does
-        (taskkill /F): nothing in the process runs its ending. The status line's time read just
-        before is how long the recording had run at least."""
-        self.recorded_before_kill = self._status_seconds()
-        if self.recorded_before_kill is None:
-            raise DriverError(f"no time in the status line {self.tolvi.status_text()!r}")
+        """Ends the program's process from outside while it records, as TerminateProcess does:
+        nothing in the process runs its ending. It is done as soon as the status line shows its
+        next time (set each second from the graph's position), so that the time read is how
+        long the recording had run when it was killed, within the probe's two answers."""
+        before = self.tolvi.status_text()
+        fresh = wait_until(lambda: (lambda t: t if t != before else None)(self.tolvi.status_text()), 5,
+                           "the status line's next time", interval=0.01)
+        seen = time.monotonic()
         self.tolvi.terminate()
+        took = time.monotonic() - seen
+        self.recorded_before_kill = seconds_in(fresh)
+        if self.recorded_before_kill is None:
+            raise DriverError(f"no time in the status line {fresh!r}")
         self.tolvi.wait_for_exit(20)
-        ok(f"the process was killed after at least {self.recorded_before_kill:.3f} s of recording")
+        ok(f"the process was killed at {self.recorded_before_kill:.3f} s of recording ({fresh!r}; the probe took "
+           f"{took * 1000:.0f} ms to end it)")
 
     def file_incomplete(self, name):
         """The file a killed recording left: the AVI checker fails it (its sizes were never
@@ -64,6 +82,12 @@ class RepairSteps:
         self.digests = getattr(self, "digests", {})
         self.digests[name] = file_digest(path)
         ok(f"{name}: {self.digests[name][0]} bytes, sha256 {self.digests[name][1][:16]}...")
+        # ffmpeg finds the pictures by walking the chunks, without headers or index.
+        count = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                "stream=nb_read_packets", "-of", "csv=p=0", path], capture_output=True, text=True)
+        expect(count.returncode == 0 and count.stdout.strip().isdigit(),
+               f"ffprobe finds {count.stdout.strip() or 'no'} pictures in {name} {count.stderr.strip()[:200]}")
+        self.pictures_on_disk = int(count.stdout.strip())
 
     def file_unchanged(self, name):
         """The file has the size and the bytes' hash file_incomplete read."""
@@ -107,8 +131,10 @@ class RepairSteps:
         self.tolvi.dismiss(found)
 
     def recording_up_to_kill(self, name, *checks):
-        """file_ok for a copy of a killed recording: its picture and its sound each last as
-        long as the recording had run when it was killed, but at most its last second (what
-        was still on its way to the disk)."""
-        least = f"{self.recorded_before_kill - 1:.3f}"
-        self.file_ok(name, *checks, "--min-duration", least, "--min-audio-duration", least)
+        """file_ok for the repaired copy of a killed recording: it holds every picture that
+        ffmpeg finds in the incomplete file, and its picture and sound each last as long as
+        the recording had run when it was killed, less at most what was held then
+        (HELD_AT_KILL)."""
+        least = f"{self.recorded_before_kill - HELD_AT_KILL:.3f}"
+        self.file_ok(name, *checks, "--min-frames", str(self.pictures_on_disk), "--min-duration", least,
+                     "--min-audio-duration", least)

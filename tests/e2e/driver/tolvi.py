@@ -114,12 +114,10 @@ class Tolvi:
                 pass
 
     def terminate(self):
-        """Ends the program from outside as Windows' TerminateProcess does (taskkill /F): no
-        window is told, nothing inside the process runs its ending."""
-        done = subprocess.run([self.wine, "taskkill", "/f", "/pid", str(self.pid)], capture_output=True, text=True,
-                              timeout=timing.scaled(60))
-        if done.returncode != 0:
-            raise DriverError(f"taskkill /f /pid {self.pid} failed ({done.returncode}): {done.stdout} {done.stderr}")
+        """Ends the program from outside as another program's TerminateProcess does, in the
+        moment it is asked (the probe, already running, does it): no window is told, nothing
+        inside the process runs its ending."""
+        self.probe.terminate(self.pid)
 
     def kill(self):
         if self.process and self.process.poll() is None:
