@@ -1,6 +1,7 @@
 // The form description of TMainForm: its window, its components and their settings, and both
 // menu trees with each item's caption, initial state, tag and handler, in menu order.
 #include "desktop_window.h"
+#include "error_texts.h"
 #include "main_form.h"
 
 #include <memory>
@@ -39,6 +40,7 @@ const MenuRow kMainMenu1[] = {
     {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
     {L"SavePicture1", L"File1", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture1,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi1", L"File1", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi1, &TMainForm::RepairAvi1Click},
     {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
     // The cameras are put before the separator by discovery.
     {L"N18", L"Video1", L"-", Plain, 0, &TMainForm::N18, nullptr},
@@ -70,6 +72,7 @@ const MenuRow kPopupMenu1[] = {
      &TMainForm::StopCapture1Click},
     {L"SavePicture2", L"File2", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture2,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi2", L"File2", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi2, &TMainForm::RepairAvi1Click},
     {L"N16", nullptr, L"-", Plain, 0, &TMainForm::N16, nullptr},
     {L"N3", nullptr, L"隐藏/显示", Plain, 0, &TMainForm::N3, &TMainForm::N3Click},
     {L"N15", nullptr, L"简单/标准界面", Plain, 0, &TMainForm::N15, &TMainForm::N15Click},
@@ -172,15 +175,17 @@ TMainForm::TMainForm()
     Timer.SetEnabled(false);
     Timer.OnTimer = [this] { TimerTimer(); };
 
-    SetMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
         ActivateRequest();
         return 0;
     });
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
-    WireDesktopWatch();
-    WireWindowShape();
-    RegisterClickThroughHotKey();
+    WireRepairMessages();
+    WireSavePicture();
+    HotKey.Register(*N8);
+    // The capture components' and the own filters' errors are shown with their own texts.
+    forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of
     // another program's window (the desktop level).
     forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };

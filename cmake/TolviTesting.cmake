@@ -32,10 +32,27 @@ function(tolvi_add_test_program name)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/app/resources/manifest.rc PROPERTIES OBJECT_DEPENDS
                               ${PROJECT_SOURCE_DIR}/app/resources/tolvi.manifest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  if(MSVC)
+    # The manifest comes from manifest.rc; one made by the linker would be a second resource 1.
+    target_link_options(${name} PRIVATE /MANIFEST:NO)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK wineprefix
                        LABELS "${T_LABELS}")
+endfunction()
+
+# tolvi_add_unit_tests(SOURCES <files...> [LIBS <targets...>])
+# Adds an area's tests of pure units (no display, no registered devices, no other process) to
+# the one program unit_tests, label "unit", made by tests/CMakeLists.txt once every area has
+# added its own. scripts/test.sh runs it first, before the display and the devices are set up.
+function(tolvi_add_unit_tests)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  foreach(source ${T_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY TOLVI_UNIT_TEST_SOURCES ${source})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TOLVI_UNIT_TEST_LIBS ${T_LIBS})
 endfunction()

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/keyboard_keys.h"
-#include "../forms/menu_popup.h"
+#include "device_set.h"
+#include "keyboard_keys.h"
 #include "main_form_fixture.h"
+#include "menu_popup.h"
 #include "web_links.h"
 
 namespace {
 
-::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new capture_test::RestoreDefaultSet);
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new tolvi::test::RestoreDefaultSet);
 
 // The form as its description makes it, before its creation handler has run.
 class MainFormDescription : public ::testing::Test {
@@ -83,6 +83,7 @@ TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
             {L"StartCapture1", L"File1", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
             {L"CaptureStop1", L"File1", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
             {L"SavePicture1", L"File1", L"Save Picture...", Off, Off, 0, &F::SavePicture1Click},
+            {L"RepairAvi1", L"File1", L"Repair Avi...", On, Off, 0, &F::RepairAvi1Click},
             {L"Video1", nullptr, L"Video", On, Off, 0, nullptr},
             {L"N18", L"Video1", L"-", On, Off, 0, nullptr},
             {L"VideoProperties1", L"Video1", L"Properties...", Off, Off, 0, &F::VideoProperties1Click},
@@ -117,6 +118,7 @@ TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
                    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
                    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
                    {L"SavePicture2", L"File2", L"Save Picture...", Off, Off, 0, &F::SavePicture1Click},
+                   {L"RepairAvi2", L"File2", L"Repair Avi...", On, Off, 0, &F::RepairAvi1Click},
                    {L"N16", nullptr, L"-", On, Off, 0, nullptr},
                    {L"N3", nullptr, L"隐藏/显示", On, Off, 0, &F::N3Click},
                    {L"N15", nullptr, L"简单/标准界面", On, Off, 0, &F::N15Click},

@@ -45,6 +45,28 @@ TEST(ErrorBox, EveryKindOfErrorIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(ranAfter);
 }
 
+// A library's own error type carries its text; the program's reader gives it to the box.
+TEST(ErrorBox, TheProgramsReaderGivesTheTextOfErrorsItKnows) {
+    struct LibraryError : std::runtime_error {
+        LibraryError() : std::runtime_error("what() of the library") {}
+        std::wstring Text() const { return L"Gerät getrennt"; }
+    };
+    ErrorRecorder recorder;
+    forms::SetErrorTextReader([](const std::exception& error) -> std::optional<std::wstring> {
+        if (const auto* known = dynamic_cast<const LibraryError*>(&error)) return known->Text();
+        return std::nullopt;
+    });
+    forms::Guarded([] { throw LibraryError(); });
+    forms::Guarded([] { throw std::runtime_error("disk full"); });
+    forms::SetErrorTextReader(nullptr);
+    forms::Guarded([] { throw LibraryError(); });
+    const auto errors = recorder.TakeErrors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].Text, L"Gerät getrennt.");
+    EXPECT_EQ(errors[1].Text, L"disk full.") << "an error the reader does not know: its what()";
+    EXPECT_EQ(errors[2].Text, L"what() of the library.") << "no reader";
+}
+
 // The box runs a message loop: a timer's handler failing at every tick raises its error again
 // while the box is open.
 TEST(ErrorBox, ErrorsRaisedWhileABoxIsOpenOpenNoBoxOverIt) {
@@ -100,6 +122,31 @@ TEST(ErrorBox, NoneIsShownWhileTheSessionEnds) {
     EXPECT_EQ(ends, 1);
     forms::Guarded([] { throw forms::Error(L"afterwards"); });
     EXPECT_EQ(recorder.TakeErrors().size(), 1u);
+    application.OnSessionEnd = nullptr;
+}
+
+// The end announced to a process that goes on (Windows did not end it, or another program
+// played the end): once the messages are handled, errors are shown again.
+TEST(ErrorBox, ShownAgainWhenTheProcessOutlivesTheSessionsEnd) {
+    ErrorRecorder recorder;
+    forms::Application& application = forms::Application::Instance();
+    const HWND window = application.Handle();
+    int ends = 0;
+    application.OnSessionEnd = [&] { ++ends; };
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(ends, 1);
+    forms::Guarded([] { throw forms::Error(L"while the session ends"); });
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+
+    MSG message;
+    while (application.SessionEnding() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_FALSE(application.SessionEnding()) << "the process went on";
+    forms::Guarded([] { throw forms::Error(L"afterwards"); });
+    const auto errors = recorder.TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, L"afterwards.");
+    EXPECT_EQ(ends, 1);
     application.OnSessionEnd = nullptr;
 }
 
