@@ -169,7 +169,10 @@ def text_shot(rect, path, negate=False):
 
 
 def ocr_shot(path, single_line=True):
-    out = subprocess.run(["tesseract", path, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True)
+    # One thread: tesseract's OpenMP threads spin while they wait for each other, and on a machine
+    # whose cores are all busy a page took minutes instead of a second.
+    out = subprocess.run(["tesseract", path, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True,
+                         env={**os.environ, "OMP_THREAD_LIMIT": "1"})
     return out.stdout.strip()
 
 
