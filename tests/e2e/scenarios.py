@@ -39,8 +39,13 @@ def rounds(count):
     return {
         "steps": started("two-cameras-one-mic") + [
             ("cycles", 5, "round.avi"),  # warm-up: every code path has run once
+            # Each reading is taken with the preview that follows the last recording running
+            # (its renderer's window, the camera's stream thread, the committed allocators):
+            # once the file is closed, that graph is still being built on a loaded machine.
+            ("picture_moves",),
             ("figures_at", "start"),
             ("cycles", count, "round.avi"),
+            ("picture_moves",),
             ("figures_at", "end"),
             # Less than 1 % over 200 rounds: 0.005 % a round (private memory: and eight pages
             # of high-water marks, figures_flat).

@@ -169,10 +169,12 @@ def text_shot(rect, path, negate=False):
 
 
 def ocr_shot(path, single_line=True):
-    # One thread: tesseract's OpenMP threads spin while they wait for each other, and on a machine
-    # whose cores are all busy a page took minutes instead of a second.
+    # One thread: tesseract's OpenMP workers wait for each other by spinning, and on a machine
+    # with more runnable processes than cores a reading of a menu then takes minutes, not
+    # seconds (the text read is the same).
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
     out = subprocess.run(["tesseract", path, "-", "--psm", "7" if single_line else "6"], capture_output=True, text=True,
-                         env={**os.environ, "OMP_THREAD_LIMIT": "1"})
+                         env=env)
     return out.stdout.strip()
 
 

@@ -522,12 +522,23 @@ class Steps(DesktopSteps, RepairSteps):
         program started; the middle is the program's, and the picture moves there."""
         cut = kind != "rectangle"
 
-        def outline():
-            """One reading of the outline: the view, the outlined area, its middle and corners,
-            and [(holds, check)]."""
+        def placement():
+            """The main window, its view, and the area outlined in it."""
             main = self.tolvi.main()
             compact = not (main["style"] & WS_CAPTION)
-            left, top, right, bottom = self.tolvi.picture_rect() if compact else main["rect"]
+            return main, compact, self.tolvi.picture_rect() if compact else main["rect"]
+
+        def same_place(first, second):
+            def place(placed):
+                main, _, area = placed
+                return main["rect"], main["client"], main["style"], area
+            return place(first) == place(second)
+
+        def outline():
+            """One reading of the outline: the view, the outlined area, its middle and corners,
+            [(holds, check)], and whether the window stayed where it was while it was read."""
+            main, compact, area = placed = placement()
+            left, top, right, bottom = area
             middle = ((left + right) // 2, (top + bottom) // 2)
 
             def ours(x, y):
@@ -541,20 +552,25 @@ class Steps(DesktopSteps, RepairSteps):
             if kind == "rounded" or not compact:
                 checks.append((ours(middle[0], top + 2) and ours(left + 2, middle[1]),
                                "the edges between the corners are Tolvi's"))
-            return compact, (left, top, right, bottom), middle, corners, checks
+            settled = same_place(placed, placement())
+            return compact, area, middle, corners, checks, settled
 
-        # A view switch sets the outline last, after the styles, the bars and the size, and the
-        # window is moved after its new size is outlined (so that the picture stays in place):
-        # the outline is read until it holds on two readings in a row of the same place and size
-        # (or the time is up), and then each check is said.
+        # A view switch passes through other places and outlines: the size of the new view at
+        # the old place (with the old view's outline), then the new place, and sets the new
+        # outline last. Each point is asked of the system one after the other, so one reading
+        # is taken only as a whole when the window was at the same place and size before and
+        # after it: otherwise the place read first (the switch half done) and the points asked
+        # later (the switch done) could each hold and the corners be looked for on the screen
+        # where the window is no longer. The outline is read until it holds (or the time is
+        # up), and then each check is said.
         end = time.monotonic() + timing.scaled(5)
-        previous = None
         while True:
-            compact, (left, top, right, bottom), middle, corners, checks = outline()
-            held = all(holds for holds, _ in checks)
-            if (held and previous == (left, top, right, bottom)) or time.monotonic() > end:
+            compact, (left, top, right, bottom), middle, corners, checks, settled = outline()
+            if settled and all(holds for holds, _ in checks):
                 break
-            previous = (left, top, right, bottom) if held else None
+            if time.monotonic() > end:
+                expect(settled, "the window stayed at one place and size while its outline was read")
+                break
             time.sleep(0.25)
         for holds, check in checks:
             expect(holds, check)
