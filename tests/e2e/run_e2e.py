@@ -16,12 +16,13 @@ import sys
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from driver import desktop  # noqa: E402
 from driver.steps import Steps  # noqa: E402
 from driver.tolvi import DriverError, Skipped  # noqa: E402
-from driver.windows import ProbeError  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
+from window_probe_client import ProbeError  # noqa: E402
 
 
 def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):

@@ -7,12 +7,14 @@ import subprocess
 import sys
 import time
 
-from . import desktop, timing
+import time_factor
+from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT,
+                                 run_windows_program, windows_path)
+
+from . import desktop
 from .desktop_steps import DesktopSteps
 from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
-from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
-                      windows_path)
 
 WM_HSCROLL = 0x0114
 SB_PAGERIGHT = 3
@@ -436,12 +438,12 @@ class Steps(DesktopSteps, RepairSteps):
         """Waits (up to timeout) for the main window's state to be as expected; fails naming
         what differs."""
         started = time.monotonic()
-        end = started + timing.scaled(timeout)
+        end = started + time_factor.scaled(timeout)
         while True:
             actual = self._state()
             wrong = {key: actual[key] for key, value in expected.items() if actual[key] != value}
             if not wrong:
-                timing.note_if_slow("the window's state", started, timeout)
+                time_factor.note_if_slow("the window's state", started, timeout)
                 for key, value in expected.items():
                     ok(f"window {key} is {value}")
                 return
@@ -523,7 +525,7 @@ class Steps(DesktopSteps, RepairSteps):
 
         # A view switch sets the outline last, after the styles, the bars and the size: the
         # outline is read until it holds (or the time is up), and then each check is said.
-        end = time.monotonic() + timing.scaled(5)
+        end = time.monotonic() + time_factor.scaled(5)
         while True:
             compact, (left, top, right, bottom), middle, corners, checks = outline()
             if all(holds for holds, _ in checks) or time.monotonic() > end:
@@ -666,7 +668,7 @@ class Steps(DesktopSteps, RepairSteps):
         """Starts the program again: the second copy ends, and the first window is in front."""
         first = self.tolvi.main()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=timing.scaled(60))
+        code = process.wait(timeout=time_factor.scaled(60))
         windows = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
         expect(len(windows) == 1 and windows[0]["pid"] == first["pid"],
                f"one program window, of the first process (second copy exit code {code})")
