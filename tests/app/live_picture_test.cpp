@@ -18,6 +18,7 @@
 #include "forms/guard.h"
 #include "keyboard_keys.h"
 #include "main_form.h"
+#include "main_form_fixture.h"
 #include "menu_popup.h"
 #include "message_pump.h"
 #include "screen.h"
@@ -140,26 +141,8 @@ std::optional<std::uint32_t> FrameNumberOnScreen(TMainForm& form) {
     return ::testing::AssertionSuccess() << "frames " << *first << " then " << *later;
 }
 
-// A pick of item as the user makes it: an error goes to the error box.
-void Pick(forms::MenuItem* item) {
-    forms::Guarded([item] { item->Click(); });
-}
-void Pick(forms::MenuItem& item) { Pick(&item); }
-
-class LivePicture : public ::testing::Test {
+class LivePicture : public FormOverDeviceSet {
 protected:
-    // The program's window, made with device set registered.
-    void Open(const wchar_t* set) {
-        ASSERT_TRUE(RegisterSet(set));
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
     std::vector<std::wstring> ErrorTexts() {
         std::vector<std::wstring> texts;
         for (const RecordedError& error : recorder.TakeErrors()) {
@@ -168,10 +151,6 @@ protected:
         }
         return texts;
     }
-
-    ComScope com;
-    ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
 };
 
 using Texts = std::vector<std::wstring>;

@@ -17,12 +17,14 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from driver import desktop, timing  # noqa: E402
+from driver import desktop  # noqa: E402
+import time_factor  # noqa: E402
 from driver.steps import Steps  # noqa: E402
 from driver.tolvi import DriverError, Skipped  # noqa: E402
-from driver.windows import ProbeError  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
+from window_probe_client import ProbeError  # noqa: E402
 
 
 def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
@@ -44,7 +46,7 @@ def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
             print(f"-- step {number} (at {time.monotonic() - began:.1f} s): {verb} {' '.join(map(str, args))} "
                   f"{kwargs or ''}".rstrip(), flush=True)
             getattr(steps, verb)(*args, **kwargs)
-        print(f"PASSED: {name} in {time.monotonic() - began:.1f} s (time limits x{timing.factor():.1f} at the end)",
+        print(f"PASSED: {name} in {time.monotonic() - began:.1f} s (time limits x{time_factor.factor():.1f} at the end)",
               flush=True)
         return 0
     except Skipped as reason:

@@ -7,12 +7,14 @@ import subprocess
 import sys
 import time
 
-from . import desktop, timing
+import time_factor
+from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT,
+                                 run_windows_program, windows_path)
+
+from . import desktop
 from .desktop_steps import DesktopSteps
 from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
-from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
-                      windows_path)
 
 WM_HSCROLL = 0x0114
 SB_PAGERIGHT = 3
@@ -396,7 +398,7 @@ class Steps(DesktopSteps, RepairSteps):
         would show it)."""
         wait_until(lambda: not re.search(pattern, self.tolvi.status_text()), 5,
                    f"the status line to lose {pattern!r}")
-        end = time.monotonic() + timing.scaled(seconds)
+        end = time.monotonic() + time_factor.scaled(seconds)
         readings = []
         while True:
             readings.append(self.tolvi.status_text())
@@ -458,12 +460,12 @@ class Steps(DesktopSteps, RepairSteps):
         """Waits (up to timeout) for the main window's state to be as expected; fails naming
         what differs."""
         started = time.monotonic()
-        end = started + timing.scaled(timeout)
+        end = started + time_factor.scaled(timeout)
         while True:
             actual = self._state()
             wrong = {key: actual[key] for key, value in expected.items() if actual[key] != value}
             if not wrong:
-                timing.note_if_slow("the window's state", started, timeout)
+                time_factor.note_if_slow("the window's state", started, timeout)
                 for key, value in expected.items():
                     ok(f"window {key} is {value}")
                 return
@@ -563,7 +565,7 @@ class Steps(DesktopSteps, RepairSteps):
         # later (the switch done) could each hold and the corners be looked for on the screen
         # where the window is no longer. The outline is read until it holds (or the time is
         # up), and then each check is said.
-        end = time.monotonic() + timing.scaled(5)
+        end = time.monotonic() + time_factor.scaled(5)
         while True:
             compact, (left, top, right, bottom), middle, corners, checks, settled = outline()
             if settled and all(holds for holds, _ in checks):
@@ -675,7 +677,7 @@ class Steps(DesktopSteps, RepairSteps):
         """The status line stands still: the same text after a tick of its timer (which comes
         later on a loaded machine)."""
         before = self.tolvi.status_text()
-        time.sleep(timing.scaled(1.5))
+        time.sleep(time_factor.scaled(1.5))
         after = self.tolvi.status_text()
         expect(before == after, f"the status line stands still ({before!r}, then {after!r})")
 
@@ -710,7 +712,7 @@ class Steps(DesktopSteps, RepairSteps):
         """Starts the program again: the second copy ends, and the first window is in front."""
         first = self.tolvi.main()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=timing.scaled(60))
+        code = process.wait(timeout=time_factor.scaled(60))
         windows = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
         expect(len(windows) == 1 and windows[0]["pid"] == first["pid"],
                f"one program window, of the first process (second copy exit code {code})")
@@ -769,13 +771,13 @@ class Steps(DesktopSteps, RepairSteps):
         machine ends later. A process that does not come to rest within the limit is read as it
         is (and a handle that stays is counted)."""
         started = time.monotonic()
-        end = started + timing.scaled(timeout)
+        end = started + time_factor.scaled(timeout)
         last = self.tolvi.probe.process(self.tolvi.pid)
         while True:
             time.sleep(interval)
             figures = self.tolvi.probe.process(self.tolvi.pid)
             if (figures["handle_types"], figures["windows"]) == (last["handle_types"], last["windows"]):
-                timing.note_if_slow("the process to come to rest", started, 2 * interval)
+                time_factor.note_if_slow("the process to come to rest", started, 2 * interval)
                 return figures
             if time.monotonic() > end:
                 print(f"note: the process's handles still changed after {time.monotonic() - started:.1f} s",

@@ -4,8 +4,10 @@ import re
 import subprocess
 import time
 
-from . import desktop, timing
-from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
+import time_factor
+from window_probe_client import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
+
+from . import desktop
 
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
@@ -51,14 +53,14 @@ class Skipped(Exception):
 
 def wait_until(condition, timeout, what, interval=0.25):
     """Polls condition() until it gives something true; raises with `what` when time is up.
-    timeout is the limit on a quiet machine: it follows the machine's load (timing.scaled),
+    timeout is the limit on a quiet machine: it follows the machine's load (time_factor.scaled),
     and a wait that takes longer than timeout is said."""
     started = time.monotonic()
-    limit = timing.scaled(timeout)
+    limit = time_factor.scaled(timeout)
     while True:
         value = condition()
         if value:
-            timing.note_if_slow(what, started, timeout)
+            time_factor.note_if_slow(what, started, timeout)
             return value
         if time.monotonic() > started + limit:
             raise DriverError(f"timed out after {time.monotonic() - started:.1f} s waiting for {what} "
