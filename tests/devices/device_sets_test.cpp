@@ -165,7 +165,7 @@ TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
     };
     // The default camera lists a fifth, larger format last.
     const Case cases[] = {
-        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 5},
+        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 7},
         {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, 3},
         {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, 4},
         {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 4},

@@ -22,7 +22,7 @@ enum class PinKind {
     AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
 };
 
-// CameraLarge: the camera's formats and, last, a larger one (the default set's camera).
+// CameraLarge: the camera's formats, then larger ones and MJPG (the default set's camera).
 enum class FormatList { None, Camera, CameraLarge, Microphone, MicrophoneAlternate };
 
 struct PinRow {
@@ -35,9 +35,10 @@ struct PinRow {
 
 struct DeviceRow {
     DeviceKind kind;
-    std::wstring name;         // the friendly name the enumerator lists
-    std::vector<PinRow> pins;  // in the order EnumPins gives them
-    bool binds = true;         // false: registered with a class that cannot be created
+    std::wstring name;            // the friendly name the enumerator lists
+    std::vector<PinRow> pins;     // in the order EnumPins gives them
+    bool binds = true;            // false: registered with a class that cannot be created
+    bool sensor_picture = false;  // Camera: the test picture with a sensor's detail and noise
 };
 
 struct FixtureSet {
