@@ -1,6 +1,7 @@
 // The form description of TMainForm: its window, its components and their settings, and both
 // menu trees with each item's caption, initial state, tag and handler, in menu order.
 #include "desktop_window.h"
+#include "error_texts.h"
 #include "main_form.h"
 
 #include <memory>
@@ -181,6 +182,8 @@ TMainForm::TMainForm()
     WireDesktopWatch();
     WireWindowShape();
     RegisterClickThroughHotKey();
+    // The capture components' and the own filters' errors are shown with their own texts.
+    forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of
     // another program's window (the desktop level).
     forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };

@@ -37,6 +37,7 @@
 
 #include "capture/timeline.h"
 #include "floor_graph.h"
+#include "message_pump.h"
 #include "screen.h"
 #include "tolvi_devices/test_picture.h"
 
@@ -78,19 +79,6 @@ std::map<DWORD, double> ThreadCpuSeconds(DWORD processId) {
     return times;
 }
 
-// Dispatches messages for seconds, waking at least every wakeMs when none come.
-void Pump(double seconds, DWORD wakeMs = 5) {
-    const double end = Now() + seconds;
-    while (Now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, wakeMs, QS_ALLINPUT);
-    }
-}
-
 // Whether the colour bars under the code band are on the screen: the yellow or the cyan bar at
 // its centre (the sweeping black bar covers one of them at a time). An all-black area reads as
 // frame number 0, so a window not yet showing the picture would pass for its first frame.
@@ -130,7 +118,7 @@ double WaitForFirstFrame(Find find, double timeout) {
     const double end = Now() + timeout;
     while (Now() < end) {
         if (FrameNumberIn(find())) return Now();
-        Pump(0.005);
+        tolvi::test::PumpFor(5, 5);
     }
     return -1;
 }
@@ -143,7 +131,7 @@ std::vector<double> CpuPerSecond(const std::vector<HANDLE>& processes, double se
     std::vector<std::map<DWORD, double>> before;
     for (HANDLE process : processes) before.push_back(ThreadCpuSeconds(GetProcessId(process)));
     const double t0 = Now();
-    Pump(seconds, 250);
+    tolvi::test::PumpFor(static_cast<DWORD>(seconds * 1000), 250);
     std::vector<std::map<DWORD, double>> after;
     for (HANDLE process : processes) after.push_back(ThreadCpuSeconds(GetProcessId(process)));
     const double elapsed = Now() - t0;
@@ -360,7 +348,7 @@ int RunFloorProcess(int width, int height) {
         // The camera is opened as soon as the window is on the screen: shown, and the
         // messages of its creation (its first painting among them) dispatched.
         const double limit = Now() + 10;
-        while (!IsWindowVisible(window.Handle()) && Now() < limit) Pump(0.005);
+        while (!IsWindowVisible(window.Handle()) && Now() < limit) tolvi::test::PumpFor(5, 5);
         MSG pending;
         while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&pending);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "floor_graph.h"
+#include "message_pump.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ double CpuSeconds() {
         return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
     };
     return seconds(kernel) + seconds(user);
-}
-
-void PumpFor(ULONGLONG ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
 }
 
 // position: the graph's position at the end (100 ns units); cpu: the process's CPU seconds.
@@ -68,7 +57,7 @@ int RecordThroughFloor(const std::wstring& path, int seconds, int format, int wi
                 // Said at once: a script that runs the floor beside Tolvi measures both from here.
                 std::printf("running\n");
                 std::fflush(stdout);
-                PumpFor(static_cast<ULONGLONG>(seconds) * 1000);
+                tolvi::test::PumpFor(static_cast<DWORD>(seconds) * 1000, 50);
                 const LONGLONG position = graph.Position();
                 graph.Stop();
                 if (path.empty())

@@ -7,7 +7,7 @@
 #include <dvdmedia.h>
 #include <mmreg.h>
 
-#include "forms/error.h"
+#include <string>
 
 namespace capture {
 
@@ -53,9 +53,9 @@ std::wstring CompressionText(DWORD compression) {
 
 std::wstring PictureDetails(const BITMAPINFOHEADER* header) {
     if (!header) return {};
-    return CompressionText(header->biCompression) + forms::Format(L" %dX%d, %d bits", static_cast<int>(header->biWidth),
-                                                                  static_cast<int>(header->biHeight),
-                                                                  static_cast<int>(header->biBitCount));
+    return CompressionText(header->biCompression) + L" " + std::to_wstring(static_cast<int>(header->biWidth)) + L"X" +
+           std::to_wstring(static_cast<int>(header->biHeight)) + L", " +
+           std::to_wstring(static_cast<int>(header->biBitCount)) + L" bits";
 }
 
 std::wstring SoundDetails(const AM_MEDIA_TYPE& type) {
@@ -63,9 +63,9 @@ std::wstring SoundDetails(const AM_MEDIA_TYPE& type) {
     if (!type.pbFormat || type.cbFormat < offsetof(WAVEFORMATEX, cbSize)) return {};
     const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
     const wchar_t* tag = WaveFormatTagName(wave->wFormatTag);
-    return std::wstring(tag ? tag : L"Unknown") +
-           forms::Format(L", %d Hertz, %d Bits, %d Channels", static_cast<int>(wave->nSamplesPerSec),
-                         static_cast<int>(wave->wBitsPerSample), static_cast<int>(wave->nChannels));
+    return std::wstring(tag ? tag : L"Unknown") + L", " + std::to_wstring(static_cast<int>(wave->nSamplesPerSec)) +
+           L" Hertz, " + std::to_wstring(static_cast<int>(wave->wBitsPerSample)) + L" Bits, " +
+           std::to_wstring(static_cast<int>(wave->nChannels)) + L" Channels";
 }
 
 std::wstring FormatText(const AM_MEDIA_TYPE& type) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "forms/error.h"
+#include "errors.h"
 
 namespace capture {
 
@@ -31,7 +31,7 @@ std::wstring FilterGraphEntryName(IUnknown* graph) {
     std::wstring hex;
     for (int shift = static_cast<int>(sizeof address * 8) - 4; shift >= 0; shift -= 4)
         hex += L"0123456789ABCDEF"[(address >> shift) & 0xF];
-    return L"FilterGraph " + hex + forms::Format(L" pid %x", static_cast<unsigned>(GetCurrentProcessId()));
+    return L"FilterGraph " + hex + L" pid " + Hex(static_cast<unsigned>(GetCurrentProcessId()));
 }
 
 }  // namespace capture

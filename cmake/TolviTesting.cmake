@@ -39,3 +39,16 @@ function(tolvi_add_test_program name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK wineprefix
                        LABELS "${T_LABELS}")
 endfunction()
+
+# tolvi_add_unit_tests(SOURCES <files...> [LIBS <targets...>])
+# Adds an area's tests of pure units (no display, no registered devices, no other process) to
+# the one program unit_tests, label "unit", made by tests/CMakeLists.txt once every area has
+# added its own. scripts/test.sh runs it first, before the display and the devices are set up.
+function(tolvi_add_unit_tests)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  foreach(source ${T_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY TOLVI_UNIT_TEST_SOURCES ${source})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TOLVI_UNIT_TEST_LIBS ${T_LIBS})
+endfunction()

@@ -23,7 +23,7 @@ void Guarded(Action&& action) noexcept {
     } catch (const std::bad_alloc&) {
         ReportUnhandledError(L"Out of memory");
     } catch (const std::exception& error) {
-        ReportUnhandledError(WidenUtf8(error.what()));
+        ReportUnhandledError(TextOfError(error));
     } catch (...) {
         ReportUnhandledError(L"Unknown error");
     }

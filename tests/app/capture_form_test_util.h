@@ -9,35 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
 #include "com_helpers.h"
+#include "device_set.h"
+#include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/guard.h"
 #include "main_form.h"
+#include "message_pump.h"
 #include "unix_tool.h"
 
 namespace app_test {
 
-// The device-set switching of the capture suites.
-using capture_test::RegisterSet;
-using capture_test::RestoreDefaultSet;
-
-// Lets the message loop run (timer ticks, graph events) for ms milliseconds, at least once;
-// the end of the message loop a closed main form asks for is taken.
-inline void PumpFor(DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;  // a closed main form; the test takes it as done
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (GetTickCount64() < end) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount64() < end);
-}
+// The device-set switching and the message pump of tests/support.
+using tolvi::test::PumpFor;
+using tolvi::test::RegisterSet;
+using tolvi::test::RestoreDefaultSet;
 
 // A folder of its own for the files a test records, in the test program's folder under
 // "app-recordings" (kept after the run, for a look).

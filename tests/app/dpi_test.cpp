@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "../forms/menu_popup.h"
 #include "forms/dpi.h"
 #include "main_form_fixture.h"
+#include "menu_popup.h"
 
 namespace {
 

@@ -12,19 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
-#include "../forms/keyboard_keys.h"
-#include "../forms/menu_popup.h"
+#include "device_set.h"
+#include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/guard.h"
+#include "keyboard_keys.h"
 #include "main_form.h"
+#include "menu_popup.h"
+#include "message_pump.h"
 #include "screen.h"
+#include "time_factor.h"
 #include "tolvi_devices/fixture_sets.h"
 #include "tolvi_devices/registration.h"
 #include "tolvi_devices/test_picture.h"
 
-using namespace capture_test;
 using namespace tolvi::test;
 
 namespace {
@@ -126,7 +127,8 @@ std::optional<std::uint32_t> FrameNumberOnScreen(TMainForm& form) {
 // The picture is shown when its frame number can be read, and moves when the number grows.
 ::testing::AssertionResult PictureShowsAndMoves(TMainForm& form) {
     std::optional<std::uint32_t> first;
-    for (int tries = 0; tries < 50 && !first; ++tries) {
+    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (!first && GetTickCount64() < limit) {
         PumpFor(100);
         first = FrameNumberOnScreen(form);
     }
@@ -565,7 +567,8 @@ TEST_F(LivePicture, AGraphErrorStopsTheGraphThenIsReportedOnce) {
             Pick(form->Start2);
         };
         ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, c.Fault), S_OK);
-        for (int tries = 0; tries < 50 && !whileShown; ++tries) PumpFor(100);
+        const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+        while (!whileShown && GetTickCount64() < limit) PumpFor(100);
         ASSERT_TRUE(whileShown) << "no error was reported";
         EXPECT_EQ(*whileShown, kStopped) << "the graph is stopped before the box opens";
         EXPECT_EQ(*sessionWhileShown, RecordingSession::State::Idle);

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/error_recorder.h"
+#include "device_set.h"
+#include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "main_form.h"
@@ -15,7 +15,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // No devices unless a test registers a set of its own.
-        ASSERT_TRUE(capture_test::RegisterSet(L"none"));
+        ASSERT_TRUE(tolvi::test::RegisterSet(L"none"));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
         form = forms::CreateMainForm<TMainForm>();
     }

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../capture/capture_test_util.h"
-#include "../forms/keyboard_keys.h"
-#include "../forms/menu_popup.h"
+#include "device_set.h"
+#include "keyboard_keys.h"
 #include "main_form_fixture.h"
+#include "menu_popup.h"
 #include "web_links.h"
 
 namespace {
 
-::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new capture_test::RestoreDefaultSet);
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new tolvi::test::RestoreDefaultSet);
 
 // The form as its description makes it, before its creation handler has run.
 class MainFormDescription : public ::testing::Test {

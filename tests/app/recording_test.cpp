@@ -5,6 +5,7 @@
 
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dialog_driver.h"
 #include "filterkit/com_object.h"
 #include "filterkit/filter.h"
+#include "time_factor.h"
 #include "tolvi_devices/registration.h"
 
 namespace {
@@ -23,6 +25,49 @@ using tolvi::test::DialogDriver;
 
 constexpr int kRgb24At320x240 = 2;  // the cameras' third format
 constexpr int kPcm22050Mono = 1;    // the microphones' second format
+
+// How long the graph really ran: a filter without pins, attached to the graph as a component,
+// that reads the graph's clock at the moment the graph leaves the running state. An ending may
+// do something before it stops the graph (a save dialog first), so a position read before the
+// ending is not what the file holds.
+class RunningTimeWatch final : public capture::TGraphComponent {
+public:
+    RunningTimeWatch() : TGraphComponent(L"RunningTimeWatch") {}
+    // The stream time at the last stop of a run, in seconds; negative while none was seen.
+    double LastRunSeconds() const { return *lastRun_ / 1e7; }
+
+protected:
+    Microsoft::WRL::ComPtr<IBaseFilter> CreateFilterInstance() override {
+        return filterkit::MakeComObject<Watch>(lastRun_);
+    }
+
+private:
+    class Watch final : public filterkit::Filter {
+    public:
+        explicit Watch(std::shared_ptr<REFERENCE_TIME> lastRun) : Filter(CLSID_NULL), lastRun_(std::move(lastRun)) {}
+
+    protected:
+        // The graph pauses its filters before it stops them; a filter released while running
+        // is stopped at once.
+        HRESULT OnPause(FILTER_STATE previous) override {
+            if (previous == State_Running) NoteRunEnds();
+            return S_OK;
+        }
+        HRESULT OnStop() override {
+            if (State() == State_Running) NoteRunEnds();
+            return S_OK;
+        }
+
+    private:
+        void NoteRunEnds() {
+            REFERENCE_TIME now = 0;
+            const Microsoft::WRL::ComPtr<IReferenceClock> clock = Clock();
+            if (clock && SUCCEEDED(clock->GetTime(&now))) *lastRun_ = now - StartTime();
+        }
+        std::shared_ptr<REFERENCE_TIME> lastRun_;
+    };
+    std::shared_ptr<REFERENCE_TIME> lastRun_ = std::make_shared<REFERENCE_TIME>(-1);
+};
 
 class RecordingTest : public CaptureFormTest {
 protected:
@@ -128,13 +173,17 @@ TEST_F(RecordingTest, EveryEndingLeavesACompleteFile) {
         OpenWith(L"default");
         ChooseCameraAndMicrophoneFormats();
         const std::wstring path = FreshPath(L"ending-" + std::to_wstring(++n));
+        RunningTimeWatch watch;  // detached by the form's graph when the form goes first
+        watch.SetFilterGraph(&form->CaptureGraph);
         StartCaptureInto(path);
         ASSERT_TRUE(form->Stop1->Enabled()) << "recording";
         PumpFor(2500);
-        const double seconds = Position();
         ending.End();
         CallOffTheSessionsEnd();
         if (ending.FormCloses) CloseForm();
+        // What the recording's graph ran until the ending stopped it (a new graph may run since).
+        const double seconds = watch.LastRunSeconds();
+        ASSERT_GT(seconds, 2.0) << "the recording's graph was not seen to stop";
         ExpectCompleteRecording(path, seconds, true);
         if (!ending.FormCloses) {
             // A Start after the end previews: it must not write over the finished file.
@@ -352,7 +401,8 @@ TEST_F(RecordingTest, AGraphErrorCompletesTheFileBeforeTheBoxOpens) {
         ASSERT_EQ(driver.Finish(), "");
     };
     ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::Lost), S_OK);
-    for (int tries = 0; tries < 50 && !shown; ++tries) PumpFor(100);
+    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (!shown && GetTickCount64() < limit) PumpFor(100);
     recorder.WhileShown = nullptr;
     ASSERT_TRUE(shown) << "the lost camera was not reported";
     EXPECT_EQ(TakeErrorTexts(),

@@ -367,7 +367,7 @@ TEST(FilterGraph, StopAndReleaseReleasesAGraphWhoseStopFails) {
     ASSERT_TRUE(SUCCEEDED(g.RenderPreview()));
     g.graph.Run();
     PumpFor(300);
-    EXPECT_THROW(g.graph.SetActive(false), forms::Error);
+    EXPECT_THROW(g.graph.SetActive(false), capture::Error);
     EXPECT_TRUE(g.graph.Active());
     g.graph.Run();
     PumpFor(300);

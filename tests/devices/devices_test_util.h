@@ -1,5 +1,5 @@
-// What the device suites share: switching the registered set, a filter graph with its
-// control, waiting while messages are pumped, and the camera/microphone of a set.
+// What the device suites share: a filter graph with its control, the camera/microphone of a
+// set and the graph's events (the device sets and the message pump come from tests/support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,28 +8,10 @@
 #include <vector>
 
 #include "com_helpers.h"
-#include "tolvi_devices/registration.h"
+#include "device_set.h"
+#include "message_pump.h"
 
 namespace tolvi::test {
-
-inline ::testing::AssertionResult RegisterSet(const std::wstring& name) {
-    const HRESULT hr = devices::RegisterFixtureSet(name, devices::DllPathBesideModule());
-    if (hr == S_OK) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "registering " << Narrow(name) << ": " << HrText(hr);
-}
-
-// Waits while dispatching this thread's messages (the video windows need them).
-inline void PumpFor(DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 struct Graph {
     ComPtr<IGraphBuilder> builder = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
@@ -85,14 +67,5 @@ inline std::vector<GraphEvent> EventsOf(const std::vector<GraphEvent>& events, l
                  [code](const GraphEvent& e) { return e.code == code; });
     return picked;
 }
-
-// Registers "default" again when a suite ends, the set the run command expects.
-class RestoreDefaultSet : public ::testing::Environment {
-public:
-    void TearDown() override {
-        ComScope com;
-        devices::RegisterFixtureSet(L"default", devices::DllPathBesideModule());
-    }
-};
 
 }  // namespace tolvi::test

@@ -9,6 +9,7 @@
 // 0 when it answered):
 //   window_probe windows                      top-level windows worth looking at
 //   window_probe children <hwnd>              child windows of one
+//   window_probe tabs <hwnd>                  the captions of a tab control's tabs
 //   window_probe at <x> <y>                   the window under a screen point
 //   window_probe process <pid>                handles, GDI and USER objects, memory
 //   window_probe windows_of <pid>             every window of a process, hidden ones too
@@ -17,6 +18,7 @@
 //   window_probe serve                        the questions above from standard input, one a
 //                                             line, each answer ended by "window_probe end <code>"
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <cstdio>
@@ -179,6 +181,76 @@ int ListWindows(const std::vector<HWND>& windows) {
     return 0;
 }
 
+// A block of memory in another process, for a control's message that answers through a
+// pointer: the control reads and writes it in its own address space.
+class RemoteBlock {
+public:
+    RemoteBlock(HWND window, size_t size) : size_(size) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteBlock() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+
+    bool Usable() const { return address_ != nullptr; }
+    // The address, offset bytes into the block, as the other process sees it.
+    char* At(size_t offset) const { return static_cast<char*>(address_) + offset; }
+    bool Write(size_t offset, const void* data, size_t length) const {
+        return offset + length <= size_ && WriteProcessMemory(process_, At(offset), data, length, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t length) const {
+        return offset + length <= size_ && ReadProcessMemory(process_, At(offset), data, length, nullptr);
+    }
+
+private:
+    size_t size_;
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+};
+
+// The captions of a tab control's tabs, asked of the control (TCM_GETITEMW) through a block in
+// its process, as the screen shows them; exit code 1 when the control could not be asked.
+int TabCaptions(HWND tabs) {
+    constexpr size_t kTextChars = 256;
+    constexpr size_t kTextOffset = (sizeof(TCITEMW) + 15) / 16 * 16;
+    RemoteBlock block(tabs, kTextOffset + kTextChars * sizeof(wchar_t));
+    DWORD_PTR count = 0;
+    if (!block.Usable() || !SendMessageTimeoutW(tabs, TCM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count)) {
+        std::printf("{\"error\":%lu}\n", GetLastError());
+        return 1;
+    }
+    std::string out = "[";
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<wchar_t*>(block.At(kTextOffset));
+        item.cchTextMax = static_cast<int>(kTextChars);
+        const wchar_t nothing = 0;
+        DWORD_PTR answered = 0;
+        wchar_t text[kTextChars] = {};
+        if (!block.Write(kTextOffset, &nothing, sizeof nothing) || !block.Write(0, &item, sizeof item) ||
+            !SendMessageTimeoutW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(block.At(0)), SMTO_ABORTIFHUNG, 5000,
+                                 &answered) ||
+            !answered) {
+            std::printf("{\"error\":\"tab %lu not answered\"}\n", static_cast<unsigned long>(i));
+            return 1;
+        }
+        if (!block.Read(kTextOffset, text, sizeof text - sizeof(wchar_t))) {
+            std::printf("{\"error\":\"tab %lu: its text could not be read\"}\n", static_cast<unsigned long>(i));
+            return 1;
+        }
+        out += Join(i ? "," : "", Quoted(text));
+    }
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
 int WindowAt(int x, int y) {
     const HWND window = WindowFromPoint(POINT{x, y});
     if (!window) {
@@ -240,9 +312,10 @@ int HandleNamesOf(DWORD processId, const std::wstring& type) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: window_probe windows | children <hwnd> | at <x> <y> | process <pid> | windows_of <pid> | "
-                 "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam>\n");
+    std::fprintf(
+        stderr,
+        "usage: window_probe windows | children <hwnd> | tabs <hwnd> | at <x> <y> | process <pid> | windows_of <pid> | "
+        "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam>\n");
     return 2;
 }
 
@@ -256,6 +329,7 @@ int Answer(const std::vector<std::wstring>& args) {
     std::printf("window_probe %ls\n", command.c_str());
     if (command == L"windows") return ListTopLevel();
     if (command == L"children" && count == 2) return ListWindows(ChildWindows(ParseHandle(args[1].c_str())));
+    if (command == L"tabs" && count == 2) return TabCaptions(ParseHandle(args[1].c_str()));
     if (command == L"at" && count == 3) return WindowAt(_wtoi(args[1].c_str()), _wtoi(args[2].c_str()));
     if (command == L"process" && count == 2) return ProcessFigures(static_cast<DWORD>(_wtoi(args[1].c_str())));
     if (command == L"windows_of" && count == 2)

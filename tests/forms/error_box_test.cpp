@@ -45,6 +45,28 @@ TEST(ErrorBox, EveryKindOfErrorIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(ranAfter);
 }
 
+// A library's own error type carries its text; the program's reader gives it to the box.
+TEST(ErrorBox, TheProgramsReaderGivesTheTextOfErrorsItKnows) {
+    struct LibraryError : std::runtime_error {
+        LibraryError() : std::runtime_error("what() of the library") {}
+        std::wstring Text() const { return L"Gerät getrennt"; }
+    };
+    ErrorRecorder recorder;
+    forms::SetErrorTextReader([](const std::exception& error) -> std::optional<std::wstring> {
+        if (const auto* known = dynamic_cast<const LibraryError*>(&error)) return known->Text();
+        return std::nullopt;
+    });
+    forms::Guarded([] { throw LibraryError(); });
+    forms::Guarded([] { throw std::runtime_error("disk full"); });
+    forms::SetErrorTextReader(nullptr);
+    forms::Guarded([] { throw LibraryError(); });
+    const auto errors = recorder.TakeErrors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].Text, L"Gerät getrennt.");
+    EXPECT_EQ(errors[1].Text, L"disk full.") << "an error the reader does not know: its what()";
+    EXPECT_EQ(errors[2].Text, L"what() of the library.") << "no reader";
+}
+
 // The box runs a message loop: a timer's handler failing at every tick raises its error again
 // while the box is open.
 TEST(ErrorBox, ErrorsRaisedWhileABoxIsOpenOpenNoBoxOverIt) {

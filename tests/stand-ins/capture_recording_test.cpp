@@ -3,6 +3,7 @@
 // capture streams of a virtual camera and microphone rendered into the AVI multiplexer, ten
 // seconds of running, then Stop. The file is read by the AVI checker (ffprobe/ffmpeg).
 #include "com_helpers.h"
+#include "message_pump.h"
 #include "tolvi_devices/registration.h"
 #include "unix_tool.h"
 
@@ -16,15 +17,6 @@
 using namespace tolvi::test;
 
 namespace {
-
-void pumpFor(DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 ComPtr<IBaseFilter> firstDevice(REFCLSID category) {
     const auto devices = DevicesIn(category);
@@ -102,7 +94,7 @@ TEST(CaptureRecording, TenSecondsOfPictureAndSoundReadWhole) {
 
         auto control = Query<IMediaControl>(graph.Get(), IID_IMediaControl);
         ASSERT_TRUE(SUCCEEDED(control->Run()));
-        pumpFor(5000);
+        PumpFor(5000);
         // Half-way, the multiplexer tells how much it has written (it holds back at most
         // its interleaving second).
         auto seeking = Query<IMediaSeeking>(mux.Get(), IID_IMediaSeeking);
@@ -111,7 +103,7 @@ TEST(CaptureRecording, TenSecondsOfPictureAndSoundReadWhole) {
         EXPECT_EQ(seeking->GetCurrentPosition(&written), S_OK);
         EXPECT_GT(written, 25'000'000);
         EXPECT_LT(written, 60'000'000);
-        pumpFor(5000);
+        PumpFor(5000);
         ASSERT_TRUE(SUCCEEDED(control->Stop()));
     }
 

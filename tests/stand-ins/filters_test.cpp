@@ -1,7 +1,7 @@
 // The multiplexer and the file writer in a filter graph, created by their class identifiers
 // only, fed by scripted sources; the files are read by the AVI checker.
 #include "avi_expect.h"
-#include "output_folder.h"
+#include "avi_output_folder.h"
 #include "recording_graph.h"
 #include "streamless_sink.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "filterkit/formats.h"
 #include "media/jpeg/jpeg_codec.h"
@@ -66,6 +67,11 @@ std::optional<std::uint32_t> FrameNumberOf(const AM_MEDIA_TYPE& mt, const BYTE* 
     if (rgb.empty()) return std::nullopt;
     const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
     return devices::ReadFrameNumber(rgb.data(), bih.biWidth, std::abs(bih.biHeight), bih.biWidth * 3);
+}
+
+std::optional<std::uint32_t> FrameNumberOfBgrRows(std::vector<BYTE> bgr, LONG width, LONG height) {
+    for (size_t i = 0; i + 2 < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+    return devices::ReadFrameNumber(bgr.data(), width, height, width * 3);
 }
 
 }  // namespace tolvi::test

@@ -5,6 +5,8 @@ import subprocess
 import tempfile
 import time
 
+from . import timing
+
 
 def xdotool(*args):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True)
@@ -64,16 +66,16 @@ def focus_x_window(xid, timeout=5):
     display has no window manager, and Wine activates the window that receives the focus),
     and waits until the X server says it has it."""
     xdotool("windowfocus", xid)
-    end = time.monotonic() + timeout
+    started = time.monotonic()
+    end = started + timing.scaled(timeout)
     while (focused := focused_x_window()) != xid:
         if time.monotonic() > end:
             name = subprocess.run(["xdotool", "getwindowname", str(focused)], capture_output=True,
                                   text=True).stdout.strip() if focused else None
-            raise AssertionError(f"the X window {xid} did not get the focus within {timeout} s "
+            raise AssertionError(f"the X window {xid} did not get the focus within {end - started:.1f} s "
                                  f"(the focus is on {focused}: {name!r})")
         time.sleep(0.05)
-
-
+    timing.note_if_slow(f"the X focus on {xid}", started, timeout)
 
 
 class Image:
@@ -120,15 +122,17 @@ class Image:
 def grab_when_still(rect, timeout=5, what="the screen"):
     """A screenshot of rect once it is drawn and no longer changes: two grabs in a row alike,
     and not all one colour."""
-    end = time.monotonic() + timeout
+    started = time.monotonic()
+    end = started + timing.scaled(timeout)
     last = grab(rect)
     while True:
         time.sleep(0.1)
         image = grab(rect)
         if image.rgb == last.rgb and len(set(image.rgb[::97])) > 1:
+            timing.note_if_slow(f"{what} to be drawn and still", started, timeout)
             return image
         if time.monotonic() > end:
-            raise AssertionError(f"{what} was still changing (or blank) after {timeout} s")
+            raise AssertionError(f"{what} was still changing (or blank) after {end - started:.1f} s")
         last = image
 
 

@@ -6,7 +6,7 @@ import os
 import subprocess
 import time
 
-from . import desktop
+from . import desktop, timing
 from .tolvi import CONTEXT_MENU, DriverError, expect, ok, wait_until
 from .windows import WS_EX_TOPMOST, run_windows_program
 
@@ -177,7 +177,7 @@ class DesktopSteps:
         first copy's window is shown, still on the desktop."""
         first = self._on_desktop()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=60)
+        code = process.wait(timeout=timing.scaled(60))
         form = wait_until(lambda: (lambda f: f if f and f["visible"] else None)(self._form_on_desktop()), 5,
                           "the window on the desktop to be shown")
         expect(form["hwnd"] == first["hwnd"] and form["pid"] == self.tolvi.pid,

@@ -5,10 +5,9 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
-from . import desktop
+from . import desktop, timing
 from .desktop_steps import DesktopSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
@@ -298,14 +297,13 @@ class Steps(DesktopSteps):
         self.tolvi.focus()
         desktop.keys("F10", letter)
         menu = self._one_open_menu(f"a menu to open on F10, {letter}")
-        time.sleep(0.3)  # the probe sees the menu's window before its items are drawn
-        typed = desktop.grab(menu["rect"])
+        # The probe sees the menu's window before its items are drawn.
+        typed = desktop.grab_when_still(menu["rect"], what=f"the menu opened by F10, {letter}")
         self.screenshot(f"menu-bar-letter-{letter}")
         self.tolvi.close_menus()
         wait_until(lambda: not self.tolvi.open_popups(), 5, "the menu to close")
         reference = self.tolvi.open_menu(top)[0]
-        time.sleep(0.3)
-        walked = desktop.grab(reference["rect"])
+        walked = desktop.grab_when_still(reference["rect"], what=f"the {top} menu")
         self.tolvi.close_menus()
         expect(menu["rect"] == reference["rect"] and typed.rgb == walked.rgb,
                f"F10, {letter} opened the {top} menu: at {menu['rect']}, where F10 and the arrows open it "
@@ -386,33 +384,26 @@ class Steps(DesktopSteps):
         ok(f"the status line shows no {pattern!r} for {seconds} s (read {len(readings)} times, last {readings[-1]!r})")
 
     def status_time_advances(self):
-        """The time in the status line, on two screenshots taken two seconds apart, has advanced
-        by what passed between the two captures: the line is alive, not frozen, and counts in
-        seconds. A capture happens somewhere within its screenshot's taking, and the line is
-        redrawn each second, so what is shown lags the graph's time by up to a second (a tick a
-        little late under load: half a second more is allowed)."""
-        rect = self.tolvi.status_rect()
+        """The time in the status line, read twice two seconds apart, has advanced by what
+        passed between the two readings: the line is alive, not frozen, and counts in seconds.
+        The line is set each second, so what it says lags the graph's time by up to a second (a
+        tick a little late under load: half a second more is allowed)."""
         lag = 1.5
-        with tempfile.TemporaryDirectory() as folder:
-            first_started = time.monotonic()
-            first_shot = desktop.text_shot(rect, os.path.join(folder, "first.png"))
-            first_ended = time.monotonic()
-            time.sleep(2)  # the interval the check is about
-            second_started = time.monotonic()
-            second_shot = desktop.text_shot(rect, os.path.join(folder, "second.png"))
-            second_ended = time.monotonic()
-            readings = []
-            for shot in (first_shot, second_shot):
-                text = desktop.ocr_shot(shot)
-                found = re.search(r"Time:\s*(\d+):(\d+):(\d+):(\d+)", text)
-                if not found:
-                    raise DriverError(f"no time in the status line {text!r}")
-                hours, minutes, seconds, milliseconds = map(int, found.groups())
-                readings.append((text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000))
-        (first_text, first), (second_text, second) = readings
+        readings = []
+        for pause in (0, 2):
+            time.sleep(pause)  # the interval the check is about
+            started = time.monotonic()
+            text = self.tolvi.status_text()
+            ended = time.monotonic()
+            found = re.search(r"Time:(\d+):(\d+):(\d+):(\d+)", text)
+            if not found:
+                raise DriverError(f"no time in the status line {text!r}")
+            hours, minutes, seconds, milliseconds = map(int, found.groups())
+            readings.append((text, hours * 3600 + minutes * 60 + seconds + milliseconds / 1000, started, ended))
+        (first_text, first, first_started, first_ended), (second_text, second, second_started, second_ended) = readings
         least, most = second_started - first_ended - lag, second_ended - first_started + lag
         expect(least <= second - first <= most,
-               f"the status line's time advanced by {second - first:.3f} s between captures "
+               f"the status line's time advanced by {second - first:.3f} s between readings "
                f"{second_started - first_ended:.2f} to {second_ended - first_started:.2f} s apart "
                f"(allowed {least:.2f} to {most:.2f} s: {first_text!r}, then {second_text!r})")
 
@@ -443,16 +434,18 @@ class Steps(DesktopSteps):
     def _state_becomes(self, expected, timeout=5):
         """Waits (up to timeout) for the main window's state to be as expected; fails naming
         what differs."""
-        end = time.monotonic() + timeout
+        started = time.monotonic()
+        end = started + timing.scaled(timeout)
         while True:
             actual = self._state()
             wrong = {key: actual[key] for key, value in expected.items() if actual[key] != value}
             if not wrong:
+                timing.note_if_slow("the window's state", started, timeout)
                 for key, value in expected.items():
                     ok(f"window {key} is {value}")
                 return
             if time.monotonic() > end:
-                raise DriverError(f"after {timeout} s the window's {', '.join(f'{k} is {v}' for k, v in wrong.items())}"
+                raise DriverError(f"after {time.monotonic() - started:.1f} s the window's {', '.join(f'{k} is {v}' for k, v in wrong.items())}"
                                   f" (expected {', '.join(f'{k} {expected[k]}' for k in wrong)})")
             time.sleep(0.25)
 
@@ -529,7 +522,7 @@ class Steps(DesktopSteps):
 
         # A view switch sets the outline last, after the styles, the bars and the size: the
         # outline is read until it holds (or the time is up), and then each check is said.
-        end = time.monotonic() + 5
+        end = time.monotonic() + timing.scaled(5)
         while True:
             compact, (left, top, right, bottom), middle, corners, checks = outline()
             if all(holds for holds, _ in checks) or time.monotonic() > end:
@@ -672,7 +665,7 @@ class Steps(DesktopSteps):
         """Starts the program again: the second copy ends, and the first window is in front."""
         first = self.tolvi.main()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=60)
+        code = process.wait(timeout=timing.scaled(60))
         windows = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
         expect(len(windows) == 1 and windows[0]["pid"] == first["pid"],
                f"one program window, of the first process (second copy exit code {code})")
@@ -822,9 +815,8 @@ class Steps(DesktopSteps):
         expect(page is not None, f"the frame shows a {page_class} page (children: {[c['class'] for c in children]})")
         tabs = next((c for c in children if c["class"] == "SysTabControl32"), None)
         expect(tabs is not None, "the frame has tabs")
-        left, top, right, _ = tabs["client"]
-        tab_text = desktop.read_text([left, top, right, top + 24])
-        expect(page_title in tab_text, f"the frame's tab reads {page_title!r} (read: {tab_text!r})")
+        captions = self.tolvi.probe.tabs(tabs["hwnd"])
+        expect(captions == [page_title], f"the frame's one tab reads {page_title!r} (its tabs: {captions!r})")
         self.frame_children = children
         expect(self.tolvi.main()["style"] & WS_DISABLED, "the main window is disabled under the modal frame")
         self.screenshot("property-frame", window_only=False)

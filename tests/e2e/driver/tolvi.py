@@ -4,7 +4,7 @@ import re
 import subprocess
 import time
 
-from . import desktop
+from . import desktop, timing
 from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
 
 TITLE = "Tolvi1.0"
@@ -50,14 +50,19 @@ class Skipped(Exception):
 
 
 def wait_until(condition, timeout, what, interval=0.25):
-    """Polls condition() until it gives something true; raises with `what` when time is up."""
-    end = time.monotonic() + timeout
+    """Polls condition() until it gives something true; raises with `what` when time is up.
+    timeout is the limit on a quiet machine: it follows the machine's load (timing.scaled),
+    and a wait that takes longer than timeout is said."""
+    started = time.monotonic()
+    limit = timing.scaled(timeout)
     while True:
         value = condition()
         if value:
+            timing.note_if_slow(what, started, timeout)
             return value
-        if time.monotonic() > end:
-            raise DriverError(f"timed out after {timeout} s waiting for {what}")
+        if time.monotonic() > started + limit:
+            raise DriverError(f"timed out after {time.monotonic() - started:.1f} s waiting for {what} "
+                              f"(limit {timeout} s on a quiet machine, x{limit / timeout:.1f} for the load)")
         time.sleep(interval)
 
 
@@ -142,9 +147,6 @@ class Tolvi:
 
     def picture_rect(self):
         return self.child("TolviControl")["client"]
-
-    def status_rect(self):
-        return self.child("TolviStatusBar")["client"]
 
     def dialogs(self):
         """The program's dialog boxes on the screen (save dialog, error boxes), front first."""
@@ -334,7 +336,9 @@ class Tolvi:
         return inside[0]["hwnd"] if inside else None
 
     def status_text(self):
-        return desktop.read_text(self.status_rect())
+        """The status line's text, as the program set it on its status bar's window (what it
+        draws there; its drawing is checked inside the program's own tests)."""
+        return self.child("TolviStatusBar")["title"]
 
     def screenshot(self, path, window_only=True):
         desktop.save_screenshot(path, self.main()["rect"] if window_only else None)

@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import time
 
+from . import timing
+
 WS_CAPTION = 0x00C00000
 WS_EX_TOPMOST = 0x00000008
 WS_EX_TRANSPARENT = 0x00000020
@@ -43,7 +45,7 @@ def run_windows_program(argv, timeout, with_errors=True, errors=None):
     with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as error_output:
         done = subprocess.run([wine_command(), *[str(a) for a in argv]], stdout=output,
                               stderr=subprocess.STDOUT if with_errors else error_output,
-                              stdin=subprocess.DEVNULL, timeout=timeout, check=False)
+                              stdin=subprocess.DEVNULL, timeout=timing.scaled(timeout), check=False)
         if errors is not None:
             errors.append(_text(error_output))
         return done.returncode, _text(output)
@@ -115,12 +117,13 @@ class Probe:
             self.server.stdin.flush()
         except OSError as error:
             raise self._failed(f"the window probe could not be asked '{question}': {error}") from None
-        deadline = time.monotonic() + self.TIMEOUT
+        limit = timing.scaled(self.TIMEOUT)
+        deadline = time.monotonic() + limit
         lines = []
         while True:
             line = self._read_line(deadline)
             if line is None:
-                raise self._failed(f"the window probe gave no (whole) answer to '{question}' within {self.TIMEOUT} s: "
+                raise self._failed(f"the window probe gave no (whole) answer to '{question}' within {limit:.0f} s: "
                                    f"{lines[:3]!r}")
             if line == "":
                 code = self.server.wait()
@@ -144,6 +147,10 @@ class Probe:
 
     def children(self, hwnd):
         return self._run("children", hwnd)
+
+    def tabs(self, hwnd):
+        """The captions of a tab control's tabs, asked of the control itself."""
+        return self._run("tabs", hwnd)
 
     def window_at(self, x, y):
         return self._run("at", x, y)

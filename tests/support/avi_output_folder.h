@@ -1,5 +1,6 @@
 #pragma once
-// Where a stand-ins test program leaves its AVI files: a folder under the temporary folder.
+// Where a test program leaves the AVI files it writes: a folder of the given name under the
+// temporary folder.
 #include <windows.h>
 
 #include <cwchar>

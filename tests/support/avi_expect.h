@@ -1,5 +1,5 @@
 #pragma once
-// A stand-ins test's AVI file read by the AVI checker (tests/support/avi_check.py): its
+// A test's AVI file read by the AVI checker (tests/support/avi_check.py): its
 // structure always, and whatever the options ask.
 #include "unix_tool.h"
 

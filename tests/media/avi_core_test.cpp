@@ -1,7 +1,7 @@
 // Writes small AVI files through the recording core straight to files and has the AVI
 // checker read them: layout, indexes, frames numbered in every byte, sound whole.
 #include "avi_expect.h"
-#include "output_folder.h"
+#include "avi_output_folder.h"
 #include "media/avi/byte_buffer.h"
 #include "media/avi/recording.h"
 #include "media/avi/file.h"

@@ -1,0 +1,10 @@
+#pragma once
+// The errors that the capture components and the program's own filters and formats raise carry
+// the text the user sees; the error box shows that text (the forms are told of this reader by
+// TMainForm, forms::SetErrorTextReader).
+#include <exception>
+#include <optional>
+#include <string>
+
+// The text of a capture::Error or a tolvi::media::Error; nothing for any other error.
+std::optional<std::wstring> LayerErrorText(const std::exception& error);
