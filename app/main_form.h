@@ -19,14 +19,19 @@
 //   main_form_hotkey.cpp     Ctrl+Alt+F12, the way back from click-through
 //   main_form_links.cpp      the About menu's web links
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
+//   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
 #include <windows.h>
 #include <shellapi.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
+#include "capture/file_output.h"
+#include "compression_choice.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -83,6 +88,8 @@ public:
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
     RecordingSession Session;
+    // What "Compression" chose for the next recording; "None" at every start.
+    CompressionChoice Compression;
 
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
@@ -95,6 +102,8 @@ public:
     forms::MenuItem *Shape1{}, *ShapeRectangle1{}, *ShapeRounded1{}, *ShapeCircle1{};
     forms::MenuItem *N1{}, *N6{};
     forms::MenuItem *Mirror1{}, *SavePicture1{}, *SavePicture2{};
+    forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
+    forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
 
     // Handlers.
     void FormCreate();
@@ -133,6 +142,9 @@ public:
     void N15Click(forms::MenuItem& sender);
     void Mirror1Click(forms::MenuItem& sender);
     void SavePicture1Click(forms::MenuItem& sender);
+    // "Compression" opened (either File menu): the installed compressors listed afresh.
+    void Compression1Click(forms::MenuItem& sender);
+    void CompressionSubClick(forms::MenuItem& sender);
     // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
     bool AskForFile(const wchar_t* extension);
     void ShapeClick(forms::MenuItem& sender);
@@ -167,6 +179,15 @@ public:
     void EnableSavePicture(bool enabled);
     // Start's preview stream: the camera through a new mirror filter to the video window.
     void RenderPreview(ICaptureGraphBuilder2* builder);
+    // Start's recorded picture (main_form_compression.cpp): the capture stream into the
+    // multiplexer through the chosen compressor; a compressor's refusal comes back as the text
+    // to show, and LeaveRecordingOut then takes the file output away, so Start previews.
+    std::optional<std::wstring> RenderRecordedPicture(ICaptureGraphBuilder2* builder, const capture::FileOutput& output,
+                                                      const std::wstring& file);
+    void LeaveRecordingOut(capture::FileOutput& output);
+    const AM_MEDIA_TYPE* PickedPictureFormat() const;
+    void ListCompressors(forms::MenuItem& menu);
+    void ShowCompressionChoice(forms::MenuItem& menu);
 
     // Choice menus (Video1, VideoFormats1, Audio1, ...): their Tag is the position of the
     // checked child. AddChoiceItem adds a new last child; MoveCheck unchecks the child at the
@@ -228,6 +249,8 @@ private:
     void WireTrayMessages();
 
     bool soundDevicesListed_ = false;
+    // The installed compressors the Compression menu last opened shows, in its order.
+    std::vector<InstalledCompressor> installedShown_;
     HWND desktopWindow_ = nullptr;
     RECT lastPlace_{};
     bool windowLost_ = false;

@@ -1,6 +1,7 @@
 // Capture commands: Start and Stop of the graph, and the video device and format menus.
 #include <string>
 
+#include "forms/error.h"
 #include "main_form.h"
 #include "recording_file.h"
 
@@ -77,12 +78,13 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (VideoSourceFilter.BaseFilter.HasData()) RenderPreview(builder);
-    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
-        const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
-                                                 nullptr, output.Multiplexer.Get());
-        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
-    }
-    if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
+    // A compressor that refuses the picture leaves the recording out: the preview goes on, and
+    // the refusal is reported once Start is done.
+    std::optional<std::wstring> refused;
+    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph))
+        refused = RenderRecordedPicture(builder, output, file);
+    if (refused) LeaveRecordingOut(output);
+    if (recording && !refused && AttachedTo(AudioSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
                                                  output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
@@ -96,6 +98,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     Start2->SetEnabled(false);
     EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
     Timer.SetEnabled(true);
+    if (refused) throw forms::Error(*refused);
 }
 
 void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(RecordingSession::Ending::Stopped); }

@@ -374,7 +374,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (5)."}},
+         {L"List index out of bounds (7)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -383,7 +383,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (5)."}},
+         {L"List index out of bounds (7)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
