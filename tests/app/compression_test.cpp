@@ -9,6 +9,8 @@
 
 #include "capture_form_test_util.h"
 #include "dialog_driver.h"
+#include "time_factor.h"
+#include "tolvi_devices/registration.h"
 
 #include <uuids.h>
 
@@ -204,6 +206,33 @@ TEST_F(CompressionTest, AnInstalledCompressorRecordsOrRefusesThePictureFormat) {
     EXPECT_FALSE(FileExists(refused)) << "nothing was recorded";
     PumpFor(1300);
     EXPECT_EQ(form->StatusBar.SimpleText().find(L"Capture:"), std::wstring::npos) << "no recording is shown";
+}
+
+// The camera lost while its frames are being compressed: the graph is stopped before the box
+// opens, and the file is complete then, its JPEGs in order from the first.
+TEST_F(CompressionTest, ACameraLostWhileCompressingLeavesACompleteFile) {
+    OpenWith(L"default");
+    UserClick(form->VideoFormats1->Item(kRgb24At320x240));
+    PickCompression(*form->Compression1, L"MJPEG");
+    const std::wstring path = FreshPath(L"mjpeg-camera-lost");
+    StartCaptureInto(path);
+    PumpFor(2300);
+    const std::wstring camera =
+        tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
+    bool shown = false;
+    recorder.WhileShown = [&](const std::wstring&) {
+        if (shown) return;
+        shown = true;
+        EXPECT_FALSE(form->CaptureGraph.Active());
+        ExpectMjpegFile(path, "320x240", false);
+    };
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::Lost), S_OK);
+    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (!shown && GetTickCount64() < limit) PumpFor(100);
+    recorder.WhileShown = nullptr;
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::None), S_OK);
+    ASSERT_TRUE(shown) << "the lost camera was not reported";
+    EXPECT_EQ(TakeErrorTexts().size(), 1u);
 }
 
 }  // namespace
