@@ -7,6 +7,7 @@
 // enabled only while the checked device is one with property pages.
 #include <string>
 
+#include "check_marks.h"
 #include "main_form.h"
 
 void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
@@ -18,10 +19,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         AudioSourceFilter.SetFilterGraph(nullptr);
         MoveCheck(*Audio1, sender);
         AudioProperties1->SetEnabled(false);
-        Start1->SetEnabled(true);
-        Stop1->SetEnabled(false);
-        Start2->SetEnabled(true);
-        Stop2->SetEnabled(false);
+        SetCaptureCommands(GraphState::Stopped);
         return;
     }
 
@@ -69,16 +67,10 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     AudioInputLines1->SetTag(enabledLine);
     if (AudioInputLines1->Count() > 0 && enabledLine != -1) AudioInputLines1->Item(enabledLine).SetChecked(true);
 
-    Start1->SetEnabled(true);
-    Stop1->SetEnabled(false);
-    Start2->SetEnabled(true);
-    Stop2->SetEnabled(false);
+    SetCaptureCommands(GraphState::Stopped);
 }
 
 void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioFormats1, sender); }
 
-void TMainForm::AudioInputLines1SubClick(forms::MenuItem& sender) {
-    if (AudioInputLines1->Tag() != -1) AudioInputLines1->Item(AudioInputLines1->Tag()).SetChecked(false);
-    AudioInputLines1->SetTag(sender.Tag());
-    sender.SetChecked(true);
-}
+// No line may be checked yet (a Tag of -1).
+void TMainForm::AudioInputLines1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioInputLines1, sender); }

@@ -1,9 +1,11 @@
 // Capture commands: Start and Stop of the graph, and the video device and format menus.
 #include <string>
 
+#include "check_marks.h"
 #include "forms/error.h"
 #include "main_form.h"
 #include "recording_file.h"
+#include "recording_sound.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, 
 // record (no camera, no sound) is refused before anything is built. The command state is set
 // last, so a Start that fails leaves it as it was.
 void TMainForm::Start1Click(forms::MenuItem&) {
+    if (NoCameraOpen()) throw forms::Error(L"No camera is open: pick one in the Video menu");
     const std::wstring& file = Session.AskedFile();
     const bool recording = !file.empty();
     if (recording && !AttachedTo(VideoSourceFilter, CaptureGraph) && !AttachedTo(AudioSourceFilter, CaptureGraph))
@@ -64,7 +67,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     if (AttachedTo(AudioSourceFilter, CaptureGraph))
         SetSoundFormatAndInputLine(AudioSourceFilter.QueryBaseFilter(), *AudioFormats1, *AudioMediaTypes,
                                    *AudioInputLines1);
-    if (AttachedTo(VideoSourceFilter, CaptureGraph))
+    if (AttachedTo(VideoSourceFilter, CaptureGraph) && VideoFormatUsable())
         SetPictureFormat(VideoSourceFilter.QueryBaseFilter(), *VideoFormats1, *VideoMediaTypes);
 
     ICaptureGraphBuilder2* builder = CaptureGraph.CaptureGraphBuilder();
@@ -77,7 +80,11 @@ void TMainForm::Start1Click(forms::MenuItem&) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
-    if (VideoSourceFilter.BaseFilter.HasData()) RenderPreview(builder);
+    if (VideoSourceFilter.BaseFilter.HasData()) {
+        IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
+        IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
+        Mirror.RenderPreview(CaptureGraph.GraphBuilder(), builder, source, renderer);
+    }
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
     // the refusal is reported once Start is done.
     std::optional<std::wstring> refused;
@@ -85,31 +92,34 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         refused = RenderRecordedPicture(builder, output, file);
     if (refused) LeaveRecordingOut(output);
     if (recording && !refused && AttachedTo(AudioSourceFilter, CaptureGraph)) {
-        const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
-                                                 output.Multiplexer.Get());
+        const HRESULT hr =
+            RenderSoundIntoRecording(builder, AudioSourceFilter.QueryBaseFilter(), output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     CaptureGraph.Run();
     Session.Started();
 
-    Stop1->SetEnabled(true);
-    Start1->SetEnabled(false);
-    Stop2->SetEnabled(true);
-    Start2->SetEnabled(false);
-    EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
+    SetCaptureCommands(GraphState::Running);
+    EnableSavePicture(Mirror.Filter() && Mirror.Filter()->InStream());
     Timer.SetEnabled(true);
     if (refused) throw forms::Error(*refused);
 }
 
 void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(RecordingSession::Ending::Stopped); }
 
+// Stop1, Start1, Stop2, Start2, in this order.
+void TMainForm::SetCaptureCommands(GraphState graph) {
+    const bool running = graph == GraphState::Running;
+    Stop1->SetEnabled(running);
+    Start1->SetEnabled(!running);
+    Stop2->SetEnabled(running);
+    Start2->SetEnabled(!running);
+}
+
 // The command state first, then the graph: stopped, released, cleared.
 void TMainForm::StopGraph(RecordingSession::Ending how) {
     Timer.SetEnabled(false);
-    Stop1->SetEnabled(false);
-    Start1->SetEnabled(true);
-    Stop2->SetEnabled(false);
-    Start2->SetEnabled(true);
+    SetCaptureCommands(GraphState::Stopped);
     CaptureGraph.Stop();
     ReleaseGraph(how);
     CaptureGraph.ClearGraph();
@@ -118,14 +128,14 @@ void TMainForm::StopGraph(RecordingSession::Ending how) {
 void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
     EnableSavePicture(false);
     CaptureGraph.SetActive(false);
-    PreviewMirrorFilter.Reset();
+    Mirror.GraphReleased();
     Session.Ended(how);
 }
 
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
 // leaves the graph released with Start enabled; "Properties..." is enabled when the camera has
-// property pages. A camera that cannot be bound ends the handler with "Interface not supported"
-// before any menu or state is changed.
+// property pages. A camera that cannot be bound is reported with its name and the reason, and
+// leaves no camera attached nor checked (main_form_camera.cpp).
 void TMainForm::Video1SubClick(forms::MenuItem& sender) { PickVideoDevice(sender, GraphAfterPick::Released); }
 
 // The pick's steps. At the start, where Start follows at once, the graph the pick built is kept
@@ -136,24 +146,17 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
     VideoSourceFilter.SetFilterGraph(&CaptureGraph);
     CaptureGraph.SetActive(true);
+    if (!VideoSourceFilter.HasFilterInstance()) CameraNotOpened(sender);
     bool hasPages = false;
     {
         capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());
         hasPages = capture::HasPropertyPages(VideoSourceFilter.QueryBaseFilter());
         VideoMediaTypes->LoadFromPin(PicturePin(pins));
-        VideoFormats1->SetTag(0);
-        VideoFormats1->Clear();
-        for (int i = 0; i < VideoMediaTypes->Count(); ++i)
-            AddChoiceItem(*VideoFormats1, L"VideoFormats1_sub_" + std::to_wstring(i), i,
-                          VideoMediaTypes->MediaDescription(i), &TMainForm::VideoFormats1SubClick);
-        if (VideoFormats1->Count() > 0) VideoFormats1->Item(0).SetChecked(true);
+        ListVideoFormats();
         if (after == GraphAfterPick::Released) CaptureGraph.SetActive(false);
     }  // the pin list is freed here, after the graph
 
-    Start1->SetEnabled(true);
-    Stop1->SetEnabled(false);
-    Start2->SetEnabled(true);
-    Stop2->SetEnabled(false);
+    SetCaptureCommands(GraphState::Stopped);
     MoveCheck(*Video1, sender);
     VideoProperties1->SetEnabled(hasPages);
 }

@@ -40,6 +40,7 @@ const MenuRow kMainMenu1[] = {
     {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
     {L"SavePicture1", L"File1", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture1,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi1", L"File1", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi1, &TMainForm::RepairAvi1Click},
     {L"N20", L"File1", L"-", Plain, 0, &TMainForm::N20, nullptr},
     // The installed compressors are listed after MJPEG when the menu opens.
     {L"Compression1", L"File1", L"Compression", Plain, 0, &TMainForm::Compression1, &TMainForm::Compression1Click},
@@ -78,6 +79,7 @@ const MenuRow kPopupMenu1[] = {
      &TMainForm::StopCapture1Click},
     {L"SavePicture2", L"File2", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture2,
      &TMainForm::SavePicture1Click},
+    {L"RepairAvi2", L"File2", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi2, &TMainForm::RepairAvi1Click},
     {L"N21", L"File2", L"-", Plain, 0, &TMainForm::N21, nullptr},
     {L"Compression2", L"File2", L"Compression", Plain, 0, &TMainForm::Compression2, &TMainForm::Compression1Click},
     {L"CompressionNone2", L"Compression2", L"None", Checked, 0, &TMainForm::CompressionNone2,
@@ -186,15 +188,15 @@ TMainForm::TMainForm()
     Timer.SetEnabled(false);
     Timer.OnTimer = [this] { TimerTimer(); };
 
-    SetMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
         ActivateRequest();
         return 0;
     });
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
-    WireDesktopWatch();
-    WireWindowShape();
-    RegisterClickThroughHotKey();
+    WireRepairMessages();
+    WireSavePicture();
+    HotKey.Register(*N8);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of

@@ -14,12 +14,6 @@ forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring na
     return menu.Add(std::move(item));
 }
 
-void TMainForm::MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked) {
-    menu.Item(menu.Tag()).SetChecked(false);
-    menu.SetTag(picked.Tag());
-    picked.SetChecked(true);
-}
-
 // Found by the separator item itself, not by caption: a device may be named "-".
 int TMainForm::DeviceItemCount(const forms::MenuItem& menu) const {
     const forms::MenuItem* separator = &menu == Video1 ? N18 : N19;
@@ -47,6 +41,8 @@ void TMainForm::DiscoverDevices() {
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
         AddDeviceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Video1SubClick);
+    if (SysDevEnum->MoreNotListed())
+        Video1->Insert(DeviceItemCount(*Video1), NotListedItem(L"Video_sub_more", L"more devices not listed"));
 
     // The Audio menu holds "<none>", checked, until it is first opened: listing the sound
     // devices starts the system's sound services, which a preview does not need.
@@ -90,5 +86,7 @@ void TMainForm::ListSoundDevices() {
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
         AddDeviceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
                       &TMainForm::Audio1SubClick);
+    if (SysDevEnum->MoreNotListed())
+        Audio1->Insert(DeviceItemCount(*Audio1), NotListedItem(L"Audio_sub_more", L"more devices not listed"));
     timeline::Mark("sound devices enumerated");
 }

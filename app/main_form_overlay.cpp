@@ -1,5 +1,7 @@
 // Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
-// "窗口位置" (window level), "简单/标准界面" (compact view), and dragging by the picture.
+// "窗口位置" (window level), "简单/标准界面" (compact view), "形状" (shape), and dragging by the
+// picture.
+#include "check_marks.h"
 #include "desktop_window.h"
 #include "forms/application.h"
 #include "main_form.h"
@@ -38,8 +40,7 @@ void SetWindowTop(HWND window, int top) {
 }  // namespace
 
 void TMainForm::TransparentClick(forms::MenuItem& sender) {
-    for (int i = 0; i < N2->Count(); ++i) N2->Item(i).SetChecked(false);
-    sender.SetChecked(true);
+    CheckOnly(*N2, sender);
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
     const BYTE alpha = AlphaOfTransparency(sender.Tag());
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
@@ -63,35 +64,29 @@ void TMainForm::N8Click(forms::MenuItem&) {
 // there is none, a top-level window as before. The desktop's window belongs to the shell, which
 // may end and take it along: the window is watched and the program comes back without it.
 void TMainForm::N11Click(forms::MenuItem&) {
-    N11->SetChecked(true);
-    N12->SetChecked(false);
-    N13->SetChecked(false);
+    CheckOnly(*N9, *N11);
     const HWND desktop = FindDesktopWindow();
-    SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen());
-    WatchDesktopWindow(desktop);
-    ApplyWindowShape();
+    SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
+    DesktopWatch.Watch(desktop);
+    Shape.Apply();
 }
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
-    N11->SetChecked(false);
-    N12->SetChecked(true);
-    N13->SetChecked(false);
-    WatchDesktopWindow(nullptr);
-    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
+    CheckOnly(*N9, *N12);
+    DesktopWatch.Watch(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ApplyWindowShape();
+    Shape.Apply();
 }
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
-    N11->SetChecked(false);
-    N12->SetChecked(false);
-    N13->SetChecked(true);
-    WatchDesktopWindow(nullptr);
-    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
+    CheckOnly(*N9, *N13);
+    DesktopWatch.Watch(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ApplyWindowShape();
+    Shape.Apply();
 }
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
@@ -108,7 +103,17 @@ void TMainForm::N15Click(forms::MenuItem&) {
     SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
-    ApplyWindowShape();  // the outline of the view now shown
+    Shape.SetCompactView(toCompact);  // the outline of the view now shown
+}
+
+// "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
+// (window_shape.h).
+void TMainForm::ShapeClick(forms::MenuItem& sender) {
+    CheckOnly(*Shape1, sender);
+    using Outline = WindowShape::Outline;
+    Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
+              : &sender == ShapeRounded1 ? Outline::Rounded
+                                         : Outline::Rectangle);
 }
 
 // A press of the left button on the picture moves the window as a drag of its caption does,

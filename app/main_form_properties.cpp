@@ -5,6 +5,7 @@
 // moves the Video Formats check to that format, so that the menu names what Start will set.
 #include <optional>
 
+#include "check_marks.h"
 #include "main_form.h"
 
 namespace {

@@ -46,10 +46,7 @@ void TMainForm::TimerTimer() {
 // reported as any error, which the application does not show while the session ends.
 void TMainForm::SessionEnds() {
     Timer.SetEnabled(false);
-    Stop1->SetEnabled(false);
-    Start1->SetEnabled(true);
-    Stop2->SetEnabled(false);
-    Start2->SetEnabled(true);
+    SetCaptureCommands(GraphState::Stopped);
     EnableSavePicture(false);
     const HRESULT hr = CaptureGraph.StopAndRelease();
     Session.Ended(RecordingSession::Ending::SessionEnded);

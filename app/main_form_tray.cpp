@@ -63,17 +63,17 @@ void TMainForm::N4Click(forms::MenuItem&) {
 }
 
 void TMainForm::WireTrayMessages() {
-    SetMessageHandler(kTrayIconMessage, [this](const forms::Message& message) {
+    AddMessageHandler(kTrayIconMessage, [this](const forms::Message& message) {
         return TrayIconMessage(message.wParam, message.lParam);
     });
-    SetMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
+    AddMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
         return SysCommandMessage(message.wParam, message.lParam);
     });
     // The shell's notification area was made anew (Explorer restarted): the icon is the only
     // way back to a hidden window, so it is added again, when it was there before.
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     AllowMessageFromLowerIntegrity(Handle(), taskbarCreated);
-    SetMessageHandler(taskbarCreated, [this](const forms::Message&) -> forms::MessageResult {
+    AddMessageHandler(taskbarCreated, [this](const forms::Message&) -> forms::MessageResult {
         if (TrayIconData.cbSize != 0) forms::ShellNotifyIcon(NIM_ADD, &TrayIconData);
         return 0;
     });

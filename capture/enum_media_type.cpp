@@ -10,9 +10,15 @@
 namespace capture {
 
 void TEnumMediaType::LoadFromPin(IPin* pin) {
-    items_.clear();
+    Clear();
     ComPtr<IEnumMediaTypes> types;
     if (!pin || FAILED(pin->EnumMediaTypes(&types)) || !types) return;
+    LoadFrom(types.Get());
+}
+
+void TEnumMediaType::LoadFrom(IEnumMediaTypes* types) {
+    Clear();
+    if (!types) return;
     // The enumerator hands over a type of its own: ours is copied from it, then it is freed.
     auto free_type = [](AM_MEDIA_TYPE* type) {
         if (type->pbFormat) CoTaskMemFree(type->pbFormat);
@@ -23,6 +29,10 @@ void TEnumMediaType::LoadFromPin(IPin* pin) {
     while (types->Next(1, &next, nullptr) == S_OK && next) {
         std::unique_ptr<AM_MEDIA_TYPE, decltype(free_type)> given(next, free_type);
         next = nullptr;
+        if (Count() == kMaxCount) {
+            moreNotListed_ = true;
+            break;
+        }
         items_.emplace_back(*given);
     }
 }

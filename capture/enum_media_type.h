@@ -12,11 +12,20 @@ namespace capture {
 
 class TEnumMediaType {
 public:
-    // Empties the list, then copies in the media types pin's enumerator gives, in order.
-    // A pin that gives no enumerator leaves the list empty.
+    // Empties the list, then copies in the media types pin's enumerator gives, in order, at
+    // most kMaxCount of them. A pin that gives no enumerator leaves the list empty.
     void LoadFromPin(IPin* pin);
+    // The same from an enumerator: the list ends after kMaxCount types, so an enumerator that
+    // never ends cannot hold the caller up.
+    void LoadFrom(IEnumMediaTypes* types);
+    // The last load stopped at kMaxCount while the enumerator had more.
+    bool MoreNotListed() const { return moreNotListed_; }
+    static constexpr int kMaxCount = 1024;
     void Add(const AM_MEDIA_TYPE& type) { items_.emplace_back(type); }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        moreNotListed_ = false;
+    }
 
     int Count() const { return static_cast<int>(items_.size()); }
     // Raise "List index out of bounds (%d)" outside the list.
@@ -27,6 +36,7 @@ public:
 private:
     void CheckIndex(int index) const;
     std::vector<TMediaType> items_;
+    bool moreNotListed_ = false;
 };
 
 }  // namespace capture

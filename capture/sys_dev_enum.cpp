@@ -31,16 +31,26 @@ std::wstring CutName(std::wstring name, size_t limit) {
 }  // namespace
 
 void TSysDevEnum::SelectCategory(const GUID& category) {
+    ComPtr<ICreateDevEnum> system;
+    ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(system.GetAddressOf()))) ||
+        system->CreateClassEnumerator(category, &monikers, 0) != S_OK)
+        monikers.Reset();
+    LoadFrom(category, monikers.Get());
+}
+
+void TSysDevEnum::LoadFrom(const GUID& category, IEnumMoniker* monikers) {
     category_ = category;
     devices_.clear();
-    ComPtr<ICreateDevEnum> system;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(system.GetAddressOf()))))
-        return;
-    ComPtr<IEnumMoniker> monikers;
-    if (system->CreateClassEnumerator(category, &monikers, 0) != S_OK || !monikers) return;
+    moreNotListed_ = false;
+    if (!monikers) return;
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK && moniker) {
+        if (CountFilters() == kMaxCount) {
+            moreNotListed_ = true;
+            break;
+        }
         Device device;
         device.moniker = moniker;
         LPOLESTR display = nullptr;

@@ -26,7 +26,14 @@ public:
 
     // Enumerates category afresh. A category the enumerator cannot list, or that holds no
     // device, gives an empty list.
+    // At most kMaxCount devices are listed.
     void SelectCategory(const GUID& category);
+    // The same from a moniker enumerator of category (null: no device); an enumerator that
+    // never ends is left after kMaxCount devices.
+    void LoadFrom(const GUID& category, IEnumMoniker* monikers);
+    // The last listing stopped at kMaxCount while the enumerator had more.
+    bool MoreNotListed() const { return moreNotListed_; }
+    static constexpr int kMaxCount = 256;
     const GUID& Category() const { return category_; }
 
     int CountFilters() const { return static_cast<int>(devices_.size()); }
@@ -46,6 +53,7 @@ private:
     };
     GUID category_{};
     std::vector<Device> devices_;
+    bool moreNotListed_ = false;
 };
 
 }  // namespace capture

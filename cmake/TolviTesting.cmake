@@ -32,6 +32,10 @@ function(tolvi_add_test_program name)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/app/resources/manifest.rc PROPERTIES OBJECT_DEPENDS
                               ${PROJECT_SOURCE_DIR}/app/resources/tolvi.manifest)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  if(MSVC)
+    # The manifest comes from manifest.rc; one made by the linker would be a second resource 1.
+    target_link_options(${name} PRIVATE /MANIFEST:NO)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -49,6 +49,10 @@ public:
     // once the open box is closed.
     void ShowError(const std::wstring& text);
     void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+    // A message box that tells the user how something went (no error): the application's title
+    // as caption, the information icon and an OK button, owned by `owner`. Tests record it.
+    void ShowInformation(HWND owner, const std::wstring& text);
+    void SetInformationSink(ErrorSink sink) { informationSink_ = std::move(sink); }
     static std::wstring WithFullStop(const std::wstring& text);
 
     // The form whose closing ends the program: the one made by CreateMainForm (form.h).
@@ -62,8 +66,9 @@ public:
     // the child of another program's window; the application window is always top-level, so
     // it hears the end for the program. OnSessionEnd runs when WM_ENDSESSION says the session
     // ends; the system may end the process as soon as it returns. From WM_QUERYENDSESSION
-    // until the end is called off (WM_ENDSESSION with FALSE) no error box is opened: a modal
-    // box would hold up the end, so errors go to the debugger's output instead.
+    // until the end is called off (WM_ENDSESSION with FALSE), or the process is found still
+    // alive after WM_ENDSESSION (TRUE) once the queue's next message is handled, no error box is
+    // opened: a modal box would hold up the end, so errors go to the debugger's output instead.
     std::function<void()> OnSessionEnd;
     bool SessionEnding() const { return sessionEnding_; }
 
@@ -84,6 +89,7 @@ private:
     Form* mainForm_ = nullptr;
     bool comInitialized_ = false;
     ErrorSink errorSink_;
+    ErrorSink informationSink_;
     bool errorBoxOpen_ = false;
     bool sessionEnding_ = false;
     std::wstring openError_;

@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "menu_item.h"
 #include "menu_painter.h"
+#include "sent_message.h"
 
 namespace forms {
 
@@ -36,21 +37,31 @@ void Form::RegisterWindowClass() {
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* creating = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        creating->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+    // Taken once, from the creation's own message: a later WM_NCCREATE (sent by another
+    // thread) never replaces the window's form.
+    if (message == WM_NCCREATE && GetWindowLongPtrW(window, GWLP_USERDATA) == 0) {
+        if (const auto* create = ReadableStructure<CREATESTRUCTW>(lParam)) {
+            auto* creating = static_cast<Form*>(create->lpCreateParams);
+            creating->window_ = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+        }
     }
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return form ? form->Dispatch(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 Form::Form(const std::wstring& caption, int clientWidth, int clientHeight) {
+    DropPostedPointerMessages();
     RegisterWindowClass();
     window_ = CreateWindowExW(0, kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                               CW_USEDEFAULT, clientWidth, clientHeight, Application::Instance().Handle(), nullptr,
                               GetModuleHandleW(nullptr), this);
     dpi_ = DpiOfWindow(window_);
+    // The controls are laid out in the new size before any other handler of WM_SIZE runs.
+    AddMessageHandler(WM_SIZE, [this](const Message&) -> MessageResult {
+        Realign();
+        return std::nullopt;
+    });
     SetClientSize(Scaled(clientWidth), Scaled(clientHeight));
 }
 
@@ -97,9 +108,9 @@ void FormFactory::Destroy(Form* form) noexcept {
     std::default_delete<Form>()(form);
 }
 
-void Form::SetMessageHandler(UINT message, MessageHandler handler) {
-    if (message == 0) return;
-    messageHandlers_[message] = std::move(handler);
+void Form::AddMessageHandler(UINT message, MessageHandler handler) {
+    if (message == 0 || !handler) return;
+    messageHandlers_[message].push_back(std::move(handler));
 }
 
 void Form::SetMainMenu(Menu& menu) {
@@ -196,6 +207,38 @@ void Form::ChangeDpi(int dpi, const RECT* suggested) {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
+namespace {
+
+// A DPI Windows can give a monitor (100 % is 96; the system goes from 50 % to 500 % and more).
+bool PlausibleDpi(WPARAM wParam) {
+    const int dpi = LOWORD(wParam);
+    return HIWORD(wParam) == dpi && dpi >= 24 && dpi <= 1536;
+}
+
+// A window rectangle the system could suggest: a positive size no larger than four virtual
+// screens, on a monitor.
+bool PlausibleWindowRect(const RECT& rect) {
+    const long long width = static_cast<long long>(rect.right) - rect.left;
+    const long long height = static_cast<long long>(rect.bottom) - rect.top;
+    const long long screenWidth = std::max(1, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    const long long screenHeight = std::max(1, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    return width > 0 && height > 0 && width <= 4 * screenWidth && height <= 4 * screenHeight &&
+           MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
+}  // namespace
+
+// The message's DPI is taken when it is one a monitor can have, its rectangle only when it can
+// be read and is one the system could suggest; otherwise the window keeps its size and place.
+// (A posted WM_DPICHANGED never gets here: sent_message.h.)
+void Form::DpiChangedMessage(WPARAM wParam, LPARAM lParam) {
+    if (!PlausibleDpi(wParam)) return;
+    const RECT* suggested = ReadableStructure<RECT>(lParam);
+    RECT rect{};
+    if (suggested) rect = *suggested;
+    ChangeDpi(LOWORD(wParam), suggested && PlausibleWindowRect(rect) ? &rect : nullptr);
+}
+
 void Form::AddControl(Control& control) { controls_.push_back(&control); }
 
 void Form::RemoveControl(Control& control) {
@@ -237,10 +280,11 @@ LRESULT Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto handler = messageHandlers_.find(message); handler != messageHandlers_.end() && handler->second) {
-        // A copy: the handler may replace itself.
-        const MessageHandler run = handler->second;
-        if (MessageResult result = run(Message{message, wParam, lParam})) return result;
+    if (auto handlers = messageHandlers_.find(message); handlers != messageHandlers_.end()) {
+        // A copy: a handler may add others.
+        const std::vector<MessageHandler> run = handlers->second;
+        for (const MessageHandler& handler : run)
+            if (MessageResult result = handler(Message{message, wParam, lParam})) return result;
     }
     switch (message) {
         case WM_COMMAND:
@@ -279,26 +323,25 @@ MessageResult Form::HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_MEASUREITEM: {
-            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (measure->CtlType == ODT_MENU && painter_) {
+            auto* measure = WritableStructure<MEASUREITEMSTRUCT>(lParam);
+            if (measure && measure->CtlType == ODT_MENU && painter_) {
                 painter_->Measure(*measure, dpi_);
                 return TRUE;
             }
             break;
         }
         case WM_DRAWITEM: {
-            auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (draw->CtlType == ODT_MENU && painter_) {
+            const auto* draw = ReadableStructure<DRAWITEMSTRUCT>(lParam);
+            if (draw && draw->CtlType == ODT_MENU && painter_) {
                 painter_->Draw(*draw, dpi_);
                 return TRUE;
             }
             break;
         }
         case WM_SIZE:
-            Realign();
-            return 0;
+            return 0;        // laid out by the form's first handler of WM_SIZE
         case WM_DPICHANGED:  // the new DPI in both words of wParam, the suggested window rectangle in lParam
-            ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            DpiChangedMessage(wParam, lParam);
             return 0;
         case WM_SHOWWINDOW:
             if (wParam) Realign();

@@ -5,12 +5,15 @@
 // as well as the program's handlers.
 //
 // What a concern of the program attaches to a form, each from its own source file:
-// - SetMessageHandler(message, handler): one handler per message (a notification-area
+// - AddMessageHandler(message, handler): a handler for a message (a notification-area
 //   callback, WM_SYSCOMMAND, a registered message such as "TaskbarCreated", a graph's event
-//   message, WM_ENDSESSION...). The handler runs before the form's own handling; returning
-//   nothing passes the message on (to the form, then to DefWindowProc), so a WM_SYSCOMMAND
-//   handler can take SC_MINIMIZE and pass the rest on. A message number of 0 (a failed
-//   RegisterWindowMessage) registers nothing.
+//   message, WM_ENDSESSION...). Several concerns may handle one message: its handlers run in
+//   the order they were added, before the form's own handling. A handler that returns a result
+//   ends the message's handling; returning nothing passes the message on (to the next handler,
+//   then to the form, then to DefWindowProc), so a WM_SYSCOMMAND handler can take SC_MINIMIZE
+//   and pass the rest on. The form's own layout is the first handler of WM_SIZE, so a handler
+//   added for WM_SIZE finds the controls laid out in the new size. A message number of 0 (a
+//   failed RegisterWindowMessage) registers nothing.
 // - Menu::Popup(x, y, PopupOrigin::NotificationArea) (menu.h): a context menu opened from the
 //   notification area, which closes when the user clicks elsewhere.
 // - SetMenuBarVisible(false / true): takes the menu bar away and gives it back; the outer size
@@ -70,8 +73,8 @@ public:
     Handler OnCreate;
     Handler OnDestroy;
 
-    // The handler for one message; a later one for the same message replaces it.
-    void SetMessageHandler(UINT message, MessageHandler handler);
+    // Adds a handler for a message, run after those added before it.
+    void AddMessageHandler(UINT message, MessageHandler handler);
 
     // The menu bar, shown at once; the client size stays as it was.
     void SetMainMenu(Menu& menu);
@@ -121,12 +124,13 @@ private:
     void SetClientSize(int width, int height);
     void CenterOnDesktop();
     void ChangeDpi(int dpi, const RECT* suggested);
+    void DpiChangedMessage(WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
     ComponentNames names_;
     std::vector<Control*> controls_;
     std::vector<Menu*> menus_;
-    std::map<UINT, MessageHandler> messageHandlers_;
+    std::map<UINT, std::vector<MessageHandler>> messageHandlers_;
     const MenuPainter* painter_ = nullptr;
     Control* keyboardMenuControl_ = nullptr;
     Menu* mainMenu_ = nullptr;

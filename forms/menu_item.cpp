@@ -17,14 +17,25 @@ std::map<UINT, MenuItem*>& ItemsByCommand() {
     return items;
 }
 
+// The item data of every living item: an entry's item data is taken only when it is one of
+// these (a message may carry anything).
+std::set<const MenuItemData*>& LivingItemData() {
+    static std::set<const MenuItemData*> data;
+    return data;
+}
+
 std::map<HMENU, MenuItem*>& ItemsBySubmenu() {
     static std::map<HMENU, MenuItem*> items;
     return items;
 }
 
+// Raises an error when every identifier is taken: a menu can hold no further item.
 UINT NewCommandId(MenuItem* item) {
     static UINT next = kFirstCommand;
     auto& items = ItemsByCommand();
+    if (items.size() >= kLastCommand - kFirstCommand + 1)
+        throw Error(Format(L"No menu item can be added: all %d command identifiers are in use",
+                           kLastCommand - kFirstCommand + 1));
     while (items.count(next)) next = next == kLastCommand ? kFirstCommand : next + 1;
     const UINT id = next;
     items[id] = item;
@@ -37,6 +48,7 @@ MenuItem::MenuItem(std::wstring name, std::wstring caption, ClickHandler onClick
     : OnClick(std::move(onClick)), name_(std::move(name)), caption_(std::move(caption)) {
     commandId_ = NewCommandId(this);
     data_.Item = this;
+    LivingItemData().insert(&data_);
     UpdateAccessibleName();
 }
 
@@ -48,6 +60,7 @@ MenuItem::~MenuItem() {
         DestroyMenu(submenu_);
     }
     ItemsByCommand().erase(commandId_);
+    LivingItemData().erase(&data_);
 }
 
 void MenuItem::SetCaption(std::wstring caption) {
@@ -215,7 +228,8 @@ MenuItem* MenuItem::FromSubmenu(HMENU submenu) {
 }
 
 MenuItem* MenuItem::FromItemData(ULONG_PTR itemData) {
-    return itemData ? reinterpret_cast<const MenuItemData*>(itemData)->Item : nullptr;
+    const auto* data = reinterpret_cast<const MenuItemData*>(itemData);
+    return LivingItemData().count(data) ? data->Item : nullptr;
 }
 
 namespace {

@@ -39,6 +39,7 @@ class MenuItem {
 public:
     using ClickHandler = std::function<void(MenuItem& sender)>;
 
+    // Raises an error when the command identifiers are all in use (about 61 000 living items).
     explicit MenuItem(std::wstring name, std::wstring caption = {}, ClickHandler onClick = {});
     ~MenuItem();
     MenuItem(const MenuItem&) = delete;
@@ -97,7 +98,8 @@ public:
 
     static MenuItem* FromCommand(UINT commandId);
     static MenuItem* FromSubmenu(HMENU submenu);
-    // The item of a native menu entry's item data (a MenuItemData); null for none.
+    // The item of a native menu entry's item data (a MenuItemData); null for none and for
+    // anything that is not a living item's.
     static MenuItem* FromItemData(ULONG_PTR itemData);
 
     // The answer to WM_MENUCHAR for a character typed while this item's submenu is open: the

@@ -25,11 +25,17 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$TOLVI_ROOT} CCACHE_NOHASHDIR=1
 fi
 
-# Configures and builds one flavour: tolvi_build <win64|win32> [cmake options...]
+# Configures and builds one flavour: tolvi_build <win64|win32|win64-clang> [cmake options...]
+# (win64-clang: the 64-bit flavour compiled by clang, into build/win64-clang).
 tolvi_build() {
   local flavour=$1; shift
-  local toolchain=$TOLVI_ROOT/cmake/toolchain-mingw64.cmake
-  [ "$flavour" = win32 ] && toolchain=$TOLVI_ROOT/cmake/toolchain-mingw32.cmake
+  local toolchain
+  case $flavour in
+    win64) toolchain=$TOLVI_ROOT/cmake/toolchain-mingw64.cmake ;;
+    win32) toolchain=$TOLVI_ROOT/cmake/toolchain-mingw32.cmake ;;
+    win64-clang) toolchain=$TOLVI_ROOT/cmake/toolchain-mingw64-clang.cmake ;;
+    *) echo "tolvi_build: unknown flavour $flavour" >&2; return 1 ;;
+  esac
   cmake -S "$TOLVI_ROOT" -B "$TOLVI_BUILD/$flavour" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$TOLVI_ROOT/scripts/wine-exec.sh" "$@" >/dev/null

@@ -2,6 +2,8 @@
 
 #include <uuids.h>
 
+#include <limits>
+
 namespace tolvi::devices {
 namespace {
 
@@ -22,6 +24,22 @@ const VideoFormat kCameraLargeFormats[] = {
     {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24}, {MEDIASUBTYPE_MJPG, 640, 480, 24},
     {MEDIASUBTYPE_MJPG, 1280, 720, 24},
 };
+
+// Sizes a camera's driver could claim and no frame buffer can hold.
+const VideoFormat kCameraHugeFormats[] = {
+    {MEDIASUBTYPE_RGB24, 640, 480, 24},
+    {MEDIASUBTYPE_RGB32, 65536, 65536, 32},
+    {MEDIASUBTYPE_RGB24, 640, std::numeric_limits<LONG>::min(), 24},
+    {MEDIASUBTYPE_RGB24, 320, 240, 24},
+};
+
+// More formats than a program lists (a faulty driver's list): RGB24 640 x 480 first, then
+// RGB24 pictures of growing widths.
+std::vector<VideoFormat> ManyCameraFormats() {
+    std::vector<VideoFormat> formats{{MEDIASUBTYPE_RGB24, 640, 480, 24}};
+    for (LONG i = 1; i < 1100; ++i) formats.push_back({MEDIASUBTYPE_RGB24, 160 + 2 * i, 120, 24});
+    return formats;
+}
 
 // A sound card of the 44.1 kHz family and one of the 48 kHz family: the formats listed are a
 // few points of the range each accepts, which is what Windows' audio capture takes from any
@@ -127,6 +145,12 @@ std::vector<FixtureSet> MakeSets() {
          {Camera(L"Tolvi Camera"),
           {DeviceKind::Microphone, L"Tolvi Broken Microphone", {AudioOut(), Line(L"Microphone", true)}, false}}});
     sets.push_back({L"camera-long-name", L"a camera with a 300-character friendly name", {Camera(LongCameraName())}});
+    sets.push_back({L"camera-huge-formats",
+                    L"a camera that also lists formats whose frames cannot be held",
+                    {Camera(L"Tolvi Huge Camera", FormatList::CameraHuge)}});
+    sets.push_back({L"camera-many-formats",
+                    L"a camera that lists 1100 formats",
+                    {Camera(L"Tolvi Camera Of Many Formats", FormatList::CameraMany)}});
     sets.push_back({L"cameras-same-name",
                     L"two cameras with the same friendly name",
                     {Camera(L"Tolvi Twin Camera"), Camera(L"Tolvi Twin Camera")}});
@@ -149,6 +173,11 @@ const FixtureSet* FindFixtureSet(std::wstring_view name) {
 std::span<const VideoFormat> VideoFormats(FormatList list) {
     if (list == FormatList::Camera) return kCameraFormats;
     if (list == FormatList::CameraLarge) return kCameraLargeFormats;
+    if (list == FormatList::CameraHuge) return kCameraHugeFormats;
+    if (list == FormatList::CameraMany) {
+        static const std::vector<VideoFormat> many = ManyCameraFormats();
+        return many;
+    }
     return {};
 }
 

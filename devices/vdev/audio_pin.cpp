@@ -25,16 +25,21 @@ const WAVEFORMATEX* Wave(const AM_MEDIA_TYPE& mt) {
 }
 
 // A PCM format as Windows' audio capture judges it: by its format block alone (the subtype
-// and the sample size of the media type are not looked at), in the usual layout (block =
-// channels x bytes per sample, rate x block per second).
-const WAVEFORMATEX* PlainPcm(const AM_MEDIA_TYPE& mt) {
+// and the sample size of the media type are not looked at), with samples in the usual layout
+// (block = channels x bytes per sample). nAvgBytesPerSec is not checked against the rest:
+// Windows takes a block whose figure disagrees and sizes its buffers from that figure.
+const WAVEFORMATEX* PcmFormat(const AM_MEDIA_TYPE& mt) {
     if (mt.majortype != MEDIATYPE_Audio) return nullptr;
     const WAVEFORMATEX* wfx = Wave(mt);
     if (!wfx || wfx->wFormatTag != WAVE_FORMAT_PCM) return nullptr;
     const WORD block = static_cast<WORD>(wfx->nChannels * wfx->wBitsPerSample / 8);
-    if (wfx->nBlockAlign != block || wfx->nAvgBytesPerSec != wfx->nSamplesPerSec * block) return nullptr;
+    if (block == 0 || wfx->nBlockAlign != block) return nullptr;
     return wfx;
 }
+
+// Buffer sizes are whole blocks and an even number of bytes (8-bit mono in pairs of
+// samples), as Windows' audio capture makes them.
+long BufferUnit(const WAVEFORMATEX& wfx) { return wfx.nBlockAlign % 2 == 0 ? wfx.nBlockAlign : 2L * wfx.nBlockAlign; }
 
 }  // namespace
 
@@ -43,7 +48,7 @@ AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, FormatList form
       range_(AudioFormatRange(formats)) {}
 
 bool AudioPin::FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const {
-    const WAVEFORMATEX* wfx = PlainPcm(mt);
+    const WAVEFORMATEX* wfx = PcmFormat(mt);
     if (!wfx || !range_.Contains(wfx->nSamplesPerSec, wfx->wBitsPerSample, wfx->nChannels)) return false;
     format = filterkit::MakePcmAudioType(wfx->nSamplesPerSec, wfx->wBitsPerSample, wfx->nChannels);
     return true;
@@ -76,7 +81,7 @@ HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
 }
 
 bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
-    const WAVEFORMATEX* theirs = PlainPcm(offered);
+    const WAVEFORMATEX* theirs = PcmFormat(offered);
     const WAVEFORMATEX* mine = Wave(ours);
     if (!theirs || !mine) return false;
     return theirs->nSamplesPerSec == mine->nSamplesPerSec && theirs->wBitsPerSample == mine->wBitsPerSample &&
@@ -139,14 +144,19 @@ HRESULT AudioPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
 
 HRESULT AudioPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
     const WAVEFORMATEX* wfx = Wave(ConnectedType().Get());
-    if (!wfx) return E_UNEXPECTED;
-    // A tenth of a second, so every buffer starts at a whole 100 ms; or the buffer size the
-    // application suggested (its latency), in whole blocks.
+    if (!wfx || wfx->nBlockAlign == 0) return E_UNEXPECTED;
+    // As Windows' audio capture: four buffers of half a second by the format's own
+    // nAvgBytesPerSec, or of the size the application suggested (its latency); the peer's
+    // requirements are not asked.
+    const long unit = BufferUnit(*wfx);
     const long suggested = Suggested().cbBuffer;
-    samples_per_buffer_ =
-        suggested > 0 ? std::max<DWORD>(1, static_cast<DWORD>(suggested) / wfx->nBlockAlign) : wfx->nSamplesPerSec / 10;
-    request.cBuffers = std::max<long>(request.cBuffers, 4);
-    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(samples_per_buffer_ * wfx->nBlockAlign));
+    const long wanted = suggested > 0 ? suggested : static_cast<long>(wfx->nAvgBytesPerSec / 2);
+    const long bytes = std::max(unit, wanted / unit * unit);
+    samples_per_buffer_ = static_cast<DWORD>(bytes / wfx->nBlockAlign);
+    request.cBuffers = 4;
+    request.cbBuffer = bytes;
+    request.cbAlign = 1;
+    request.cbPrefix = 0;
     ApplySuggestion(request);
     return S_OK;
 }

@@ -1,6 +1,7 @@
 // A microphone's output pin: a sine tone in any PCM format inside the device's range (its
 // stream caps describe the range; the format list gives a few points of it), in buffers of
-// 100 ms unless IAMBufferNegotiation suggests another size.
+// half a second (by the format's nAvgBytesPerSec) unless IAMBufferNegotiation suggests
+// another size.
 #pragma once
 
 #include "capture_pin.h"

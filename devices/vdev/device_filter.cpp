@@ -70,6 +70,9 @@ void DeviceFilter::Build(const DeviceRow& device, size_t index) {
     const std::wstring instance = InstanceName(index);
     faults_ = std::make_unique<FaultSwitch>(*this, instance);
     if (device.kind == DeviceKind::Camera) camera_ = std::make_unique<CameraControls>(instance);
+    // Windows' audio capture filter cannot cue in Paused even with nothing connected; a
+    // camera's says so only once its pin is connected.
+    if (device.kind == DeviceKind::Microphone) SetLiveSource(true, CannotCue::Always);
     for (const auto& row : device.pins) {
         switch (row.kind) {
             case PinKind::VideoCapture:

@@ -107,6 +107,7 @@ HRESULT Filter::GetState(DWORD, FILTER_STATE* state) {
     if (!state) return E_POINTER;
     *state = state_;
     if (!live_source_ || *state != State_Paused) return S_OK;
+    if (cannot_cue_ == CannotCue::Always) return VFW_S_CANT_CUE;
     // A live source has nothing to cue while paused, once it has somewhere to deliver to.
     std::lock_guard lock(state_lock_);
     for (auto& pin : pins_)

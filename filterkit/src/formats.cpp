@@ -4,6 +4,8 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace filterkit {
@@ -34,7 +36,9 @@ MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCo
     bih.biPlanes = 1;
     bih.biBitCount = bitCount;
     bih.biCompression = rgb565 ? BI_BITFIELDS : rgb ? BI_RGB : subtype.Data1;  // a FOURCC subtype keeps it in Data1
-    bih.biSizeImage = static_cast<DWORD>(ImageStride(width, bitCount) * height);
+    // In 64 bits: a size no frame can have (a test's) is given as the largest a DWORD holds.
+    const long long image = static_cast<long long>(ImageStride(width, bitCount)) * std::llabs(height);
+    bih.biSizeImage = static_cast<DWORD>(std::min<long long>(image, 0xFFFFFFFF));
     vih->AvgTimePerFrame = frameInterval;
     if (frameInterval > 0)
         vih->dwBitRate = static_cast<DWORD>(static_cast<long long>(bih.biSizeImage) * 8 * 10000000 / frameInterval);

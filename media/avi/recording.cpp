@@ -1,17 +1,30 @@
 #include "recording.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace tolvi::avi {
 namespace {
 
-std::vector<StreamInfo> InfosOf(const std::vector<RecordingStream>& streams) {
-    std::vector<StreamInfo> infos;
-    for (const auto& s : streams) infos.push_back(s.info);
-    return infos;
+// A video stream whose frame duration is no camera's is taken as one of unknown rate (30 a
+// second), its header included.
+RecordingStream WithUsableFrameDuration(RecordingStream s) {
+    if (s.info.kind != StreamKind::Video) return s;
+    const std::int64_t usable = UsableFrameDuration(s.frame_duration);
+    if (usable != s.frame_duration) {
+        const std::int64_t divisor = std::gcd(usable, std::int64_t(10'000'000));
+        s.info.scale = std::uint32_t(usable / divisor);
+        s.info.rate = std::uint32_t(10'000'000 / divisor);
+        s.frame_duration = usable;
+    }
+    return s;
 }
 
-constexpr std::int64_t kDefaultFrameDuration = 333'333;  // 30 frames a second
+std::vector<StreamInfo> InfosOf(const std::vector<RecordingStream>& streams) {
+    std::vector<StreamInfo> infos;
+    for (const auto& s : streams) infos.push_back(WithUsableFrameDuration(s).info);
+    return infos;
+}
 
 }  // namespace
 
@@ -19,9 +32,8 @@ Recording::Recording(ByteSink& sink, std::vector<RecordingStream> streams, Recor
     : writer_(sink, InfosOf(streams), options.writer), interleaver_(streams.size(), options.interleave_window) {
     for (auto& s : streams) {
         Input input;
-        input.config = std::move(s);
+        input.config = WithUsableFrameDuration(std::move(s));
         if (input.config.info.kind == StreamKind::Video) {
-            if (input.config.frame_duration <= 0) input.config.frame_duration = kDefaultFrameDuration;
             input.timeline.emplace(input.config.frame_duration);
         }
         inputs_.push_back(std::move(input));
@@ -80,6 +92,11 @@ void Recording::QueueSound(std::size_t stream, Input& input, std::optional<std::
     const std::int64_t at = SoundTime(input, input.queued_bytes);
     input.queued_bytes += whole;
     interleaver_.Push({stream, at, std::move(bytes), true}, ready);
+}
+
+std::uint64_t Recording::TimeJumps(std::size_t stream) const {
+    const Input& input = inputs_.at(stream);
+    return input.timeline ? input.timeline->Jumps() : 0;
 }
 
 bool Recording::EndOfStream(std::size_t stream) {

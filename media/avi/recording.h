@@ -1,6 +1,6 @@
 // One AVI recording: takes the samples of each input as they come (video placed by their
 // time stamps, sound from its first time stamp on, in whole blocks), fills the gaps a
-// dropped frame leaves, orders the chunks by time and hands them to the AVI writer.
+// dropped frame leaves (up to ten seconds), orders the chunks by time and hands them to the AVI writer.
 #pragma once
 #include "avi_writer.h"
 #include "frame_timeline.h"
@@ -40,6 +40,8 @@ public:
     // After a failed write: finishes the file with what is in it (see AviWriter::Salvage).
     void Salvage() noexcept;
 
+    // Video: frames whose time stamps jumped too far to fill the gap (FrameTimeline).
+    std::uint64_t TimeJumps(std::size_t stream) const;
     // The end time of what is in the file so far (100 ns).
     std::int64_t WrittenTime() const { return written_time_; }
     const AviWriter& Writer() const { return writer_; }

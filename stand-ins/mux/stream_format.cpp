@@ -21,7 +21,7 @@ std::optional<avi::RecordingStream> VideoStream(const AM_MEDIA_TYPE& mt) {
     const bool uncompressed_rgb = bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS;
     s.info.compressed = !uncompressed_rgb;
     s.info.handler = uncompressed_rgb ? 0 : bih.biCompression;
-    std::int64_t frame = vih.AvgTimePerFrame > 0 ? vih.AvgTimePerFrame : 333'333;
+    const std::int64_t frame = avi::UsableFrameDuration(vih.AvgTimePerFrame);
     const std::int64_t divisor = std::gcd(frame, std::int64_t(10'000'000));
     s.info.scale = std::uint32_t(frame / divisor);
     s.info.rate = std::uint32_t(10'000'000 / divisor);

@@ -110,33 +110,50 @@ TEST(FilterKit, PinsEnforceDirectionTypeStateAndSingleConnection) {
 }
 
 // A live source: the graph's Pause and Run succeed plainly; only the paused state says there
-// is nothing to cue, and only once the source has a pin connected.
-TEST(FilterKit, LiveSourcePausesAndRunsWithSOkAndCannotCueOnlyWhenConnected) {
+// is nothing to cue: a camera once its pin is connected, a microphone always (as Windows'
+// video and audio capture filters answer).
+TEST(FilterKit, LiveSourcesPauseAndRunWithSOkAndCannotCueAsWindowsCaptureFiltersSay) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
-    for (const bool connected : {false, true}) {
-        SCOPED_TRACE(connected ? "capture pin connected" : "nothing connected");
+    struct Case {
+        const char* name;
+        const CLSID* category;
+        const GUID* major;
+        bool connected;
+        HRESULT paused;
+    };
+    const Case cases[] = {
+        {"camera, nothing connected", &CLSID_VideoInputDeviceCategory, &MEDIATYPE_Video, false, S_OK},
+        {"camera, capture pin connected", &CLSID_VideoInputDeviceCategory, &MEDIATYPE_Video, true, VFW_S_CANT_CUE},
+        {"microphone, nothing connected", &CLSID_AudioInputDeviceCategory, &MEDIATYPE_Audio, false, VFW_S_CANT_CUE},
+        {"microphone, capture pin connected", &CLSID_AudioInputDeviceCategory, &MEDIATYPE_Audio, true, VFW_S_CANT_CUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Graph g;
-        auto camera = BindNth(CLSID_VideoInputDeviceCategory, 0);
-        ASSERT_TRUE(camera);
-        ASSERT_EQ(g.builder->AddFilter(camera.Get(), L"Camera"), S_OK);
-        auto sink = SampleSink::Make(MEDIATYPE_Video);
-        if (connected) {
+        auto device = BindNth(*c.category, 0);
+        ASSERT_TRUE(device);
+        ASSERT_EQ(g.builder->AddFilter(device.Get(), L"Device"), S_OK);
+        auto sink = SampleSink::Make(*c.major);
+        if (c.connected) {
             ASSERT_EQ(g.builder->AddFilter(sink.Get(), L"Sink"), S_OK);
-            ASSERT_EQ(g.builder->ConnectDirect(FirstPin(camera.Get(), PINDIR_OUTPUT).Get(),
+            ASSERT_EQ(g.builder->ConnectDirect(FirstPin(device.Get(), PINDIR_OUTPUT).Get(),
                                                FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr),
                       S_OK);
         }
         FILTER_STATE state;
         EXPECT_EQ(g.control->Pause(), S_OK);
-        EXPECT_EQ(camera->GetState(0, &state), connected ? VFW_S_CANT_CUE : S_OK);
+        EXPECT_EQ(device->GetState(0, &state), c.paused);
         EXPECT_EQ(state, State_Paused);
         EXPECT_EQ(g.control->Run(), S_OK);
-        EXPECT_EQ(camera->GetState(0, &state), S_OK);
+        EXPECT_EQ(device->GetState(0, &state), S_OK);
         EXPECT_EQ(state, State_Running);
-        EXPECT_EQ(camera->Pause(), S_OK) << "the filter itself";
-        EXPECT_EQ(camera->Run(0), S_OK);
+        EXPECT_EQ(device->Pause(), S_OK) << "the filter itself";
+        EXPECT_EQ(device->GetState(0, &state), c.paused);
+        EXPECT_EQ(device->Run(0), S_OK);
         EXPECT_EQ(g.control->Stop(), S_OK);
+        EXPECT_EQ(device->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, State_Stopped);
     }
 }
 

@@ -48,11 +48,11 @@ struct SinkGraph {
         sink = SampleSink::Make(major);
         output = FirstPin(device.Get(), PINDIR_OUTPUT);
     }
-    HRESULT Connect() {
+    HRESULT Connect(const AM_MEDIA_TYPE* mt = nullptr) {
         HRESULT hr = graph.builder->AddFilter(device.Get(), L"Device");
         if (SUCCEEDED(hr)) hr = graph.builder->AddFilter(sink.Get(), L"Sink");
         if (SUCCEEDED(hr))
-            hr = graph.builder->ConnectDirect(output.Get(), FirstPin(sink.Get(), PINDIR_INPUT).Get(), nullptr);
+            hr = graph.builder->ConnectDirect(output.Get(), FirstPin(sink.Get(), PINDIR_INPUT).Get(), mt);
         return hr;
     }
     void RunFor(DWORD ms) {
@@ -157,10 +157,15 @@ TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
     EXPECT_EQ(config->SetFormat(&otherRate.Get()), VFW_E_INVALIDMEDIATYPE);
 }
 
-// Buffers hold a tenth of a second in whole samples (1102 at 11025 Hz); buffer n starts at
-// the time of its first sample, rounded down to 100 ns.
+// Buffers hold half a second in whole blocks and an even number of bytes (5512 samples at
+// 11025 Hz 8-bit mono); buffer n starts at the time of its first sample, rounded down to 100 ns.
+long BufferBytes(const WAVEFORMATEX& wfx) {
+    const long unit = wfx.nBlockAlign % 2 == 0 ? wfx.nBlockAlign : 2L * wfx.nBlockAlign;
+    return static_cast<long>(wfx.nAvgBytesPerSec / 2) / unit * unit;
+}
+
 REFERENCE_TIME BufferStart(size_t n, const WAVEFORMATEX& wfx) {
-    const std::uint64_t perBuffer = wfx.nSamplesPerSec / 10;
+    const std::uint64_t perBuffer = static_cast<std::uint64_t>(BufferBytes(wfx)) / wfx.nBlockAlign;
     return static_cast<REFERENCE_TIME>(n * perBuffer * 10000000 / wfx.nSamplesPerSec);
 }
 
@@ -196,11 +201,11 @@ TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
         EXPECT_EQ(wfx->nChannels, formats[i].channels);
         EXPECT_EQ(wfx->wBitsPerSample, formats[i].bits_per_sample);
 
-        g.RunFor(700);
+        g.RunFor(1600);
         g.graph.control->Stop();
         const auto samples = g.sink->Samples();
-        ASSERT_GE(samples.size(), 3u);
-        const long bufferBytes = static_cast<long>(wfx->nSamplesPerSec / 10 * wfx->nBlockAlign);
+        ASSERT_GE(samples.size(), 2u);
+        const long bufferBytes = BufferBytes(*wfx);
         for (size_t n = 0; n < samples.size(); ++n) {
             SCOPED_TRACE("buffer " + std::to_string(n));
             ASSERT_TRUE(samples[n].has_time);
@@ -220,6 +225,57 @@ std::vector<filterkit::MediaType> OfferedTypes(IPin* pin) {
         filterkit::DeleteMediaType(mt);
     }
     return types;
+}
+
+// The buffers Windows' audio capture filter agrees on, case by case: four of half a second by
+// the format's nAvgBytesPerSec (also where that figure disagrees with the rest of the block),
+// unless IAMBufferNegotiation asks otherwise; in whole blocks and an even number of bytes.
+TEST(Streaming, MicrophoneSizesItsBuffersAsWindowsAudioCaptureDoes) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    struct ConnectCase {
+        const char* name;
+        AudioFormat format;
+        DWORD avg_bytes_per_sec;  // 0: as the rest of the block says
+        ALLOCATOR_PROPERTIES suggestion;
+        ALLOCATOR_PROPERTIES expected;
+    };
+    const ConnectCase connects[] = {
+        {"32000 Hz 16-bit mono", {32000, 16, 1}, 0, {-1, -1, -1, -1}, {4, 32000, 1, 0}},
+        {"127 bytes a second at 32000 Hz 8-bit mono", {32000, 8, 1}, 127, {-1, -1, -1, -1}, {4, 62, 1, 0}},
+        {"suggested 2 x 3200 bytes aligned to 32", {32000, 16, 1}, 0, {2, 3200, 32, 0}, {2, 3200, 32, 0}},
+        {"suggested 32001 bytes at 8-bit mono", {32000, 8, 1}, 0, {-1, 32001, 0, 0}, {4, 32000, 1, 0}},
+    };
+    for (const auto& c : connects) {
+        SCOPED_TRACE(c.name);
+        SinkGraph g(BindNth(CLSID_AudioInputDeviceCategory, 0), MEDIATYPE_Audio);
+        ASSERT_TRUE(g.device && g.output);
+        auto type = filterkit::MakePcmAudioType(c.format.samples_per_sec, c.format.bits_per_sample, c.format.channels);
+        AM_MEDIA_TYPE mt = type.Get();
+        WAVEFORMATEX wfx = *reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+        mt.pbFormat = reinterpret_cast<BYTE*>(&wfx);
+        mt.cbFormat = sizeof(wfx);
+        if (c.avg_bytes_per_sec) wfx.nAvgBytesPerSec = c.avg_bytes_per_sec;
+        auto negotiation = Query<IAMBufferNegotiation>(g.output.Get(), IID_IAMBufferNegotiation);
+        if (c.suggestion.cbBuffer > 0) {
+            ASSERT_EQ(negotiation->SuggestAllocatorProperties(&c.suggestion), S_OK);
+        }
+        ASSERT_EQ(g.Connect(&mt), S_OK);
+        ALLOCATOR_PROPERTIES agreed{};
+        ASSERT_EQ(negotiation->GetAllocatorProperties(&agreed), S_OK);
+        EXPECT_EQ(agreed.cBuffers, c.expected.cBuffers);
+        EXPECT_EQ(agreed.cbBuffer, c.expected.cbBuffer);
+        EXPECT_EQ(agreed.cbAlign, c.expected.cbAlign);
+        EXPECT_EQ(agreed.cbPrefix, c.expected.cbPrefix);
+        // Buffers that fill the size agreed, timed by the samples they hold.
+        g.RunFor(c.expected.cbBuffer < 1000 ? 300 : 1200);
+        g.graph.control->Stop();
+        const auto samples = g.sink->Samples();
+        ASSERT_GE(samples.size(), 2u);
+        EXPECT_EQ(samples[0].length, c.expected.cbBuffer);
+        const long perBuffer = c.expected.cbBuffer / wfx.nBlockAlign;
+        EXPECT_EQ(samples[1].start, static_cast<REFERENCE_TIME>(perBuffer) * 10000000 / wfx.nSamplesPerSec);
+    }
 }
 
 // Any PCM format that Windows' audio capture takes (1-2 channels, 8 or 16 bits, any rate from
@@ -265,13 +321,14 @@ TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
         ASSERT_EQ(g.Connect(), S_OK);
         const auto connected = g.sink->Connected();
         ASSERT_TRUE(connected.SameAs(wanted.Get()));
-        g.RunFor(500);
+        g.RunFor(800);
         g.graph.control->Stop();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
         const auto samples = g.sink->Samples();
-        ASSERT_GE(samples.size(), 2u);
-        EXPECT_EQ(samples[1].start, BufferStart(1, *wfx));
-        EXPECT_EQ(samples[1].length, static_cast<long>(wfx->nSamplesPerSec / 10 * wfx->nBlockAlign));
+        ASSERT_GE(samples.size(), 1u);
+        EXPECT_EQ(samples[0].start, 0);
+        EXPECT_EQ(samples[0].stop, BufferStart(1, *wfx));
+        EXPECT_EQ(samples[0].length, BufferBytes(*wfx));
         EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
     }
 }
@@ -314,9 +371,10 @@ TEST(Streaming, MicrophoneStreamCapsDescribeItsRange) {
 }
 
 // The microphone judges a PCM format by its WAVEFORMATEX, as Windows' audio capture does: an
-// odd subtype or sample size on the media type does not matter, a format block that does not
-// add up does. What it offers stays its list. A connection made with such a type delivers
-// sound in the format block's format.
+// odd subtype or sample size on the media type does not matter, nor a byte rate that
+// disagrees with the rest (the buffers are sized from it); a block align that does not add up,
+// another format tag or major type do. What it offers stays its list. A connection made with
+// such a type delivers sound in the format block's format.
 TEST(Streaming, MicrophoneJudgesAPcmFormatByItsFormatBlock) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
@@ -337,7 +395,19 @@ TEST(Streaming, MicrophoneJudgesAPcmFormatByItsFormatBlock) {
          true},
         {"block align that does not add up", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.nBlockAlign = 4; }, false},
         {"bytes per second that do not add up", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.nAvgBytesPerSec = 44100; },
-         false},
+         true},
+        {"another subtype, sample size and byte rate",
+         [](AM_MEDIA_TYPE& mt, WAVEFORMATEX& wfx) {
+             mt.subtype = MEDIASUBTYPE_RGB8;
+             mt.bFixedSizeSamples = FALSE;
+             mt.bTemporalCompression = TRUE;
+             mt.lSampleSize = 123;
+             wfx.nAvgBytesPerSec = 123;
+         },
+         true},
+        {"another format tag", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.wFormatTag = 0xdead; }, false},
+        {"stream", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.majortype = MEDIATYPE_Stream; }, false},
+        {"no format block type", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.formattype = FORMAT_None; }, false},
         {"not PCM", [](AM_MEDIA_TYPE&, WAVEFORMATEX& wfx) { wfx.wFormatTag = WAVE_FORMAT_IEEE_FLOAT; }, false},
         {"video", [](AM_MEDIA_TYPE& mt, WAVEFORMATEX&) { mt.majortype = MEDIATYPE_Video; }, false},
     };
@@ -363,16 +433,16 @@ TEST(Streaming, MicrophoneJudgesAPcmFormatByItsFormatBlock) {
         ASSERT_EQ(g.graph.builder->AddFilter(g.sink.Get(), L"Sink"), S_OK);
         ASSERT_EQ(g.graph.builder->ConnectDirect(g.output.Get(), FirstPin(g.sink.Get(), PINDIR_INPUT).Get(), &mt),
                   S_OK);
-        g.RunFor(500);
+        g.RunFor(800);
         g.graph.control->Stop();
         const auto* wfx = g.sink->Connected().FormatAs<WAVEFORMATEX>();
         ASSERT_TRUE(wfx);
         EXPECT_EQ(wfx->nSamplesPerSec, 32000u);
         EXPECT_EQ(wfx->nChannels, 1);
         const auto samples = g.sink->Samples();
-        ASSERT_GE(samples.size(), 2u);
-        EXPECT_EQ(samples[1].start, BufferStart(1, *wfx));
-        EXPECT_EQ(samples[1].length, 3200 * 2) << "a tenth of a second at 32000 Hz, 16-bit mono";
+        ASSERT_GE(samples.size(), 1u);
+        EXPECT_EQ(samples[0].stop, BufferStart(1, *wfx)) << "timed by the samples, not by nAvgBytesPerSec";
+        EXPECT_EQ(samples[0].length, BufferBytes(*wfx)) << "half a second by the block's nAvgBytesPerSec";
         EXPECT_NEAR(ToneFrequency(g.sink->AudioBytes(), *wfx), kToneFrequency, kToneFrequency * 0.01);
     }
 }
@@ -529,9 +599,9 @@ TEST(Streaming, EveryOutputPinOfAMicrophoneWithTwoDeliversItsOwnFormat) {
         EXPECT_EQ(wfx->nSamplesPerSec, AudioFormats(lists[i])[0].samples_per_sec);
     }
     graph.control->Run();
-    PumpFor(900);
+    PumpFor(1300);
     graph.control->Stop();
-    for (auto& sink : sinks) EXPECT_GE(sink->Samples().size(), 3u);
+    for (auto& sink : sinks) EXPECT_GE(sink->Samples().size(), 2u);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "error_recorder.h"
 #include "forms/application.h"
@@ -120,6 +123,85 @@ TEST_F(FormTest, MenuBarGoesAndComesBackWithTheOuterSizeKept) {
     ExpectLaidOut(*form, form->ClientWidth(), withBar);
 }
 
+// Anyone may post a message with any lParam, or send one from another thread with a pointer
+// that means nothing here: a message carrying a pointer is read only as the system sends it,
+// with a readable structure of a plausible size, and otherwise the window keeps its size.
+TEST_F(FormTest, MessagesCarryingAPointerAreReadOnlyAsTheSystemSendsThem) {
+    auto form = forms::CreateForm<TestForm>();
+    form->Show();
+    LetTheDisplayCatchUp();
+    HWND window = form->Handle();
+    RECT before{};
+    GetWindowRect(window, &before);
+    const int dpi = form->Dpi();
+    const LPARAM unreadable = 0x10;  // the first page is never mapped
+    RECT elsewhere{before.left + 40, before.top + 30, before.left + 400, before.top + 300};
+    const RECT huge{0, 0, 1000000, 1000000};
+    const RECT inverted{300, 300, 100, 100};
+    MEASUREITEMSTRUCT foreignItem{ODT_MENU, 0, 1, 0, 0, 0x12345678};
+
+    struct Case {
+        const char* Name;
+        bool Posted;
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+    const Case cases[] = {
+        {"posted WM_DPICHANGED, unreadable", true, WM_DPICHANGED, MAKEWPARAM(144, 144), unreadable},
+        {"posted WM_DPICHANGED, a real rectangle", true, WM_DPICHANGED, MAKEWPARAM(144, 144),
+         reinterpret_cast<LPARAM>(&elsewhere)},
+        {"posted WM_MEASUREITEM", true, WM_MEASUREITEM, 0, unreadable},
+        {"posted WM_DRAWITEM", true, WM_DRAWITEM, 0, unreadable},
+        {"posted WM_NCCREATE", true, WM_NCCREATE, 0, unreadable},
+        {"sent WM_DPICHANGED, unreadable", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), unreadable},
+        {"sent WM_DPICHANGED, too large", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&huge)},
+        {"sent WM_DPICHANGED, inverted", false, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+         reinterpret_cast<LPARAM>(&inverted)},
+        {"sent WM_DPICHANGED, no DPI", false, WM_DPICHANGED, MAKEWPARAM(60000, 7),
+         reinterpret_cast<LPARAM>(&elsewhere)},
+        {"sent WM_MEASUREITEM, unreadable", false, WM_MEASUREITEM, 0, unreadable},
+        {"sent WM_MEASUREITEM, no item of ours", false, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&foreignItem)},
+        {"sent WM_DRAWITEM, unreadable", false, WM_DRAWITEM, 0, unreadable},
+        {"sent WM_NCCREATE, unreadable", false, WM_NCCREATE, 0, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Posted) {
+            // The system itself refuses to post some of them; those it posts must be dropped.
+            if (!PostMessageW(window, c.Message, c.WParam, c.LParam)) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+                continue;
+            }
+        } else {
+            // From another thread, as another process's message arrives.
+            std::atomic<bool> done{false};
+            std::thread sender([&] {
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(window, c.Message, c.WParam, c.LParam, SMTO_NORMAL, 5000, &ignored);
+                done = true;
+            });
+            while (!done) {
+                MSG message;
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            sender.join();
+        }
+        LetTheDisplayCatchUp();
+        RECT after{};
+        GetWindowRect(window, &after);
+        EXPECT_TRUE(EqualRect(&after, &before)) << "the window keeps its size and place";
+        EXPECT_EQ(form->Dpi(), dpi);
+        EXPECT_EQ(reinterpret_cast<forms::Form*>(GetWindowLongPtrW(window, GWLP_USERDATA)), form.get());
+    }
+    // As the system sends it: a readable, plausible rectangle is taken.
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&elsewhere));
+    RECT moved{};
+    GetWindowRect(window, &moved);
+    EXPECT_TRUE(EqualRect(&moved, &elsewhere));
+}
+
 TEST_F(FormTest, ControlIsToldItsNewSize) {
     auto form = forms::CreateForm<TestForm>();
     SIZE told{};
@@ -134,12 +216,12 @@ TEST_F(FormTest, ControlIsToldItsNewSize) {
 TEST_F(FormTest, MessageHandlersRunFirstAndPassOnWhatTheyLeave) {
     auto form = forms::CreateForm<TestForm>();
     const UINT registered = RegisterWindowMessageW(L"TolviFormTestMessage");
-    form->SetMessageHandler(registered, [](const forms::Message& message) -> forms::MessageResult {
+    form->AddMessageHandler(registered, [](const forms::Message& message) -> forms::MessageResult {
         if (message.wParam == 1) throw forms::Error(L"Handler failed");
         return static_cast<LRESULT>(message.lParam * 2);
     });
     int sizes = 0;
-    form->SetMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
+    form->AddMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
         ++sizes;
         return std::nullopt;  // the form still lays its controls out
     });
@@ -151,6 +233,42 @@ TEST_F(FormTest, MessageHandlersRunFirstAndPassOnWhatTheyLeave) {
     form->SetClientHeight(300);
     EXPECT_GT(sizes, 0);
     ExpectLaidOut(*form, form->ClientWidth(), 300);
+}
+
+TEST_F(FormTest, SeveralHandlersOfOneMessageRunInTheOrderTheyWereAdded) {
+    auto form = forms::CreateForm<TestForm>();
+    const UINT registered = RegisterWindowMessageW(L"TolviFormTestOrder");
+    std::vector<int> ran;
+    form->AddMessageHandler(registered, [&](const forms::Message&) -> forms::MessageResult {
+        ran.push_back(1);
+        return std::nullopt;
+    });
+    form->AddMessageHandler(registered, [&](const forms::Message& message) -> forms::MessageResult {
+        ran.push_back(2);
+        if (message.wParam == 0) return std::nullopt;
+        return 7;
+    });
+    form->AddMessageHandler(registered, [&](const forms::Message&) -> forms::MessageResult {
+        ran.push_back(3);
+        return 9;
+    });
+    EXPECT_EQ(SendMessageW(form->Handle(), registered, 1, 0), 7) << "the first result ends the handling";
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    ran.clear();
+    EXPECT_EQ(SendMessageW(form->Handle(), registered, 0, 0), 9);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+    // A handler of WM_SIZE runs once the form has laid its controls out in the new size.
+    form->Show();
+    RECT pictureAtSize{};
+    form->AddMessageHandler(WM_SIZE, [&](const forms::Message&) -> forms::MessageResult {
+        GetClientRect(form->picture.Handle(), &pictureAtSize);
+        return std::nullopt;
+    });
+    form->SetClientHeight(280);
+    EXPECT_EQ(pictureAtSize.right, form->ClientWidth());
+    EXPECT_EQ(pictureAtSize.bottom, 280 - form->status.PreferredHeight());
+    ExpectLaidOut(*form, form->ClientWidth(), 280);
 }
 
 TEST_F(FormTest, MenuCommandErrorIsShownAndTheWindowGoesOn) {

@@ -46,6 +46,29 @@ TEST(MenuItem, HandlerMayFreeItsOwnItem) {
     EXPECT_EQ(parent.Count(), 0);
 }
 
+// Every item holds a command identifier of its own while it lives; once all are in use a new
+// item is refused with an error (it used to search for a free one for ever), and an
+// identifier freed with its item serves again.
+TEST(MenuItem, ANewItemIsRefusedOnceEveryCommandIdentifierIsInUse) {
+    forms::MenuItem parent(L"Parent");
+    std::wstring refusal;
+    for (int made = 0; made < 70000 && refusal.empty(); ++made) {
+        try {
+            parent.Add(std::make_unique<forms::MenuItem>(L"Item"));
+        } catch (const forms::Error& error) {
+            refusal = error.Text();
+        }
+    }
+    EXPECT_EQ(refusal, L"No menu item can be added: all 61184 command identifiers are in use");
+    EXPECT_LT(parent.Count(), 61184) << "this process's other items hold identifiers too";
+    EXPECT_GT(parent.Count(), 61000);
+    const UINT freed = parent.Item(5).CommandId();
+    parent.Delete(5);
+    forms::MenuItem& again = parent.Add(std::make_unique<forms::MenuItem>(L"Again"));
+    EXPECT_EQ(again.CommandId(), freed);
+    EXPECT_EQ(forms::MenuItem::FromCommand(freed), &again);
+}
+
 TEST(MenuItem, IndexOutsideTheListRaisesListIndexOutOfBounds) {
     forms::MenuItem parent(L"Parent");
     parent.Add(std::make_unique<forms::MenuItem>(L"Child"));

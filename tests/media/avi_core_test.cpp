@@ -227,6 +227,57 @@ TEST(AviCore, DroppedFramesKeepTiming) {
     ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-9,x,x,12-39,x,41-59"});
 }
 
+// Time stamps are trusted up to ten seconds: a longer gap is not filled with empty frames, the
+// frame goes into the next slot, the jump is counted and the frames after it are placed from
+// there; a frame duration of no camera's (1, 0) is taken as 30 frames a second.
+TEST(AviCore, WildTimeStampsNeitherFillHoursNorLoseFrames) {
+    constexpr std::int64_t kDay = 864'000'000'000;
+    auto frames = [](int from, int to, std::int64_t offset) {
+        std::vector<std::int64_t> starts;
+        for (int n = from; n < to; ++n) starts.push_back(offset + n * kFrame30);
+        return starts;
+    };
+    auto join = [](std::vector<std::vector<std::int64_t>> parts) {
+        std::vector<std::int64_t> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    std::string nineSecondGap = "0-4";
+    for (int n = 0; n < 270; ++n) nineSecondGap += ",x";
+    nineSecondGap += ",5-9";
+    struct Case {
+        const char* name;
+        std::int64_t frame_duration;
+        std::vector<std::int64_t> starts;  // frame n carries number n
+        std::string numbers;
+        std::uint64_t length;
+        std::uint64_t jumps;
+    };
+    const Case cases[] = {
+        {"one frame stamped a day ahead", kFrame30, join({frames(0, 10, 0), {kDay}, frames(11, 20, 0)}), "0-19", 20, 2},
+        {"a clock that jumps a day ahead and goes on, a frame dropped after it", kFrame30,
+         join({frames(0, 10, 0), frames(10, 15, kDay), frames(16, 20, kDay)}), "0-14,x,15-18", 20, 1},
+        {"stamps that start a day in", kFrame30, frames(0, 10, kDay), "0-9", 10, 1},
+        {"a gap of nine seconds is filled", kFrame30, join({frames(0, 5, 0), frames(275, 280, 0)}), nineSecondGap, 280,
+         0},
+        {"a gap of eleven seconds is not", kFrame30, join({frames(0, 5, 0), frames(335, 340, 0)}), "0-9", 10, 1},
+        {"a frame duration of 1", 1, frames(0, 3, 0), "0-2", 3, 0},
+        {"no frame duration", 0, frames(0, 3, 0), "0-2", 3, 0},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writing w("wild_stamps_" + std::to_string(index++), {VideoStream(32, 24, BI_RGB, 24, c.frame_duration)});
+        for (std::size_t n = 0; n < c.starts.size(); ++n)
+            w.recording->Receive(0, c.starts[n], FrameNumbered(32 * 24 * 3, int(n)), true);
+        w.Finish();
+        EXPECT_EQ(w.recording->Writer().StreamLength(0), c.length);
+        EXPECT_EQ(w.recording->TimeJumps(0), c.jumps);
+        ASSERT_LT(FileSizeOf(w.path), 1'000'000u);
+        ExpectAviPasses(w.path, {"--video", "32x24", "--fps", "30", "--byte-numbers", c.numbers});
+    }
+}
+
 // The camera's picture with `number` in its code band, as an RGB24 (bottom-up) frame.
 std::vector<std::uint8_t> CameraPicture(LONG width, LONG height, std::uint32_t number) {
     std::vector<std::uint8_t> picture(std::size_t(width * height * 3));
@@ -288,6 +339,49 @@ TEST(AviCore, ContinuesInOpenDmlExtensions) {
     ExpectAviPasses(w.path, {"--video", "64x48", "--fps", "30", "--byte-numbers", "0-149", "--audio-samples", "40000"});
 }
 
+// The super index has an entry for every segment the disk has room for, beside those of the
+// standard indexes written in between: a file far longer than the room those leave lists
+// every chunk. Should the file outgrow even that (the disk grew), the recording ends with an
+// error and the file is whole with every chunk written.
+TEST(AviCore, OpenDmlIndexListsEveryChunkOfAFileAsLongAsTheDiskAllows) {
+    struct Case {
+        const char* name;
+        std::uint64_t max_file_size;
+        bool ends_with_full_index;
+    };
+    const Case cases[] = {{"long_index", 2'000'000, false}, {"long_index_disk_grew", 256'000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOptions options;
+        options.writer.riff_limit = 64 * 1024;
+        options.writer.super_index_entries = 8;
+        options.writer.index_interval = 4;
+        options.writer.max_file_size = c.max_file_size;
+        Writing w(c.name, {VideoStream(32, 24, BI_RGB, 24, kFrame30)}, options);
+        bool indexFull = false;
+        for (int n = 0; n < 800 && !indexFull; ++n) {
+            try {
+                w.recording->Receive(0, n * kFrame30, FrameNumbered(32 * 24 * 3, n), true);
+            } catch (const WriteError& error) {
+                EXPECT_EQ(error.Code(), long(0x800700DFu)) << "HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)";
+                indexFull = true;
+            }
+        }
+        EXPECT_EQ(indexFull, c.ends_with_full_index);
+        if (indexFull) {
+            w.recording->Salvage();
+            w.file.Close();
+        } else {
+            w.Finish();
+        }
+        const auto frames = w.recording->Writer().StreamLength(0);
+        EXPECT_GT(w.recording->Writer().RiffCount(), c.ends_with_full_index ? 4u : 25u);
+        EXPECT_GT(w.recording->Writer().ChunkCount(0) / 4, 8u) << "more standard indexes than the 8 entries";
+        ExpectAviPasses(w.path, {"--video", "32x24", "--byte-numbers", "0-" + std::to_string(frames - 1)});
+        if (!indexFull) EXPECT_EQ(frames, 800u);
+    }
+}
+
 // Compressed video: "dc" chunks and the key frame flags readers seek by.
 TEST(AviCore, KeepsKeyFramesOfCompressedVideo) {
     Writing w("compressed", {VideoStream(64, 48, FourCC("XVID"), 24, kFrame30)});
@@ -309,7 +403,7 @@ TEST(AviCore, FileLeftByAFullDiskIsWhole) {
         bool legacy_index;
     };
     const Case cases[] = {
-        {"full_early", 60'000, 1ull << 30, true},      // in the first RIFF, a few frames in
+        {"full_early", 100'000, 1ull << 30, true},     // in the first RIFF, a few frames in
         {"full_later", 700'000, 1ull << 30, true},     // after standard indexes went into the movi list
         {"full_in_avix", 700'000, 200'000, true},      // in the fourth RIFF segment
         {"full_no_idx1", 300'000, 1ull << 30, false},  // no legacy index asked for

@@ -6,6 +6,7 @@
 #include <uuids.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,41 @@ TEST(PictureLayout, ATypeWithoutAWholeVideoInfoHeaderHasNone) {
     AM_MEDIA_TYPE sound = type.Get();
     sound.majortype = MEDIATYPE_Audio;
     EXPECT_FALSE(LayoutOfType(sound).has_value());
+}
+
+// Frame sizes in 64 bits: sizes a header may claim, up to the sides' limit of 65536 and a
+// height of INT_MIN, never wrap, and a frame beyond what a sample holds has no layout.
+TEST(PictureLayout, FramesAreSizedIn64BitsAndOnlyThoseASampleCanHoldHaveALayout) {
+    struct SizeCase {
+        const char* Name;
+        GUID Subtype;
+        LONG Width, Height;
+        WORD Bits;
+        std::uint64_t FrameBytes;
+        bool HasLayout;
+    };
+    const SizeCase cases[] = {
+        {"640 x 480 RGB24", MEDIASUBTYPE_RGB24, 640, 480, 24, 921600, true},
+        {"top-down YUY2", MEDIASUBTYPE_YUY2, 640, -480, 16, 614400, true},
+        {"16384 x 16384 RGB24, 768 MB", MEDIASUBTYPE_RGB24, 16384, 16384, 24, 805306368, true},
+        {"65536 x 65536 RGB32, 16 GB", MEDIASUBTYPE_RGB32, 65536, 65536, 32, 17179869184ull, false},
+        {"65536 x 8192 RGB32, 2 GB: one byte too many", MEDIASUBTYPE_RGB32, 65536, 8192, 32, 2147483648ull, false},
+        {"height INT_MIN", MEDIASUBTYPE_RGB24, 640, std::numeric_limits<LONG>::min(), 24, 4123168604160ull, false},
+        {"width INT_MIN", MEDIASUBTYPE_RGB24, std::numeric_limits<LONG>::min(), 480, 24, 3092376453120ull, false},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const filterkit::MediaType type = filterkit::MakeVideoType(c.Subtype, c.Width, c.Height, c.Bits, 333333);
+        const BITMAPINFOHEADER* header = PictureHeaderOf(type.Get());
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(FrameBytesOf(*header), c.FrameBytes);
+        const auto layout = LayoutOfType(type.Get());
+        EXPECT_EQ(layout.has_value(), c.HasLayout);
+        if (layout) {
+            EXPECT_EQ(static_cast<std::uint64_t>(layout->FrameBytes()), c.FrameBytes);
+        }
+        EXPECT_EQ(FrameTooLarge(type.Get()).has_value(), c.FrameBytes > kMaxFrameBytes);
+    }
 }
 
 // What must land at column x of a mirrored row: for RGB the pixel from the mirrored column; for

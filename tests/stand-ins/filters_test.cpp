@@ -19,8 +19,13 @@ using filterkit::ComPtr;
 
 namespace {
 
+// A path of the test's own, its file from an earlier run removed (the writer writes over a
+// file in place by default, and an older, longer one would keep its tail).
 std::wstring OutputPath(const std::string& name, const wchar_t* extension = L".avi") {
-    return AviOutputFolder(L"tolvi-standins") + L"\\" + std::wstring(name.begin(), name.end()) + extension;
+    const std::wstring path =
+        AviOutputFolder(L"tolvi-standins") + L"\\" + std::wstring(name.begin(), name.end()) + extension;
+    DeleteFileW(path.c_str());
+    return path;
 }
 
 std::uint64_t FileSizeOf(const std::wstring& path) {
@@ -42,12 +47,6 @@ std::vector<std::wstring> PinNames(IBaseFilter* filter) {
         pin.Reset();
     }
     return names;
-}
-
-bool HasEvent(const std::vector<std::pair<long, LONG_PTR>>& events, long code) {
-    for (const auto& [seen, param] : events)
-        if (seen == code) return true;
-    return false;
 }
 
 TEST(StandInFilters, MultiplexerKeepsOneFreeInputAndAnswersItsSettings) {
@@ -248,6 +247,35 @@ TEST(StandInFilters, DroppedFramesKeepTheirTime) {
         g.Record();
     }
     ExpectAviPasses(path, {"--video", "32x24", "--pix-fmt", "yuyv422", "--byte-numbers", "0-4,x,x,7-19,x,21-39"});
+}
+
+// A source that stamps wildly: a frame a day ahead, or a frame duration of 1 (100 ns). The
+// file keeps every frame in order at 30 a second, without hours of empty frames, and the
+// multiplexer stops at once.
+TEST(StandInFilters, WildTimeStampsKeepTheFileSmallAndWhole) {
+    struct Case {
+        const char* name;
+        REFERENCE_TIME avg_time_per_frame;
+        int day_ahead;  // the frame stamped a day ahead; -1: none
+    };
+    const Case cases[] = {{"wild_frame_a_day_ahead", kFrame30, 10}, {"wild_avg_time_per_frame_1", 1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = OutputPath(c.name);
+        auto frames = NumberedFrames(20, 32 * 24 * 3);
+        if (c.day_ahead >= 0) {
+            frames[c.day_ahead].start += 864'000'000'000;
+            frames[c.day_ahead].stop += 864'000'000'000;
+        }
+        {
+            RecordingGraph g(path);
+            g.Add(filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 32, 24, 24, c.avg_time_per_frame), std::move(frames));
+            g.Record();
+            for (const auto& [code, param] : g.Events()) EXPECT_NE(code, EC_ERRORABORT) << std::hex << param;
+        }
+        ASSERT_LT(FileSizeOf(path), 200'000u);
+        ExpectAviPasses(path, {"--video", "32x24", "--fps", "30", "--byte-numbers", "0-19"});
+    }
 }
 
 // AM_FILE_OVERWRITE replaces an older, longer file; by default the writer writes over it in

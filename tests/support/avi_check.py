@@ -272,7 +272,16 @@ def check_audio_start(c, structure, expected):
             f"sound starts at {start if start is None else round(start, 4)} s (expected {expected})")
 
 
-def check_audio(c, path, stream, args, video_duration):
+def longest_sound_chunk(structure):
+    """The duration of the longest sound chunk: what the capture hands over at a time."""
+    sound = next((s for s in structure.streams if s.type == b"auds"), None)
+    if not sound or not sound.rate or not sound.sample_size:
+        return 0.0
+    longest = max((ch.size for ch in structure.stream_chunks(sound)), default=0)
+    return longest // sound.sample_size * sound.scale / sound.rate
+
+
+def check_audio(c, path, stream, args, video_duration, structure):
     rate = int(stream.get("sample_rate") or 0)
     channels = int(stream.get("channels") or 0)
     bits = int(stream.get("bits_per_sample") or 0)
@@ -295,12 +304,19 @@ def check_audio(c, path, stream, args, video_duration):
                 f"tone {frequency if frequency is None else round(frequency, 1)} Hz (expected {args.tone})")
     if args.audio_samples is not None:
         c.check(count == args.audio_samples, f"{count} sound samples (expected {args.audio_samples})")
+    if args.min_audio_duration is not None:
+        c.check(length >= args.min_audio_duration,
+                f"sound length {length:.3f} s (at least {args.min_audio_duration} s)")
     if args.audio_duration is not None:
         c.check(abs(length - args.audio_duration) <= args.duration_tolerance,
                 f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
     if args.sync and video_duration is not None:
-        c.check(abs(length - video_duration) <= args.sync_tolerance,
-                f"sound length {length:.3f} s against video {video_duration:.3f} s (± {args.sync_tolerance})")
+        # The buffer the sound card was filling when the graph stopped never reaches the
+        # file: the sound may end up to one buffer (its longest chunk) before the picture.
+        buffer = longest_sound_chunk(structure)
+        c.check(-args.sync_tolerance - buffer <= length - video_duration <= args.sync_tolerance,
+                f"sound length {length:.3f} s against video {video_duration:.3f} s"
+                f" (± {args.sync_tolerance}, and up to a buffer of {buffer:.3f} s short)")
 
 
 def main():
@@ -335,7 +351,8 @@ def main():
     p.add_argument("--audio-bits", type=int)
     p.add_argument("--tone", type=float, help="expected tone frequency in Hz (within 2 %%)")
     p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
-    p.add_argument("--sync", action="store_true", help="sound as long as video (within --sync-tolerance)")
+    p.add_argument("--min-audio-duration", type=float, help="the sound lasts at least this many seconds")
+    p.add_argument("--sync", action="store_true", help="sound as long as video (within --sync-tolerance; up to its longest chunk shorter)")
     p.add_argument("--sync-tolerance", type=float, default=0.2, help="seconds sound and video may differ (0.2)")
     p.add_argument("--allow-tail", action="store_true",
                    help="bytes may follow the RIFF chain (a longer old file written over in place)")
@@ -374,7 +391,7 @@ def main():
         c.check(not audios, f"{len(audios)} sound streams (expected none)")
     elif wants_audio:
         if c.check(len(audios) == 1, f"{len(audios)} sound streams (expected 1)"):
-            check_audio(c, args.file, audios[0], args, video_duration)
+            check_audio(c, args.file, audios[0], args, video_duration, structure)
             if args.audio_start is not None:
                 check_audio_start(c, structure, args.audio_start)
     print("RESULT: " + ("FAIL" if c.failed else "OK"))

@@ -22,4 +22,15 @@ inline void PumpFor(DWORD ms, DWORD wakeMs = 10) {
     } while (GetTickCount64() < end);
 }
 
+// Dispatches messages until done() holds or ms have passed; whether it held.
+template <typename Done>
+bool PumpUntil(Done done, DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        PumpFor(10);
+    }
+    return true;
+}
+
 }  // namespace tolvi::test

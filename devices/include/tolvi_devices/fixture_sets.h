@@ -23,7 +23,10 @@ enum class PinKind {
 };
 
 // CameraLarge: the camera's formats, then larger ones and MJPG (the default set's camera).
-enum class FormatList { None, Camera, CameraLarge, Microphone, MicrophoneAlternate };
+// CameraHuge: RGB24 640 x 480, then formats whose frames no program can hold (16 GB, and a
+// height of INT_MIN), then RGB24 320 x 240; never delivered in those two.
+// CameraMany: 1100 formats, RGB24 640 x 480 first, then RGB24 of growing widths.
+enum class FormatList { None, Camera, CameraLarge, CameraHuge, CameraMany, Microphone, MicrophoneAlternate };
 
 struct PinRow {
     PinKind kind;

@@ -68,9 +68,15 @@ protected:
     void AddPin(std::unique_ptr<Pin> pin);
     // Removes every pin; only when none is connected (while building the filter).
     void RemoveAllPins();
-    // A live source: Pause and Run answer S_OK, GetState in Paused answers VFW_S_CANT_CUE while
-    // one of its output pins is connected (there is nothing to cue before it runs).
-    void SetLiveSource(bool live) { live_source_ = live; }
+    // When a live source says in Paused that it cannot cue: once one of its output pins is
+    // connected (a camera), or always (a sound card's capture filter, connected or not).
+    enum class CannotCue { OnceConnected, Always };
+    // A live source: Pause and Run answer S_OK, GetState in Paused answers VFW_S_CANT_CUE as
+    // cannotCue says (there is nothing to cue before it runs).
+    void SetLiveSource(bool live, CannotCue cannotCue = CannotCue::OnceConnected) {
+        live_source_ = live;
+        cannot_cue_ = cannotCue;
+    }
 
     virtual HRESULT QueryExtraInterface(REFIID riid, void** ppv);
     virtual HRESULT OnPause(FILTER_STATE previous);
@@ -88,6 +94,7 @@ private:
     IMediaEventSink* event_sink_ = nullptr;  // the graph's; not referenced, like graph_
     std::wstring name_;
     bool live_source_ = false;
+    CannotCue cannot_cue_ = CannotCue::OnceConnected;
     std::vector<std::unique_ptr<Pin>> pins_;
 };
 
