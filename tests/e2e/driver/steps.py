@@ -215,6 +215,14 @@ class Steps(DesktopSteps, RepairSteps):
         self.recording_since = time.monotonic()
         ok(f"recording to {windows_path(path)}")
 
+    def compression(self, choice):
+        """File > Compression > choice ("None", "MJPEG", or an installed compressor's position
+        from 0 among all the entries)."""
+        from driver.tolvi import COMPRESSION_MENU
+        index = COMPRESSION_MENU.index(choice) if choice in COMPRESSION_MENU else int(choice)
+        self.tolvi.file_submenu("Compression", index)
+        ok(f"picked File > Compression > {choice}")
+
     def save_picture(self, name):
         """File > Save Picture..., and the file's name typed into the save dialog."""
         path = self.file(name)

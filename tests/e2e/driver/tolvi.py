@@ -17,7 +17,10 @@ WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
-FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi..."]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi...",
+             "Compression"]
+# The Compression submenu's fixed items; the installed compressors that take the picked format follow.
+COMPRESSION_MENU = ["None", "MJPEG"]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),
@@ -210,6 +213,15 @@ class Tolvi:
         index = FILE_MENU.index(item) if top == "File" else int(item)
         desktop.keys(*["Down"] * index, "Return")
         self.wait_menus_closed(f"{top} > {item}")
+
+    def file_submenu(self, item, index):
+        """Opens the File menu's submenu item (with Right, which highlights its first entry) and
+        picks the entry at index (from 0)."""
+        self.open_menu("File")
+        desktop.keys(*["Down"] * FILE_MENU.index(item), "Right")
+        wait_until(lambda: len(self.open_popups()) >= 2, 5, f"the submenu {item} to open")
+        desktop.keys(*["Down"] * index, "Return")
+        self.wait_menus_closed(f"File > {item} > {index}")
 
     def open_menu(self, top):
         """Opens a menu of the menu bar and leaves it open (for a screenshot)."""
