@@ -1,4 +1,5 @@
-// Compiled into every GoogleTest program: a skipped test is not a passed one.
+// Compiled into every GoogleTest program: a skipped test is not a passed one, and a program
+// that crashes has failed.
 // - Where the environment variable CI is set (CI runs as root with every tool, so nothing it
 //   needs is missing), a test that skips fails, with the reason it gave for skipping.
 // - Elsewhere it stays a skip, and when TOLVI_SKIP_LOG names a file, the test's name and the
@@ -8,9 +9,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+// An exception that no handler takes (an access violation, a divide by zero) ends the program
+// with a failure: under Wine the crash would otherwise end it with exit code 0 once Wine's
+// debugger has printed its backtrace, and CTest would count the tests that never ran as passed.
+LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "\nUnhandled exception 0x%08lX at %p%s%s%s: the program fails.\n",
+                 static_cast<unsigned long>(record.ExceptionCode), record.ExceptionAddress, test ? " in " : "",
+                 test ? test->test_suite_name() : "", test ? (std::string(".") + test->name()).c_str() : "");
+    std::fflush(stderr);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 
 std::string Environment(const char* name) {
     char value[1024] = {};
@@ -61,6 +78,7 @@ public:
 // Runs before main (gtest_main's): placed ahead of the default printer, so that the failure
 // it adds is printed, and counted, with the test.
 [[maybe_unused]] const bool kInstalled = [] {
+    SetUnhandledExceptionFilter(&FailOnUnhandledException);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
     listeners.Append(new SkipsInCi);
