@@ -95,11 +95,9 @@ TEST(SilenceFiller, FillsGapsOver100msInTheSoundsTimeStampsWithSilence) {
         ASSERT_EQ(bytes.size(), count * std::uint64_t(perTenth) + silenceBytes);
         const BYTE quiet = c.bits == 8 ? 0x80 : 0x00;
         std::vector<std::uint8_t> expected;
-        REFERENCE_TIME shift = 0;
         for (int n = 0; n < count; ++n) {
             for (const Gap& g : c.gaps) {
                 if (g.before != n) continue;
-                shift += g.seconds;
                 if (g.seconds > tolvi::media::SilenceFiller::kLongestGapLeft &&
                     g.seconds <= tolvi::media::SilenceFiller::kLongestGapFilled)
                     expected.insert(expected.end(), std::size_t(g.seconds * 8000 * block / 10'000'000), quiet);
