@@ -27,6 +27,12 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM searchPointer) {
 
 HWND FindDesktopWindow() { return FindWindowW(L"Progman", L"Program Manager"); }
 
+RECT PlaceOnScreen(HWND window) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    return place;
+}
+
 void SetParentKeepingPlace(HWND window, HWND parent, const RECT& screenPlace) {
     SetParent(window, parent);
     POINT topLeft{screenPlace.left, screenPlace.top};

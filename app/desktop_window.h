@@ -8,6 +8,9 @@
 // The window of class "Progman" titled "Program Manager"; null where there is none.
 HWND FindDesktopWindow();
 
+// The window's place on the screen, whatever its parent.
+RECT PlaceOnScreen(HWND window);
+
 // Gives window a new parent (null: a top-level window again) and leaves it at screenPlace's top
 // left corner on the screen, converted into the new parent's client coordinates.
 void SetParentKeepingPlace(HWND window, HWND parent, const RECT& screenPlace);

@@ -7,6 +7,7 @@
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_formats.cpp    the Video Formats menu's items, from the camera's formats
+//   main_form_camera.cpp     a camera that cannot be opened
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
@@ -14,17 +15,18 @@
 // What the graph does for the user (preview, recording, failed start) and into which file is
 // kept by Session (recording_session.h); every handler goes through it.
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
-//   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging
-//   main_form_desktop.cpp    the desktop level's parent watched, and the window lost with it
-//   main_form_shape.cpp      "形状" (shape): the window's outline, rectangle, rounded or circle
-//   main_form_hotkey.cpp     Ctrl+Alt+F12, the way back from click-through
+//   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging,
+//                            "形状" (shape)
 //   main_form_links.cpp      the About menu's web links
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
+// The program's own features keep their state and wiring in objects of their own, one member
+// each: Shape (window_shape.h, the window's outline), HotKey (click_through_hot_key.h,
+// Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched) and
+// Mirror (preview_mirroring.h, the mirrored preview and the frame Save Picture writes).
 #include <windows.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,9 +39,12 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
-#include "media/filters/preview_mirror.h"
 #include "avi_repair_task.h"
+#include "click_through_hot_key.h"
+#include "desktop_level_watch.h"
+#include "preview_mirroring.h"
 #include "recording_session.h"
+#include "window_shape.h"
 
 class TMainForm : public forms::Form {
 public:
@@ -71,11 +76,8 @@ public:
     capture::TVideoWindow VideoRenderer;
     capture::TFilter VideoSourceFilter{L"VideoSourceFilter"};
     capture::TFilter AudioSourceFilter{L"AudioSourceFilter"};
-    // The preview shows the picture mirrored while Mirrored is set ("镜像"). Each Start puts a
-    // new PreviewMirrorFilter, which reads the flag, into the preview stream; it also hands
-    // over the frame that Save Picture writes. Both outlive the graph, which holds the filter.
-    std::atomic<bool> Mirrored{false};
-    filterkit::ComPtr<tolvi::media::PreviewMirror> PreviewMirrorFilter;
+    // "镜像": outlives the graph, which holds its filter.
+    PreviewMirroring Mirror;
     capture::TFilterGraph CaptureGraph;
 
     // What the capture commands share: the device enumerator (one category selected at a
@@ -102,13 +104,7 @@ public:
 
     // Handlers.
     void FormCreate();
-    // The middle section of FormCreate: fills the Video menu, puts "<none>" in the Audio menu,
-    // makes the enumerator and the two media type lists, picks the first camera and starts its
-    // preview. The sound devices are listed when the Audio menu is first opened (Audio1Click).
-    void DiscoverDevices();
-    void PreviewFirstCamera();
     void Audio1Click(forms::MenuItem& sender);
-    void ListSoundDevices();
     void FormDestroy();
     void N6Click(forms::MenuItem& sender);
     void Start1Click(forms::MenuItem& sender);
@@ -117,11 +113,12 @@ public:
     void StopCapture1Click(forms::MenuItem& sender);
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
-    // Video1SubClick's steps; Kept leaves the graph the pick built active (the first pick at the
-    // start, which Start follows at once).
-    enum class GraphAfterPick { Released, Kept };
-    void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
     void VideoFormats1SubClick(forms::MenuItem& sender);
+    // The picked camera could not be opened (main_form_camera.cpp): none is left attached nor
+    // checked, and the error names the camera and the reason.
+    [[noreturn]] void CameraNotOpened(const forms::MenuItem& picked);
+    // Cameras are listed but none is attached (the last pick failed): Start refuses.
+    bool NoCameraOpen() const;
     // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
     // is too large to be held is greyed, and the first that can be held is checked.
     void ListVideoFormats();
@@ -151,8 +148,6 @@ public:
     void WireRepairMessages();
     // The repair under way (main_form_repair.cpp); none when null.
     std::unique_ptr<AviRepairTask> RepairTask;
-    // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
-    bool AskForFile(const wchar_t* extension);
     void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
@@ -164,12 +159,58 @@ public:
     forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
 
+    // Save Picture (main_form_picture.cpp) asks the mirror for the camera's next frame and
+    // returns: the mirror's streaming thread posts kPictureArrivedMessage once the frame is
+    // there, and the window writes it; PictureWait ends the request with an error when no frame
+    // came within 2 s (a graph released meanwhile, a camera that stopped).
+    static constexpr UINT kPictureArrivedMessage = WM_USER + 2;
+    struct PictureRequest {
+        std::wstring File;
+        std::shared_ptr<tolvi::media::FrameRequest> Frame;
+    };
+    PictureRequest AwaitedPicture;
+    forms::Timer PictureWait;
+    void PictureArrived();
+    void PictureNotArrived();
+    void EndPictureRequest();
+
     // The notification-area icon's record: filled when the icon is added at creation, and used
     // again to remove it (and to add it again when the shell's notification area is recreated).
     NOTIFYICONDATAW TrayIconData{};
     static constexpr UINT kTrayIconId = 100;
     static constexpr UINT kTrayIconMessage = WM_USER + 1;
 
+    // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
+    // window and bring it to the front, as a double-click on the tray icon does.
+    void ActivateRequest();
+    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
+    // window exists); 0 when the system refused it.
+    static UINT ActivateMessage();
+
+    // The desktop level's parent watched: the window comes back when the shell takes it along
+    // (start-up makes it anew where it was).
+    DesktopLevelWatch DesktopWatch{*this};
+
+private:
+    // The program's own features: the window's outline ("形状") and the way back from
+    // click-through (Ctrl+Alt+F12).
+    WindowShape Shape{*this, VideoWindow};
+    ClickThroughHotKey HotKey{*this};
+
+    // The steps the handlers share.
+
+    // The middle section of FormCreate: fills the Video menu, puts "<none>" in the Audio menu,
+    // makes the enumerator and the two media type lists, picks the first camera and starts its
+    // preview. The sound devices are listed when the Audio menu is first opened (Audio1Click).
+    void DiscoverDevices();
+    void PreviewFirstCamera();
+    void ListSoundDevices();
+    // Video1SubClick's steps; Kept leaves the graph the pick built active (the first pick at the
+    // start, which Start follows at once).
+    enum class GraphAfterPick { Released, Kept };
+    void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
+    // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
+    bool AskForFile(const wchar_t* extension);
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
@@ -183,8 +224,6 @@ public:
     void ReleaseGraph(RecordingSession::Ending how);
     // Save Picture is offered while a preview runs through the mirror filter.
     void EnableSavePicture(bool enabled);
-    // Start's preview stream: the camera through a new mirror filter to the video window.
-    void RenderPreview(ICaptureGraphBuilder2* builder);
 
     // Start and Stop in both menus, from what the graph does: while it runs Stop is offered and
     // Start is not, while it is stopped the other way round.
@@ -203,57 +242,15 @@ public:
                                    ClickHandler onClick);
     void ClearDeviceItems(forms::MenuItem& menu);
 
-    // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
-    // window and bring it to the front, as a double-click on the tray icon does.
-    void ActivateRequest();
-    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
-    // window exists); 0 when the system refused it.
-    static UINT ActivateMessage();
-
-    // The window's outline (main_form_shape.cpp) made again for the window's present size, view
-    // and DPI: run after every change of them.
-    void ApplyWindowShape();
-
-    // Ctrl+Alt+F12 (main_form_hotkey.cpp): turns click-through off, bringing the window forward,
-    // and on again. Registered with the window; where another program holds the keys, the
-    // window goes without, and "鼠标穿透" shows no shortcut.
-    static constexpr int kClickThroughHotKeyId = 1;
-    void ClickThroughHotKey();
-
-    // The desktop level (main_form_desktop.cpp). The window's place on the screen, whatever its
-    // parent.
-    RECT PlaceOnScreen() const;
-    // Watches the desktop's window that the main window is now a child of (null: none, the watch
-    // ends). That window belongs to the shell, and when it goes it takes the main window along.
-    void WatchDesktopWindow(HWND desktop);
-    // The main window went with the desktop's window: the message loop is ended so that start-up
-    // makes the window anew, at the standard level (ending this one's graph first, so that a
-    // recording's file is complete), at LastPlace, the window's last place on the screen.
-    bool WindowLost() const { return windowLost_; }
-    const RECT& LastPlace() const { return lastPlace_; }
-    // Puts a window made anew where the lost one was.
-    void ComeBackAt(const RECT& place);
-
-private:
-    void WireDesktopWatch();
-    void WireWindowShape();
-    void RegisterClickThroughHotKey();
-    void UnregisterClickThroughHotKey();
-    void CheckDesktopWindow();
-    void LoseWindow();
-
     // The notification-area icon (main_form_tray.cpp).
     void AddTrayIcon();
     void RemoveTrayIcon();
     // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
     void WireTrayMessages();
+    // Wires the message the mirror posts when it holds the frame Save Picture asked for.
+    void WireSavePicture();
 
     bool soundDevicesListed_ = false;
-    HWND desktopWindow_ = nullptr;
-    RECT lastPlace_{};
-    bool windowLost_ = false;
-    bool applyingShape_ = false;
-    forms::Timer desktopWatch_;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

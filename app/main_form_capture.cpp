@@ -2,8 +2,10 @@
 #include <string>
 
 #include "check_marks.h"
+#include "forms/error.h"
 #include "main_form.h"
 #include "recording_file.h"
+#include "recording_sound.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ void SetPictureFormat(IBaseFilter* videoSource, const forms::MenuItem& formats, 
 // record (no camera, no sound) is refused before anything is built. The command state is set
 // last, so a Start that fails leaves it as it was.
 void TMainForm::Start1Click(forms::MenuItem&) {
+    if (NoCameraOpen()) throw forms::Error(L"No camera is open: pick one in the Video menu");
     const std::wstring& file = Session.AskedFile();
     const bool recording = !file.empty();
     if (recording && !AttachedTo(VideoSourceFilter, CaptureGraph) && !AttachedTo(AudioSourceFilter, CaptureGraph))
@@ -77,22 +80,26 @@ void TMainForm::Start1Click(forms::MenuItem&) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
-    if (VideoSourceFilter.BaseFilter.HasData()) RenderPreview(builder);
+    if (VideoSourceFilter.BaseFilter.HasData()) {
+        IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
+        IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
+        Mirror.RenderPreview(CaptureGraph.GraphBuilder(), builder, source, renderer);
+    }
     if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
         const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
                                                  nullptr, output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
-        const HRESULT hr = builder->RenderStream(nullptr, nullptr, AudioSourceFilter.QueryBaseFilter(), nullptr,
-                                                 output.Multiplexer.Get());
+        const HRESULT hr =
+            RenderSoundIntoRecording(builder, AudioSourceFilter.QueryBaseFilter(), output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     CaptureGraph.Run();
     Session.Started();
 
     SetCaptureCommands(GraphState::Running);
-    EnableSavePicture(PreviewMirrorFilter && PreviewMirrorFilter->InStream());
+    EnableSavePicture(Mirror.Filter() && Mirror.Filter()->InStream());
     Timer.SetEnabled(true);
 }
 
@@ -119,14 +126,14 @@ void TMainForm::StopGraph(RecordingSession::Ending how) {
 void TMainForm::ReleaseGraph(RecordingSession::Ending how) {
     EnableSavePicture(false);
     CaptureGraph.SetActive(false);
-    PreviewMirrorFilter.Reset();
+    Mirror.GraphReleased();
     Session.Ended(how);
 }
 
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
 // leaves the graph released with Start enabled; "Properties..." is enabled when the camera has
-// property pages. A camera that cannot be bound ends the handler with "Interface not supported"
-// before any menu or state is changed.
+// property pages. A camera that cannot be bound is reported with its name and the reason, and
+// leaves no camera attached nor checked (main_form_camera.cpp).
 void TMainForm::Video1SubClick(forms::MenuItem& sender) { PickVideoDevice(sender, GraphAfterPick::Released); }
 
 // The pick's steps. At the start, where Start follows at once, the graph the pick built is kept
@@ -137,6 +144,7 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
     VideoSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag()).Get());
     VideoSourceFilter.SetFilterGraph(&CaptureGraph);
     CaptureGraph.SetActive(true);
+    if (!VideoSourceFilter.HasFilterInstance()) CameraNotOpened(sender);
     bool hasPages = false;
     {
         capture::TPinList pins(VideoSourceFilter.QueryBaseFilter());

@@ -181,10 +181,9 @@ TMainForm::TMainForm()
     });
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     WireTrayMessages();
-    WireDesktopWatch();
-    WireWindowShape();
     WireRepairMessages();
-    RegisterClickThroughHotKey();
+    WireSavePicture();
+    HotKey.Register(*N8);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of

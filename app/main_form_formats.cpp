@@ -51,6 +51,9 @@ std::unique_ptr<forms::MenuItem> TMainForm::NotListedItem(std::wstring name, std
     return item;
 }
 
+// A Tag that names no item is left for Start to fail on, as it always has.
 bool TMainForm::VideoFormatUsable() const {
-    return VideoFormats1->Tag() < VideoFormats1->Count() && VideoFormats1->Item(VideoFormats1->Tag()).Enabled();
+    const int tag = VideoFormats1->Tag();
+    if (VideoFormats1->Count() == 0) return false;
+    return tag < 0 || tag >= VideoFormats1->Count() || VideoFormats1->Item(tag).Enabled();
 }

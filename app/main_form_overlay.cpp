@@ -1,5 +1,6 @@
 // Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
-// "窗口位置" (window level), "简单/标准界面" (compact view), and dragging by the picture.
+// "窗口位置" (window level), "简单/标准界面" (compact view), "形状" (shape), and dragging by the
+// picture.
 #include "check_marks.h"
 #include "desktop_window.h"
 #include "forms/application.h"
@@ -65,27 +66,27 @@ void TMainForm::N8Click(forms::MenuItem&) {
 void TMainForm::N11Click(forms::MenuItem&) {
     CheckOnly(*N9, *N11);
     const HWND desktop = FindDesktopWindow();
-    SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen());
-    WatchDesktopWindow(desktop);
-    ApplyWindowShape();
+    SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
+    DesktopWatch.Watch(desktop);
+    Shape.Apply();
 }
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
     CheckOnly(*N9, *N12);
-    WatchDesktopWindow(nullptr);
-    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
+    DesktopWatch.Watch(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ApplyWindowShape();
+    Shape.Apply();
 }
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
     CheckOnly(*N9, *N13);
-    WatchDesktopWindow(nullptr);
-    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen());
+    DesktopWatch.Watch(nullptr);
+    SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ApplyWindowShape();
+    Shape.Apply();
 }
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
@@ -102,7 +103,17 @@ void TMainForm::N15Click(forms::MenuItem&) {
     SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
-    ApplyWindowShape();  // the outline of the view now shown
+    Shape.SetCompactView(toCompact);  // the outline of the view now shown
+}
+
+// "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
+// (window_shape.h).
+void TMainForm::ShapeClick(forms::MenuItem& sender) {
+    CheckOnly(*Shape1, sender);
+    using Outline = WindowShape::Outline;
+    Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
+              : &sender == ShapeRounded1 ? Outline::Rounded
+                                         : Outline::Rectangle);
 }
 
 // A press of the left button on the picture moves the window as a drag of its caption does,

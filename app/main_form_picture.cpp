@@ -1,5 +1,5 @@
 // The picture commands: the mirrored preview ("镜像") and Save Picture, both served by the
-// mirror filter that Start puts into the preview stream.
+// mirror filter that Start puts into the preview stream (preview_mirroring.h).
 #include "forms/error.h"
 #include "main_form.h"
 #include "forms/format.h"
@@ -15,48 +15,62 @@ constexpr DWORD kFrameWaitMs = 2000;
 
 }  // namespace
 
-// The camera's preview goes through a new mirror filter to the video window's renderer. Where
-// the filter cannot stand in the stream (a format it does not take), the preview is built
-// without it: the picture shows, and neither mirroring nor Save Picture is offered.
-void TMainForm::RenderPreview(ICaptureGraphBuilder2* builder) {
-    IBaseFilter* source = VideoSourceFilter.QueryBaseFilter();
-    IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
-    PreviewMirrorFilter = tolvi::media::MakePreviewMirror(Mirrored);
-    if (PreviewMirrorFilter) {
-        IGraphBuilder* graph = CaptureGraph.GraphBuilder();
-        if (SUCCEEDED(graph->AddFilter(PreviewMirrorFilter.Get(), L"PreviewMirror"))) {
-            if (SUCCEEDED(
-                    builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source, PreviewMirrorFilter.Get(), renderer)))
-                return;
-            graph->RemoveFilter(PreviewMirrorFilter.Get());
-        }
-        PreviewMirrorFilter.Reset();
-    }
-    builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source, nullptr, renderer);
-}
-
 void TMainForm::EnableSavePicture(bool enabled) {
     SavePicture1->SetEnabled(enabled);
     SavePicture2->SetEnabled(enabled);
 }
 
-// Turns the mirrored preview on or off; the filter reads the flag for every frame, and the
-// flag lasts across Start, Stop and device and format picks.
+// Turns the mirrored preview on or off (preview_mirroring.h); the check shows which.
 void TMainForm::Mirror1Click(forms::MenuItem&) {
-    Mirrored = !Mirrored.load();
-    Mirror1->SetChecked(Mirrored.load());
+    Mirror.Toggle();
+    Mirror1->SetChecked(Mirror.On());
 }
 
-// Asks for the file (proposing the date and time as its name, as a recording does) and writes
-// the camera's next frame into it as PNG, at the camera's size and as the camera sees it (not
-// mirrored). A cancelled dialog changes nothing.
+// Asks for the file (proposing the date and time as its name, as a recording does) and asks the
+// mirror for the camera's next frame, which PictureArrived writes as PNG, at the camera's size
+// and as the camera sees it (not mirrored). Nothing waits on the window's thread: the window
+// goes on handling every message (a tray click, a graph error that releases the graph) while
+// the frame is on its way. A cancelled dialog changes nothing.
 void TMainForm::SavePicture1Click(forms::MenuItem&) {
     if (!AskForFile(L"png")) return;
     const std::wstring file = SaveDialog.FileName;
     // The graph may have ended while the dialog was open.
-    std::optional<CapturedFrame> frame;
-    if (PreviewMirrorFilter) frame = PreviewMirrorFilter->NextFrame(kFrameWaitMs);
-    if (!frame)
+    if (!Mirror.Filter())
         throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
+    HWND window = Handle();
+    AwaitedPicture = {file,
+                      Mirror.Filter()->RequestFrame([window] { PostMessageW(window, kPictureArrivedMessage, 0, 0); })};
+    PictureWait.SetEnabled(false);
+    PictureWait.SetEnabled(true);
+}
+
+void TMainForm::WireSavePicture() {
+    PictureWait.SetInterval(kFrameWaitMs);
+    PictureWait.OnTimer = [this] { PictureNotArrived(); };
+    AddMessageHandler(kPictureArrivedMessage, [this](const forms::Message&) -> forms::MessageResult {
+        PictureArrived();
+        return 0;
+    });
+}
+
+// The frame came (a message left over from a request since replaced finds nothing to take).
+void TMainForm::PictureArrived() {
+    if (!AwaitedPicture.Frame) return;
+    std::optional<CapturedFrame> frame = AwaitedPicture.Frame->Take();
+    if (!frame) return;
+    const std::wstring file = AwaitedPicture.File;
+    EndPictureRequest();
     tolvi::media::WritePictureFile(file, *frame);
+}
+
+void TMainForm::PictureNotArrived() {
+    if (!AwaitedPicture.Frame) return;
+    const std::wstring file = AwaitedPicture.File;
+    EndPictureRequest();
+    throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
+}
+
+void TMainForm::EndPictureRequest() {
+    PictureWait.SetEnabled(false);
+    AwaitedPicture = {};
 }

@@ -29,7 +29,8 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     RemoveTrayIcon();
-    UnregisterClickThroughHotKey();
+    HotKey.Unregister();
+    EndPictureRequest();
     ReleaseGraph(RecordingSession::Ending::Closed);
 }
 

@@ -62,10 +62,10 @@ int RunTolvi() {
         RECT lastPlace{};
         do {
             auto mainForm = forms::CreateMainForm<TMainForm>();
-            if (windowLost) mainForm->ComeBackAt(lastPlace);
+            if (windowLost) mainForm->DesktopWatch.ComeBackAt(lastPlace);
             application.Run();
-            windowLost = mainForm->WindowLost();
-            lastPlace = mainForm->LastPlace();
+            windowLost = mainForm->DesktopWatch.WindowLost();
+            lastPlace = mainForm->DesktopWatch.LastPlace();
             mainForm.reset();
         } while (windowLost);
     }

@@ -2,7 +2,10 @@
 // the stand-ins' recording core straight to a file and prints how fast it went, and what
 // the AVI checker is to find in it (run_avi_large.sh then reads it whole).
 //
-// Usage: standins_avi_bench.exe <folder> [megabytes]   (default 1200)
+// Usage: standins_avi_bench.exe <folder> [megabytes] [WIDTHxHEIGHT]   (default 1200, 640x480)
+// A small picture makes many chunks: 1400 MB of 32x24 pictures (about 5 GB with their sound)
+// take more than the 1024 standard indexes a super index held before it was sized for the
+// file's length.
 #include "media/avi/recording.h"
 #include "media/avi/file.h"
 #include "media/avi/file_sink.h"
@@ -18,27 +21,27 @@ using namespace tolvi;
 
 namespace {
 
-constexpr std::int32_t kWidth = 640;
-constexpr std::int32_t kHeight = 480;
+std::int32_t pictureWidth = 640;
+std::int32_t pictureHeight = 480;
 constexpr std::int64_t kFrame = 333'333;
 constexpr std::uint32_t kSoundRate = 44100;
 
 avi::RecordingStream video() {
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof bih;
-    bih.biWidth = kWidth;
-    bih.biHeight = kHeight;
+    bih.biWidth = pictureWidth;
+    bih.biHeight = pictureHeight;
     bih.biPlanes = 1;
     bih.biBitCount = 24;
     bih.biCompression = BI_RGB;
-    bih.biSizeImage = kWidth * kHeight * 3;
+    bih.biSizeImage = pictureWidth * pictureHeight * 3;
     avi::RecordingStream s;
     s.info.kind = avi::StreamKind::Video;
     s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih + 1));
     s.info.scale = kFrame;
     s.info.rate = 10'000'000;
-    s.info.width = kWidth;
-    s.info.height = kHeight;
+    s.info.width = pictureWidth;
+    s.info.height = pictureHeight;
     s.frame_duration = kFrame;
     return s;
 }
@@ -65,12 +68,17 @@ avi::RecordingStream sound() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: standins_avi_bench <folder> [megabytes]\n");
+        std::fprintf(stderr, "usage: standins_avi_bench <folder> [megabytes] [WIDTHxHEIGHT]\n");
         return 2;
     }
     const std::wstring folder = argv[1];
     const std::uint64_t megabytes = argc > 2 ? std::wcstoull(argv[2], nullptr, 10) : 1200;
-    const std::size_t frameSize = kWidth * kHeight * 3;
+    if (argc > 3 &&
+        (swscanf_s(argv[3], L"%dx%d", &pictureWidth, &pictureHeight) != 2 || pictureWidth <= 0 || pictureHeight <= 0)) {
+        std::fprintf(stderr, "picture size as WIDTHxHEIGHT\n");
+        return 2;
+    }
+    const std::size_t frameSize = std::size_t(pictureWidth) * std::size_t(pictureHeight) * 3;
     const int frames = int(megabytes * 1'000'000 / frameSize);
     const std::size_t soundPerFrame = kSoundRate * 4 / 30;  // a buffer a frame, as drivers give 33 ms
 
@@ -101,6 +109,10 @@ int wmain(int argc, wchar_t** argv) {
     const double size = double(recording.Writer().FileSize());
     std::printf("frames written:      %d (%.1f s of picture)\n", frames, frames / 30.0);
     std::printf("file size:           %.1f MB in %zu RIFF segments\n", size / 1e6, recording.Writer().RiffCount());
+    std::printf("chunks:              %llu picture, %llu sound (%llu standard indexes of 512 a stream)\n",
+                static_cast<unsigned long long>(recording.Writer().ChunkCount(0)),
+                static_cast<unsigned long long>(recording.Writer().ChunkCount(1)),
+                static_cast<unsigned long long>((recording.Writer().ChunkCount(0) + 511) / 512));
     std::printf("time:                %.2f s\n", seconds);
     std::printf("throughput:          %.1f MB/s (%.0f frames/s, %.1fx real time)\n", size / 1e6 / seconds,
                 frames / seconds, frames / 30.0 / seconds);

@@ -14,15 +14,20 @@ void TBaseFilter::SetMoniker(IMoniker* moniker) {
 
 ComPtr<IBaseFilter> TBaseFilter::CreateFilter() const {
     ComPtr<IBaseFilter> filter;
+    last_bind_result_ = E_POINTER;
     if (display_name_.empty()) return filter;
     ComPtr<IBindCtx> context;
-    if (FAILED(CreateBindCtx(0, &context))) return filter;
+    if (FAILED(last_bind_result_ = CreateBindCtx(0, &context))) return filter;
     ComPtr<IMoniker> moniker;
     ULONG eaten = 0;
-    if (FAILED(MkParseDisplayName(context.Get(), display_name_.c_str(), &eaten, &moniker)) || !moniker) return filter;
-    if (FAILED(moniker->BindToObject(context.Get(), nullptr, IID_IBaseFilter,
-                                     reinterpret_cast<void**>(filter.GetAddressOf()))))
+    last_bind_result_ = MkParseDisplayName(context.Get(), display_name_.c_str(), &eaten, &moniker);
+    if (FAILED(last_bind_result_) || !moniker) return filter;
+    last_bind_result_ =
+        moniker->BindToObject(context.Get(), nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.GetAddressOf()));
+    if (FAILED(last_bind_result_) || !filter) {
         filter.Reset();
+        if (SUCCEEDED(last_bind_result_)) last_bind_result_ = E_NOINTERFACE;
+    }
     return filter;
 }
 

@@ -26,9 +26,13 @@ public:
     // A new filter bound from the data (MkParseDisplayName, BindToObject); null when
     // there is no data or binding fails.
     ComPtr<IBaseFilter> CreateFilter() const;
+    // Why the last CreateFilter gave no filter: the failure of parsing or binding (E_POINTER
+    // when there was no data); S_OK when it gave one.
+    HRESULT LastBindResult() const { return last_bind_result_; }
 
 private:
     std::wstring display_name_;
+    mutable HRESULT last_bind_result_ = S_OK;
 };
 
 class TFilter : public TGraphComponent {

@@ -136,6 +136,12 @@ void Application::SetMessageHandler(UINT message, MessageHandler handler) {
     messageHandlers_[message] = std::move(handler);
 }
 
+namespace {
+// Posted to the application window when WM_ENDSESSION said the session ends: handled only if the
+// process is still alive once the session's messages are handled.
+constexpr UINT kSessionEndSurvived = WM_APP + 0x51;
+}  // namespace
+
 LRESULT Application::SessionMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_QUERYENDSESSION) {
         sessionEnding_ = true;
@@ -146,6 +152,10 @@ LRESULT Application::SessionMessage(UINT message, WPARAM wParam, LPARAM) {
         const std::function<void()> onSessionEnd = OnSessionEnd;
         Guarded(onSessionEnd);  // an error here is not shown: the session is ending
     }
+    // Windows ends the process once WM_ENDSESSION has returned; a process that goes on (its end
+    // only announced, or played by another program) gets its error box back at the next
+    // message the queue gives.
+    if (sessionEnding_) PostMessageW(window_, kSessionEndSurvived, 0, 0);
     return 0;
 }
 
@@ -154,6 +164,10 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
     if (application && window == application->window_) {
         if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
             return application->SessionMessage(message, wParam, lParam);
+        if (message == kSessionEndSurvived) {
+            application->sessionEnding_ = false;
+            return 0;
+        }
         if (auto handler = application->messageHandlers_.find(message);
             handler != application->messageHandlers_.end() && handler->second) {
             LRESULT result = 0;  // an error ends the message's handling with 0

@@ -66,8 +66,9 @@ public:
     // the child of another program's window; the application window is always top-level, so
     // it hears the end for the program. OnSessionEnd runs when WM_ENDSESSION says the session
     // ends; the system may end the process as soon as it returns. From WM_QUERYENDSESSION
-    // until the end is called off (WM_ENDSESSION with FALSE) no error box is opened: a modal
-    // box would hold up the end, so errors go to the debugger's output instead.
+    // until the end is called off (WM_ENDSESSION with FALSE), or the process is found still
+    // alive after WM_ENDSESSION (TRUE) once the queue's next message is handled, no error box is
+    // opened: a modal box would hold up the end, so errors go to the debugger's output instead.
     std::function<void()> OnSessionEnd;
     bool SessionEnding() const { return sessionEnding_; }
 

@@ -22,6 +22,7 @@ LRESULT CALLBACK EmptyPostedPointerMessage(int code, WPARAM wParam, LPARAM lPara
 
 constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                             PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 
 }  // namespace
 
@@ -58,7 +59,7 @@ bool CarriesPointer(UINT message) {
     }
 }
 
-bool ReadableMemory(const void* address, size_t size) {
+bool ReadableMemory(const void* address, size_t size, bool write) {
     auto at = reinterpret_cast<std::uintptr_t>(address);
     if (!address || at + size < at) return false;
     const std::uintptr_t end = at + size;
@@ -66,7 +67,7 @@ bool ReadableMemory(const void* address, size_t size) {
         MEMORY_BASIC_INFORMATION region{};
         if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof(region)) == 0) return false;
         if (region.State != MEM_COMMIT || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
-            !(region.Protect & kReadable))
+            !(region.Protect & (write ? kWritable : kReadable)))
             return false;
         at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
     }

@@ -20,8 +20,9 @@ void DropPostedPointerMessages();
 // A message whose wParam or lParam points to a structure the receiver reads.
 bool CarriesPointer(UINT message);
 
-// The bytes [address, address + size) are committed memory this process may read.
-bool ReadableMemory(const void* address, size_t size);
+// The bytes [address, address + size) are committed memory this process may read (and, with
+// write, also write).
+bool ReadableMemory(const void* address, size_t size, bool write = false);
 
 // The structure lParam points to, when it is readable; null otherwise.
 template <class T>
@@ -31,7 +32,8 @@ const T* ReadableStructure(LPARAM lParam) {
 }
 template <class T>
 T* WritableStructure(LPARAM lParam) {
-    return const_cast<T*>(ReadableStructure<T>(lParam));
+    auto* structure = reinterpret_cast<T*>(lParam);
+    return ReadableMemory(structure, sizeof(T), true) ? structure : nullptr;
 }
 
 }  // namespace forms

@@ -230,6 +230,8 @@ const wchar_t* DeviceFaultName(DeviceFault fault) {
             return L"lost";
         case DeviceFault::StreamError:
             return L"error";
+        case DeviceFault::DropOut:
+            return L"dropout";
         case DeviceFault::None:
             break;
     }
@@ -237,7 +239,7 @@ const wchar_t* DeviceFaultName(DeviceFault fault) {
 }
 
 std::optional<DeviceFault> ParseDeviceFault(const std::wstring& name) {
-    for (DeviceFault fault : {DeviceFault::None, DeviceFault::Lost, DeviceFault::StreamError})
+    for (DeviceFault fault : {DeviceFault::None, DeviceFault::Lost, DeviceFault::StreamError, DeviceFault::DropOut})
         if (_wcsicmp(name.c_str(), DeviceFaultName(fault)) == 0) return fault;
     return std::nullopt;
 }

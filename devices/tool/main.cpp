@@ -47,7 +47,7 @@ int Usage() {
         L"  unregister            removes every device of ours\n"
         L"  list                  what the system device enumerator lists, per category\n"
         L"  ensure-default        registers the set \"default\" unless a camera of the machine's own is listed\n"
-        L"  fault <device> <lost|error|none>\n"
+        L"  fault <device> <lost|error|dropout|none>\n"
         L"                        switches a device of ours (friendly or instance name) lost, to a\n"
         L"                        streaming error, or back to working\n"
         L"  register-standins     registers tolvi-standins.dll beside this program (Wine only)\n"

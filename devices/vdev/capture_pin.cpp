@@ -286,11 +286,19 @@ void CapturePin::StreamLoop() {
     while (!quit_) {
         // The device's fault switch: once on, nothing more is delivered until the next start.
         lock.unlock();
-        const bool faulty = faults_.Poll() != DeviceFault::None;
+        const DeviceFault fault = faults_.Poll();
         lock.lock();
-        if (faulty) delivering = false;
+        if (fault == DeviceFault::Lost || fault == DeviceFault::StreamError) delivering = false;
         if (quit_) break;
         if (!running_ || !delivering) {
+            wake_.wait_for(lock, std::chrono::milliseconds(FaultSwitch::kPollMs));
+            continue;
+        }
+        if (fault == DeviceFault::DropOut) {
+            // Dropped out: what the device would have captured meanwhile is gone; it goes on
+            // with the unit under way when the drop-out ends.
+            const REFERENCE_TIME now = StreamTimeLocked();
+            while (UnitStart(next + 1, format.Get()) <= now) ++next;
             wake_.wait_for(lock, std::chrono::milliseconds(FaultSwitch::kPollMs));
             continue;
         }

@@ -40,6 +40,8 @@ DeviceFault FaultSwitch::Poll() {
         case DeviceFault::None:
             if (before == DeviceFault::Lost) filter_.NotifyEvent(EC_DEVICE_LOST, self, 1);
             break;
+        case DeviceFault::DropOut:  // a device that drops out says nothing
+            break;
     }
     return now;
 }

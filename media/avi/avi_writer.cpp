@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -22,6 +23,10 @@ constexpr std::uint32_t kStandardIndexEntry = 8;
 constexpr std::uint32_t kLegacyIndexEntry = 16;
 constexpr std::uint32_t kSuperIndexEntrySize = 16;
 constexpr std::uint32_t kDmlhSize = 248;
+constexpr std::uint64_t kUnknownSegments = 1024;  // of 1 GB: 1 TB
+// At most 4 MB of super index a stream: the segments of a 256 TB file.
+constexpr std::uint64_t kMaxSuperIndexEntries = 1ull << 18;
+constexpr long kFileTooLarge = long(0x800700DFu);  // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)
 
 std::uint32_t StreamFourCC(std::size_t number, char a, char b) {
     const char text[5] = {char('0' + number / 10), char('0' + number % 10), a, b, 0};
@@ -40,6 +45,17 @@ AviWriter::AviWriter(ByteSink& sink, std::vector<StreamInfo> streams, WriterOpti
     : sink_(sink), options_(options) {
     if (streams.empty() || streams.size() > 99) throw std::invalid_argument("AVI needs 1 to 99 streams");
     if (options_.index_interval == 0) options_.index_interval = 1;
+    if (options_.riff_limit == 0) options_.riff_limit = 1;
+    // Every segment the file can reach ends with one standard index a stream: the super
+    // index has an entry for each, beside the room for the indexes written in between.
+    // Rounded up to a power of two, so the headers keep their size while the free room varies.
+    max_segments_ = kUnknownSegments;
+    if (options_.max_file_size != 0) {
+        const std::uint64_t reach = options_.max_file_size / options_.riff_limit + 2;
+        max_segments_ = std::bit_ceil(reach);
+    }
+    super_capacity_ = std::uint32_t(
+        std::min<std::uint64_t>(std::uint64_t(options_.super_index_entries) + max_segments_, kMaxSuperIndexEntries));
     for (std::size_t n = 0; n < streams.size(); ++n) {
         Stream stream;
         stream.info = std::move(streams[n]);
@@ -134,11 +150,11 @@ std::vector<std::uint8_t> AviWriter::BuildHeaders() const {
         b.U16(4);  // longs per entry
         b.U8(0);   // sub type
         b.U8(kIndexOfIndexes);
-        const auto used = std::min<std::size_t>(s.super_index.size(), options_.super_index_entries);
+        const auto used = std::min<std::size_t>(s.super_index.size(), super_capacity_);
         b.U32(std::uint32_t(used));
         b.U32(s.chunk_id);
         b.Zeros(12);
-        for (std::size_t n = 0; n < options_.super_index_entries; ++n) {
+        for (std::size_t n = 0; n < super_capacity_; ++n) {
             if (n < used) {
                 b.U64(s.super_index[n].offset);
                 b.U32(s.super_index[n].size);
@@ -174,10 +190,9 @@ void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> dat
     Stream& stream = streams_.at(number);
     if (data.size() > 0x7FFFFFFFu) throw std::invalid_argument("chunk too large for AVI");
 
-    // A full standard index goes into the movi list now, in the room kept for it; the
-    // super index keeps two entries free for the segment ends.
-    if (stream.pending.size() >= options_.index_interval &&
-        stream.super_index.size() + 2 < options_.super_index_entries)
+    // A full standard index goes into the movi list now, in the room kept for it, while the
+    // super index has room beside the entries kept for the segment ends to come.
+    if (stream.pending.size() >= options_.index_interval && SuperIndexRoomForIntervalIndex(stream))
         WriteStandardIndex(stream);
 
     // What this chunk adds to the segment: itself, its standard and idx1 index entries.
@@ -187,6 +202,9 @@ void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> dat
     const bool segment_has_chunks = end_ > movi_start_ + 12;
     if (segment_has_chunks &&
         end_ + chunk_size + PendingIndexSize() + entry_size + legacy - riff_start_ > options_.riff_limit) {
+        // A file far longer than the disk it started on had room for (the disk grew): once no
+        // super index could list another segment, the recording ends here, whole.
+        if (!SuperIndexRoomForNewSegment()) throw WriteError(kFileTooLarge, "the AVI file's index is full");
         CloseSegment();
         OpenSegment();
     }
@@ -219,6 +237,18 @@ void AviWriter::WriteChunk(std::size_t number, std::span<const std::uint8_t> dat
         legacy_index_.push_back(
             {stream.chunk_id, keyframe ? kKeyframeFlag : 0, std::uint32_t(at - (movi_start_ + 8)), size});
     }
+}
+
+// Room for this index, the current segment's end and one entry for every segment to come.
+bool AviWriter::SuperIndexRoomForIntervalIndex(const Stream& stream) const {
+    const std::uint64_t to_come = max_segments_ > riff_count_ ? max_segments_ - riff_count_ : 0;
+    return stream.super_index.size() + 2 + to_come <= super_capacity_;
+}
+
+// Every stream can list the current segment's end and the next one's.
+bool AviWriter::SuperIndexRoomForNewSegment() const {
+    return std::all_of(streams_.begin(), streams_.end(),
+                       [&](const Stream& s) { return s.super_index.size() + 2 <= super_capacity_; });
 }
 
 std::vector<std::uint8_t> AviWriter::BuildStandardIndex(const Stream& stream) const {

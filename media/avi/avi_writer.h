@@ -33,8 +33,14 @@ struct StreamInfo {
 struct WriterOptions {
     // A RIFF segment is closed before it would grow past this size; the next is an "AVIX".
     std::uint64_t riff_limit = 1ull << 30;
-    // Room kept in each stream's super index: one entry per standard index.
+    // Room kept in each stream's super index (one entry per standard index) for the indexes
+    // written every `index_interval` chunks. One more entry a stream is kept for the end of
+    // every RIFF segment the file can reach, so that no length the disk allows drops the
+    // tail of the index: past that room, standard indexes are written at segment ends only.
     std::uint32_t super_index_entries = 1024;
+    // The size the file can reach (the free disk when it starts; its segments are rounded up to
+    // a power of two); 0: unknown, taken as 1024 segments (1 TB at the usual segment size).
+    std::uint64_t max_file_size = 0;
     // Chunks of a stream listed by one standard index written inside the movi list.
     std::uint32_t index_interval = 512;
     // The idx1 index after the first RIFF, for readers that know no OpenDML index.
@@ -67,6 +73,8 @@ public:
     std::uint64_t StreamLength(std::size_t stream) const { return streams_.at(stream).length; }
     std::uint64_t ChunkCount(std::size_t stream) const { return streams_.at(stream).chunks; }
     std::size_t RiffCount() const { return riff_count_; }
+    // Entries each stream's super index has room for.
+    std::uint32_t SuperIndexCapacity() const { return super_capacity_; }
 
 private:
     struct IndexEntry {
@@ -104,6 +112,8 @@ private:
     std::vector<std::uint8_t> BuildLegacyIndex() const;
     std::uint64_t PendingIndexSize() const;
     bool HasLegacyIndexRoom() const { return riff_count_ == 1 && options_.legacy_index; }
+    bool SuperIndexRoomForIntervalIndex(const Stream& stream) const;
+    bool SuperIndexRoomForNewSegment() const;
     void WriteStandardIndex(Stream& stream);
     void WriteLegacyIndex();
     void CloseSegment();
@@ -120,6 +130,8 @@ private:
     std::uint64_t riff_start_ = 0;
     std::uint64_t movi_start_ = 0;  // offset of the current movi LIST header
     std::size_t riff_count_ = 0;
+    std::uint64_t max_segments_ = 0;    // RIFF segments the file can reach
+    std::uint32_t super_capacity_ = 0;  // entries in each super index
     std::size_t header_size_ = 0;
     bool segment_open_ = false;
     bool legacy_index_written_ = false;

@@ -169,8 +169,22 @@ HRESULT MirrorInputPin::OnEndFlush() {
     return output->IsConnected() ? output->DeliverEndFlush() : S_OK;
 }
 
-PreviewMirror::PreviewMirror(const std::atomic<bool>& mirrored)
-    : Filter(kPreviewMirrorClsid), mirrored_(mirrored), frame_ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+std::optional<CapturedFrame> FrameRequest::Take() {
+    std::lock_guard lock(lock_);
+    std::optional<CapturedFrame> frame = std::move(frame_);
+    frame_.reset();
+    return frame;
+}
+
+void FrameRequest::Fill(CapturedFrame frame) {
+    {
+        std::lock_guard lock(lock_);
+        frame_ = std::move(frame);
+    }
+    if (arrived_) arrived_();
+}
+
+PreviewMirror::PreviewMirror(const std::atomic<bool>& mirrored) : Filter(kPreviewMirrorClsid), mirrored_(mirrored) {
     auto input = std::make_unique<MirrorInputPin>(*this);
     auto output = std::make_unique<MirrorOutputPin>(*this, *input);
     input_ = input.get();
@@ -193,13 +207,14 @@ HRESULT PreviewMirror::Process(IMediaSample* sample) {
     const bool whole =
         sample->GetActualDataLength() >= 0 && static_cast<size_t>(sample->GetActualDataLength()) >= layout.FrameBytes();
     if (whole && frame_wanted_.load()) {
-        std::lock_guard lock(frame_lock_);
-        if (frame_wanted_.load()) {
-            CapturedFrame frame{layout, std::vector<std::uint8_t>(data, data + layout.FrameBytes())};
-            frame_ = std::move(frame);
+        std::shared_ptr<FrameRequest> request;
+        {
+            std::lock_guard lock(request_lock_);
+            request = std::move(request_);
+            request_.reset();
             frame_wanted_ = false;
-            SetEvent(frame_ready_.get());
         }
+        if (request) request->Fill({layout, std::vector<std::uint8_t>(data, data + layout.FrameBytes())});
     }
     if (!whole || !mirrored_.load()) return output_->DeliverSample(sample);
     if (!output_->PassesThrough()) return DeliverMirroredCopy(sample, data);
@@ -233,30 +248,18 @@ HRESULT PreviewMirror::DeliverMirroredCopy(IMediaSample* sample, const std::uint
     return output_->DeliverSample(copy.Get());
 }
 
-std::optional<CapturedFrame> PreviewMirror::NextFrame(DWORD timeoutMs) {
-    {
-        std::lock_guard lock(frame_lock_);
-        frame_.reset();
-        ResetEvent(frame_ready_.get());
-        frame_wanted_ = true;
-    }
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    HANDLE ready = frame_ready_.get();
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) break;
-        const DWORD wait =
-            MsgWaitForMultipleObjects(1, &ready, FALSE, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE);
-        if (wait != WAIT_OBJECT_0 + 1) break;
-        // Handles the messages sent from other threads, and only those.
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    std::lock_guard lock(frame_lock_);
+std::shared_ptr<FrameRequest> PreviewMirror::RequestFrame(std::function<void()> arrived) {
+    auto request = std::make_shared<FrameRequest>(std::move(arrived));
+    std::lock_guard lock(request_lock_);
+    request_ = request;
+    frame_wanted_ = true;
+    return request;
+}
+
+void PreviewMirror::CancelFrameRequest() {
+    std::lock_guard lock(request_lock_);
+    request_.reset();
     frame_wanted_ = false;
-    std::optional<CapturedFrame> frame = std::move(frame_);
-    frame_.reset();
-    return frame;
 }
 
 filterkit::ComPtr<PreviewMirror> MakePreviewMirror(const std::atomic<bool>& mirrored) {

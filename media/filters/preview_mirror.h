@@ -11,6 +11,7 @@
 // needs one. Either way a frame is touched once when mirroring and not at all when not. Formats: RGB24, RGB32 and YUY2
 // with a VIDEOINFOHEADER.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,16 +24,36 @@ namespace tolvi::media {
 class MirrorInputPin;
 class MirrorOutputPin;
 
+// A request for one frame (Save Picture), filled on the streaming thread, taken on the
+// requester's.
+class FrameRequest {
+public:
+    explicit FrameRequest(std::function<void()> arrived) : arrived_(std::move(arrived)) {}
+    // The frame once it came, handed over once; none before.
+    std::optional<CapturedFrame> Take();
+
+private:
+    friend class PreviewMirror;
+    void Fill(CapturedFrame frame);
+
+    std::function<void()> arrived_;
+    std::mutex lock_;
+    std::optional<CapturedFrame> frame_;
+};
+
 class PreviewMirror : public filterkit::Filter {
 public:
     // mirrored is read for every frame; it must outlive the filter.
     explicit PreviewMirror(const std::atomic<bool>& mirrored);
     ~PreviewMirror() override;
 
-    // The next frame that arrives, copied before it is mirrored; none when no frame came
-    // within timeoutMs. Messages sent to the calling thread by other threads are handled
-    // while it waits, so a renderer that sends to the window cannot hold the stream up.
-    std::optional<CapturedFrame> NextFrame(DWORD timeoutMs);
+    // Asks for the next frame that arrives, copied before it is mirrored, and returns at once:
+    // the streaming thread fills the request and then runs arrived (which must not block, a
+    // posted message for instance). A new request replaces one not yet filled. The filter
+    // holds the request only until it is filled, cancelled or the filter is freed; the caller
+    // may keep it as long as it likes, so a graph released meanwhile leaves it unfilled.
+    std::shared_ptr<FrameRequest> RequestFrame(std::function<void()> arrived);
+    void CancelFrameRequest();
 
     // The filter's input is connected (it stands in a preview stream).
     bool InStream() const;
@@ -54,13 +75,9 @@ private:
     MirrorInputPin* input_;
     MirrorOutputPin* output_;
 
-    std::mutex frame_lock_;
+    std::mutex request_lock_;
     std::atomic<bool> frame_wanted_{false};
-    std::optional<CapturedFrame> frame_;
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-    std::unique_ptr<void, HandleCloser> frame_ready_;  // set when frame_ holds the frame asked for
+    std::shared_ptr<FrameRequest> request_;
 };
 
 // Makes the filter (reference count 1 in the ComPtr); null when memory runs out.

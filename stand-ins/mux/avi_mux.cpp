@@ -178,6 +178,7 @@ HRESULT AviMux::Start() {
     sink_ = std::make_unique<StreamSink>(stream.Get());
     avi::RecordingOptions options;
     options.writer.legacy_index = legacy_index_ != FALSE;
+    options.writer.max_file_size = RoomForFile(stream.Get());  // the super indexes are sized for it
     options.interleave_window = (mode_ == INTERLEAVE_NONE || mode_ == INTERLEAVE_NONE_BUFFERED) ? 0 : interleave_;
     try {
         recording_ = std::make_unique<avi::Recording>(*sink_, std::move(streams), options);

@@ -1,6 +1,7 @@
 #include "pin_sinks.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tolvi::standins {
 
@@ -16,6 +17,18 @@ void StreamSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> byt
         bytes = bytes.subspan(std::min<std::size_t>(written, bytes.size()));
     }
     if (FAILED(hr)) throw avi::WriteError(hr, "writing to the output stream failed");
+}
+
+std::uint64_t RoomForFile(IStream* stream) {
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_DEFAULT)) || !stat.pwcsName) return 0;
+    std::wstring folder = stat.pwcsName;
+    CoTaskMemFree(stat.pwcsName);
+    const auto slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash + 1);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return 0;
+    return available.QuadPart + stat.cbSize.QuadPart;
 }
 
 bool StreamSink::Truncate(std::uint64_t size) noexcept {

@@ -17,4 +17,8 @@ private:
     filterkit::ComPtr<IStream> stream_;
 };
 
+// The size the file behind the stream can reach: the free room on its disk plus what the
+// file holds already; 0 when the stream names no file on a disk.
+std::uint64_t RoomForFile(IStream* stream);
+
 }  // namespace tolvi::standins

@@ -90,7 +90,7 @@ TEST_F(MainFormTest, AWindowMadeAnewAfterTheDesktopWentHoldsTheKeysAgain) {
     form->N11->Click();
     ASSERT_EQ(GetAncestor(form->Handle(), GA_PARENT), desktop);
     DestroyWindow(desktop);
-    ASSERT_TRUE(form->WindowLost());
+    ASSERT_TRUE(form->DesktopWatch.WindowLost());
     form.reset();
     EXPECT_TRUE(DrainQuit());
 

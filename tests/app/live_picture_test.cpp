@@ -187,18 +187,15 @@ struct DiscoveryCase {
 TEST_F(LivePicture, DiscoveryFillsTheMenusAndPreviewsTheFirstCamera) {
     const std::wstring longName = CameraName(L"camera-long-name", 0);
     ASSERT_GT(longName.size(), 255u);
-    // The broken camera leaves its partly built graph behind and the items as they were made.
-    constexpr CommandState kFailed{false, true, false, true, false, true};
+    // The broken camera is reported and left unchecked, the graph released, Start enabled.
+    const std::wstring brokenCamera =
+        L"Cannot open the camera Tolvi Broken Camera: the system gives no reason ($80040154).";
     const DiscoveryCase cases[] = {
         {L"two-cameras-one-mic", {L"Tolvi Camera A", L"Tolvi Camera B"}, {L"Tolvi Microphone"}, {}, kRunning},
         {L"none", {}, {}, {}, kInitial},
         {L"camera-long-name", {longName.substr(0, 255)}, {}, {}, kRunning},
         {L"cameras-same-name", {L"Tolvi Twin Camera", L"Tolvi Twin Camera"}, {}, {}, kRunning},
-        {L"camera-fails-to-bind",
-         {L"Tolvi Broken Camera", L"Tolvi Camera"},
-         {},
-         {L"Interface not supported."},
-         kFailed},
+        {L"camera-fails-to-bind", {L"Tolvi Broken Camera", L"Tolvi Camera"}, {}, {brokenCamera}, kStopped},
     };
     for (const DiscoveryCase& c : cases) {
         SCOPED_TRACE(Utf8(c.Set));
@@ -387,13 +384,14 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
-         CommandState{false, true, false, true, false, true},
-         {L"Interface not supported.", L"Interface not supported."}},
+         kStopped,
+         {L"Cannot open the camera Tolvi Broken Camera: the system gives no reason ($80040154).",
+          L"No camera is open: pick one in the Video menu."}},
         {"Stop after that",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Stop2); },
          kStopped,
-         {L"Interface not supported."}},
+         {L"Cannot open the camera Tolvi Broken Camera: the system gives no reason ($80040154)."}},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -442,7 +440,7 @@ TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePre
         mirrorOut->QueryPinInfo(&mirrorInfo);
         ComPtr<IBaseFilter> mirror(mirrorInfo.pFilter);  // not Attach: MinGW's adds a reference
         if (mirrorInfo.pFilter) mirrorInfo.pFilter->Release();
-        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->PreviewMirrorFilter.Get()))
+        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
             << "the preview goes through the mirror filter";
         // What feeds the mirror is the preview stream.
         ComPtr<IPin> peer;
@@ -580,6 +578,51 @@ TEST_F(LivePicture, AGraphErrorStopsTheGraphThenIsReportedOnce) {
         EXPECT_TRUE(PictureShowsAndMoves(*form));
         form.reset();
     }
+}
+
+// A camera that cannot be opened, picked at the start or later from a running preview: the
+// error names it and the reason, no camera is checked while none is attached, its formats are
+// gone, and Start says that no camera is open until a camera that works is picked.
+TEST_F(LivePicture, ACameraThatCannotBeOpenedIsNamedWithTheReasonAndLeavesNoCameraChecked) {
+    const auto checkedCameras = [this] {
+        int checked = 0;
+        for (int i = 0; i < 2; ++i) checked += form->Video1->Item(i).Checked();
+        return checked;
+    };
+    const std::wstring cannotOpen = L"Cannot open the camera Tolvi Broken Camera: ";
+    const Texts noCamera{L"No camera is open: pick one in the Video menu."};
+    Open(L"camera-fails-to-bind");
+    for (const char* when : {"at the start", "picked while the other camera previews"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) != "at the start") {
+            Pick(form->Video1->Item(1));
+            Pick(form->Start1);
+            ASSERT_EQ(StateOf(*form), kRunning);
+            EXPECT_TRUE(form->Video1->Item(1).Checked());
+            Pick(form->Video1->Item(0));
+        }
+        const Texts errors = ErrorTexts();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(cannotOpen, 0), 0u) << Utf8(errors[0]);
+        EXPECT_NE(errors[0].find(L"80040154"), std::wstring::npos) << "the reason: the class is not registered";
+        EXPECT_EQ(checkedCameras(), 0);
+        EXPECT_EQ(form->VideoFormats1->Count(), 0);
+        EXPECT_FALSE(form->VideoProperties1->Enabled());
+        CommandState stopped = kStopped;
+        stopped.Timer = form->Timer.Enabled();  // a device pick leaves the timer alone
+        EXPECT_EQ(StateOf(*form), stopped);
+
+        Pick(form->Start1);
+        EXPECT_EQ(ErrorTexts(), noCamera);
+        Pick(form->Start2);
+        EXPECT_EQ(ErrorTexts(), noCamera);
+        EXPECT_FALSE(form->CaptureGraph.Active());
+    }
+    Pick(form->Video1->Item(1));
+    Pick(form->Start1);
+    EXPECT_EQ(StateOf(*form), kRunning);
+    EXPECT_TRUE(PictureShowsAndMoves(*form));
+    EXPECT_TRUE(ErrorTexts().empty());
 }
 
 }  // namespace

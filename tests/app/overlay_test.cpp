@@ -241,11 +241,12 @@ TEST_F(WindowLevelTest, TheDesktopWindowGoingAwayIsNoticedWithTheWindowsLastPlac
     RECT place{};
     GetWindowRect(form->Handle(), &place);
     ASSERT_EQ(place.left, 350) << "a child's position is in its parent's client coordinates";
-    EXPECT_FALSE(form->WindowLost());
+    EXPECT_FALSE(form->DesktopWatch.WindowLost());
 
     shell.End();
-    EXPECT_TRUE(form->WindowLost()) << "the window went with the desktop's window";
-    EXPECT_TRUE(SameRect(form->LastPlace(), place)) << Text(form->LastPlace()) << ", was " << Text(place);
+    EXPECT_TRUE(form->DesktopWatch.WindowLost()) << "the window went with the desktop's window";
+    EXPECT_TRUE(SameRect(form->DesktopWatch.LastPlace(), place))
+        << Text(form->DesktopWatch.LastPlace()) << ", was " << Text(place);
     EXPECT_TRUE(DrainQuit()) << "the message loop ends, so that start-up makes the window anew";
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dshow.h>
+
+#include <atomic>
 #include <uuids.h>
 
 #include <optional>
@@ -19,6 +21,8 @@
 #include "main_form.h"
 #include "media/picture/png_file.h"
 #include "message_pump.h"
+#include "next_frame.h"
+#include "dialog_driver.h"
 #include "screen.h"
 #include "time_factor.h"
 #include "tolvi_devices/test_picture.h"
@@ -131,7 +135,7 @@ struct RgbFormat {
 };
 
 TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFrameAsTheCameraSeesIt) {
-    ASSERT_TRUE(form->PreviewMirrorFilter);
+    ASSERT_TRUE(form->Mirror.Filter());
     EXPECT_TRUE(form->SavePicture1->Enabled());
     EXPECT_TRUE(form->SavePicture2->Enabled());
     Pick(form->Mirror1);
@@ -142,21 +146,21 @@ TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFram
         Pick(form->Stop1);
         EXPECT_FALSE(form->SavePicture1->Enabled()) << "nothing previews after Stop";
         EXPECT_FALSE(form->SavePicture2->Enabled());
-        EXPECT_FALSE(form->PreviewMirrorFilter);
+        EXPECT_FALSE(form->Mirror.Filter());
         Pick(form->Start1);
-        ASSERT_TRUE(form->PreviewMirrorFilter);
-        EXPECT_TRUE(form->PreviewMirrorFilter->InStream());
+        ASSERT_TRUE(form->Mirror.Filter());
+        EXPECT_TRUE(form->Mirror.Filter()->InStream());
         const ComPtr<IBaseFilter> before = FilterBeforeRenderer(*form);
-        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->PreviewMirrorFilter.Get()))
+        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
             << "the renderer is fed by the mirror";
         // The Smart Tee hands its preview buffers over read-only (on Windows they are the
         // capture stream's own): the mirror must not write into them.
-        EXPECT_FALSE(form->PreviewMirrorFilter->PassesAllocatorThrough())
+        EXPECT_FALSE(form->Mirror.Filter()->PassesAllocatorThrough())
             << "the tee's read-only buffers are mirrored into buffers of the filter's own";
         EXPECT_TRUE(form->SavePicture1->Enabled());
 
         EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-        const std::optional<CapturedFrame> frame = form->PreviewMirrorFilter->NextFrame(2000);
+        const std::optional<CapturedFrame> frame = NextFrameOf(*form->Mirror.Filter().Get(), 2000);
         ASSERT_TRUE(frame.has_value());
         EXPECT_EQ(frame->Layout.Width, f.Width);
         EXPECT_EQ(frame->Layout.Height, f.Height);
@@ -174,12 +178,12 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
     form.reset();
     ASSERT_TRUE(RegisterSet(L"camera-preview-capture"));
     form = forms::CreateMainForm<TMainForm>();
-    ASSERT_TRUE(form->PreviewMirrorFilter);
-    EXPECT_TRUE(form->PreviewMirrorFilter->InStream());
-    EXPECT_TRUE(form->PreviewMirrorFilter->PassesAllocatorThrough());
+    ASSERT_TRUE(form->Mirror.Filter());
+    EXPECT_TRUE(form->Mirror.Filter()->InStream());
+    EXPECT_TRUE(form->Mirror.Filter()->PassesAllocatorThrough());
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-    const std::optional<CapturedFrame> frame = form->PreviewMirrorFilter->NextFrame(2000);
+    const std::optional<CapturedFrame> frame = NextFrameOf(*form->Mirror.Filter().Get(), 2000);
     ASSERT_TRUE(frame.has_value());
     EXPECT_TRUE(FrameIsTheCamerasOwn(*form, *frame)) << "the frame handed over is taken before it is mirrored";
     Pick(form->Mirror1);
@@ -191,13 +195,13 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
 TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
     // Behind the tee the mirror copies into buffers of its own; a preview that is never
     // mirrored must not hold that memory.
-    ASSERT_TRUE(form->PreviewMirrorFilter);
+    ASSERT_TRUE(form->Mirror.Filter());
     EXPECT_TRUE(PictureMovesReading(*form, false));
-    EXPECT_FALSE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "never mirrored";
+    EXPECT_FALSE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "never mirrored";
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true));
-    EXPECT_TRUE(form->PreviewMirrorFilter->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
-    const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
+    EXPECT_TRUE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
+    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
     Pick(form->Stop1);
     EXPECT_FALSE(mirror->HoldsBuffersOfItsOwn()) << "given back when the stream stops";
     Pick(form->Mirror1);
@@ -205,10 +209,82 @@ TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
 }
 
 TEST_F(MirroredPreview, NoFrameComesFromAStoppedGraph) {
-    const ComPtr<PreviewMirror> mirror = form->PreviewMirrorFilter;
+    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
     ASSERT_TRUE(mirror);
     Pick(form->Stop1);
-    EXPECT_FALSE(mirror->NextFrame(300).has_value());
+    EXPECT_FALSE(NextFrameOf(*mirror.Get(), 300).has_value());
+}
+
+std::wstring PicturePath(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"tolvi-save-picture-" + name + L".png";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+// Pumps the thread's messages until done holds or the limit (scaled to the machine) passes.
+template <class Done>
+bool PumpUntil(Done done, DWORD limitMs) {
+    const ULONGLONG end = GetTickCount64() + tolvi::test::ScaledLimit(limitMs);
+    while (!done() && GetTickCount64() < end) PumpFor(20);
+    return done();
+}
+
+// Save Picture asks the mirror for the next frame and returns at once; the frame is written when
+// it has come. Nothing waits on the window's thread, so whatever the window handles meanwhile
+// cannot free the filter under a wait: here the graph is released by a Stop sent from another
+// thread as the dialog closes (as a tray click's menu that dispatches a graph error would),
+// with no frame coming (the graph paused), and the request ends with the error after its wait.
+TEST_F(MirroredPreview, SavePictureWaitsOnNothingAndAGraphReleasedMeanwhileEndsTheRequest) {
+    ASSERT_TRUE(form->SavePicture1->Enabled());
+    const std::wstring written = PicturePath(L"written");
+    {
+        DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(written)});
+        Pick(form->SavePicture1);
+        ASSERT_EQ(driver.Finish(), "");
+    }
+    EXPECT_TRUE(form->AwaitedPicture.Frame) << "the click returned with the frame still to come";
+    EXPECT_EQ(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(PumpUntil([&] { return !form->AwaitedPicture.Frame; }, 2000));
+    EXPECT_NE(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES) << "the frame that came is written";
+    DeleteFileW(written.c_str());
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+
+    ComPtr<IMediaControl> control;
+    ASSERT_HRESULT_SUCCEEDED(form->CaptureGraph.GraphBuilder()->QueryInterface(IID_PPV_ARGS(&control)));
+    ASSERT_HRESULT_SUCCEEDED(control->Pause());  // a live camera delivers nothing while paused
+    const std::wstring refused = PicturePath(L"graph-released");
+    const HWND window = form->Handle();
+    const UINT stop = form->Stop1->CommandId();
+    std::atomic<bool> stopped{false};
+    const DialogDriver::Step confirm = DialogDriver::TypeFileNameAndConfirm(refused);
+    {
+        DialogDriver driver({[&](HWND dialog) {
+            const std::string done = confirm(dialog);
+            while (IsWindow(dialog)) Sleep(5);
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(stop, 0), 0, SMTO_NORMAL, 10000, &ignored);
+            stopped = true;
+            return done;
+        }});
+        Pick(form->SavePicture1);
+        EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }, 10000));
+        ASSERT_EQ(driver.Finish(), "");
+    }
+    EXPECT_FALSE(form->CaptureGraph.Active()) << "the Stop released the graph and the mirror with it";
+    EXPECT_FALSE(form->Mirror.Filter());
+    std::vector<RecordedError> errors;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (RecordedError& error : recorder.TakeErrors()) errors.push_back(std::move(error));
+            return !errors.empty();
+        },
+        4000));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, L"Cannot save the picture to " + refused + L": no picture came from the camera.");
+    EXPECT_FALSE(form->AwaitedPicture.Frame);
+    EXPECT_EQ(GetFileAttributesW(refused.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ int CheckedPosition(const forms::MenuItem& menu) {
 }
 
 TEST_F(PropertiesTest, PropertiesItemsStandLastAndAreEnabledForACheckedDeviceWithPages) {
+    const wchar_t* const kBrokenCamera =
+        L"Cannot open the camera Tolvi Broken Camera: the system gives no reason ($80040154).";
     auto pick = [](forms::MenuItem* TMainForm::*menu, int position) {
         return [menu, position](TMainForm& f) { forms::Guarded([&] { (f.*menu)->Item(position).Click(); }); };
     };
@@ -82,13 +84,13 @@ TEST_F(PropertiesTest, PropertiesItemsStandLastAndAreEnabledForACheckedDeviceWit
           {"camera B", pick(&TMainForm::Video1, 1), true, false, 1, 0, {}},
           {"microphone", pick(&TMainForm::Audio1, 1), true, false, 1, 1, {}},
           {"<none>", pick(&TMainForm::Audio1, 0), true, false, 1, 0, {}}}},
-        // A camera that cannot be bound is never checked, so its pick leaves the item as it was.
+        // A camera that cannot be bound is never checked, and its pick leaves none checked.
         {L"camera-fails-to-bind",
          2,
          0,
-         {{"discovery", nullptr, false, false, -1, 0, {L"Interface not supported."}},
+         {{"discovery", nullptr, false, false, -1, 0, {kBrokenCamera}},
           {"the working camera", pick(&TMainForm::Video1, 1), true, false, 1, 0, {}},
-          {"the broken camera", pick(&TMainForm::Video1, 0), true, false, 1, 0, {L"Interface not supported."}}}},
+          {"the broken camera", pick(&TMainForm::Video1, 0), false, false, -1, 0, {kBrokenCamera}}}},
         // The microphone that cannot be bound is checked (Start would use it) without pages.
         {L"mic-fails-to-bind",
          1,

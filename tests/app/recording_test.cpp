@@ -340,6 +340,26 @@ TEST_F(RecordingTest, CancelledDialogLeavesTheRecordingGoing) {
     ExpectCompleteRecording(path, seconds, false);
 }
 
+// The microphone drops out for 3 s (its time stamps jump): the gap is silence in the file, so
+// the sound after it stays in step with the picture and the sound is as long as the picture.
+TEST_F(RecordingTest, SoundStaysInStepWithThePictureAcrossAMicrophoneDropOut) {
+    OpenWith(L"default");
+    ChooseCameraAndMicrophoneFormats();
+    const std::wstring path = FreshPath(L"microphone-drop-out");
+    const std::wstring microphone = tolvi::devices::InstanceName(1);  // the default set's second device
+    StartCaptureInto(path);
+    PumpFor(1500);
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(microphone, tolvi::devices::DeviceFault::DropOut), S_OK);
+    PumpFor(3000);
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(microphone, tolvi::devices::DeviceFault::None), S_OK);
+    PumpFor(2000);
+    const double seconds = Position();
+    UserClick(*form->CaptureStop1);
+    ExpectCompleteRecording(
+        path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--duration", std::to_string(seconds),
+               "--duration-tolerance", "0.3", "--audio", "--audio-rate", "22050", "--audio-channels", "1", "--sync"});
+}
+
 TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {
     OpenWith(L"default");
     UserClick(form->VideoFormats1->Item(kRgb24At320x240));
@@ -499,6 +519,41 @@ TEST_F(RecordingTest, TheSessionsEndCompletesTheFileAtTheDesktopLevel) {
         CloseForm();
         DestroyWindow(desktop);
     }
+}
+
+// The end announced to a process that goes on (the end played by another program, or Windows
+// not ending this one): the recording stopped at the end stays complete, no later Start writes
+// over it, and once the messages are handled errors are reported again (the camera lost).
+TEST_F(RecordingTest, AProcessThatOutlivesTheSessionsEndKeepsItsFileAndReportsErrorsAgain) {
+    OpenWith(L"default");
+    ChooseCameraAndMicrophoneFormats();
+    const std::wstring path = FreshPath(L"session-end-outlived");
+    StartCaptureInto(path);
+    ASSERT_TRUE(form->Stop1->Enabled()) << "recording";
+    PumpFor(2000);
+    const double seconds = Position();
+    EndTheSession();
+    EXPECT_FALSE(form->CaptureGraph.Active()) << "the graph is released";
+    const ULONGLONG handled = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (forms::Application::Instance().SessionEnding() && GetTickCount64() < handled) PumpFor(50);
+    ASSERT_FALSE(forms::Application::Instance().SessionEnding()) << "still silent once the messages are handled";
+
+    UserClick(*form->Start1);
+    ASSERT_TRUE(form->Stop1->Enabled());
+    EXPECT_TRUE(form->Session.RecordingFile().empty()) << "a preview, not the finished file again";
+    ExpectCompleteRecording(path, seconds, true);
+
+    const std::wstring camera =
+        tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::Lost), S_OK);
+    std::vector<std::wstring> errors;
+    const ULONGLONG reported = GetTickCount64() + tolvi::test::ScaledLimit(5000);
+    while (errors.empty() && GetTickCount64() < reported) {
+        PumpFor(100);
+        errors = TakeErrorTexts();
+    }
+    EXPECT_EQ(errors, std::vector<std::wstring>{capture::ErrorText(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED))});
+    ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::None), S_OK);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The devices' fault switch: set from outside, a streaming device stops delivering and tells
-// its graph (EC_DEVICE_LOST or EC_ERRORABORT, once per device), and comes back; the tool sets
-// it by a device's name.
+// its graph (EC_DEVICE_LOST or EC_ERRORABORT, once per device), and comes back; a microphone
+// drops out silently; the tool sets the switch by a device's name.
 #include <gtest/gtest.h>
 
 #include <dshow.h>
@@ -154,6 +154,38 @@ TEST(Faults, ADeviceFaultyWhenStartedReportsAtOnceAndDeliversNothing) {
         EXPECT_EQ(g.Delivered(), 0u);
         ASSERT_EQ(g.graph.control->Stop(), S_OK);
     }
+}
+
+// A microphone that drops out says nothing to its graph; back, it goes on in the same run with
+// what it captures from then on: its time stamps jump over the drop-out.
+TEST(Faults, AMicrophoneThatDropsOutGoesOnWithATimeStampGap) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const std::wstring instance = InstanceFromDisplayName(DevicesIn(CLSID_AudioInputDeviceCategory)[0].display_name);
+    FaultCleared cleared(instance);
+    DeviceGraph g;
+    ASSERT_TRUE(g.Build(CLSID_AudioInputDeviceCategory, MEDIATYPE_Audio));
+    ASSERT_EQ(g.graph.control->Run(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return g.Delivered() > 0; }, 5000)) << "nothing delivered";
+    ASSERT_EQ(WriteDeviceFault(instance, DeviceFault::DropOut), S_OK);
+    const auto during = EventsWithin(g.graph.builder.Get(), 1500);
+    ASSERT_EQ(WriteDeviceFault(instance, DeviceFault::None), S_OK);
+    const size_t atEnd = g.Delivered();
+    ASSERT_TRUE(PumpUntil([&] { return g.Delivered() >= atEnd + 2; }, 5000)) << "nothing delivered after it";
+    g.graph.control->Stop();
+    EXPECT_TRUE(EventsOf(during, EC_ERRORABORT).empty());
+    EXPECT_TRUE(EventsOf(during, EC_DEVICE_LOST).empty());
+    // Exactly one place where a buffer starts later than the one before it ended, by about
+    // the drop-out's length.
+    const auto samples = g.sinks[0]->Samples();
+    int jumps = 0;
+    for (size_t n = 1; n < samples.size(); ++n) {
+        const REFERENCE_TIME gap = samples[n].start - samples[n - 1].stop;
+        if (gap == 0) continue;
+        ++jumps;
+        EXPECT_GE(gap, 5'000'000) << "buffer " << n;
+    }
+    EXPECT_EQ(jumps, 1);
 }
 
 // Runs the tool beside the test program and answers its exit code (-1: did not run).

@@ -377,6 +377,34 @@ SCENARIOS = {
             ("save_picture_unavailable",),
         ],
     },
+    # A recording whose process is killed from outside (TerminateProcess, by the probe) is
+    # left incomplete. Started again, File > Repair Avi... writes a complete copy beside it
+    # with every picture that was on the disk, and picture and sound up to the kill but what
+    # the multiplexer still held (about the last second); the file itself stays as it was.
+    # The copy is then said to be whole, and a file that is no AVI is refused; neither gets a
+    # copy.
+    "repair-after-kill": {
+        "steps": started() + [
+            ("menu", "Audio", 1),
+            ("record", "killed.avi"),
+            ("status_has", r"Capture:.*killed\.avi"),
+            ("status_time_reaches", 5),
+            ("killed_from_outside",),
+            ("file_incomplete", "killed.avi"),
+            ("start",),
+            ("picture_moves",),
+            ("repair", "killed.avi", r"The repaired copy is Z:\\.*\\killed \(repaired\)\.avi: \d+ frames"),
+            ("picture_moves",),
+            ("file_unchanged", "killed.avi"),
+            ("recording_up_to_kill", "killed (repaired).avi", *VGA_RGB24, "--first-frame", "0", "--audio", *TONE),
+            ("repair", "killed (repaired).avi", r"killed \(repaired\)\.avi is whole already"),
+            ("no_file", "killed (repaired) (repaired).avi"),
+            ("text_file", "notes.txt"),
+            ("repair", "notes.txt", r"notes\.txt is not an AVI file"),
+            ("no_file", "notes (repaired).avi"),
+            ("no_error_box",),
+        ],
+    },
     # Twenty rounds of use, in every run: windows, private memory and handles stay flat.
     "twenty-rounds": rounds(20),
     # The same over two hundred rounds (label soak: bench/run_soak.sh).

@@ -3,7 +3,8 @@
 // texts of a dialog's static controls, in z-order, and which one is in the foreground), the
 // child windows of one, the window under a point, every window of a process, and the resource
 // counts and memory of a process. It also posts a message to a window, as the shell does for
-// a notification icon's callback.
+// a notification icon's callback, and ends a process as TerminateProcess does (a crash or a kill
+// from another program, in the moment it is asked).
 //
 // Usage (prints the line "window_probe <command>", then JSON: one object or array; exit code
 // 0 when it answered):
@@ -15,6 +16,7 @@
 //   window_probe windows_of <pid>             every window of a process, hidden ones too
 //   window_probe names <pid> <type>           the names of its handles of a type ("Key")
 //   window_probe post <hwnd> <msg> <wparam> <lparam>
+//   window_probe terminate <pid>              TerminateProcess, then waits until it has ended
 //   window_probe serve                        the questions above from standard input, one a
 //                                             line, each answer ended by "window_probe end <code>"
 #include <windows.h>
@@ -311,11 +313,27 @@ int HandleNamesOf(DWORD processId, const std::wstring& type) {
     return 0;
 }
 
+// Ends a process at once, as another program's TerminateProcess does: nothing in it runs.
+int Terminate(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    if (!process) {
+        std::printf("{\"terminated\":false,\"error\":%lu}\n", GetLastError());
+        return 1;
+    }
+    const bool terminated = TerminateProcess(process, 1) != FALSE;
+    const DWORD error = terminated ? 0 : GetLastError();
+    const bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    std::printf("{\"terminated\":%s,\"ended\":%s,\"error\":%lu}\n", terminated ? "true" : "false",
+                ended ? "true" : "false", error);
+    return terminated && ended ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(
         stderr,
         "usage: window_probe windows | children <hwnd> | tabs <hwnd> | at <x> <y> | process <pid> | windows_of <pid> | "
-        "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam>\n");
+        "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam> | terminate <pid>\n");
     return 2;
 }
 
@@ -342,6 +360,7 @@ int Answer(const std::vector<std::wstring>& args) {
         std::printf("{\"posted\":%s}\n", posted ? "true" : "false");
         return posted ? 0 : 1;
     }
+    if (command == L"terminate" && count == 2) return Terminate(static_cast<DWORD>(_wtoi(args[1].c_str())));
     return Usage();
 }
 

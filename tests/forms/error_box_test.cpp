@@ -125,4 +125,29 @@ TEST(ErrorBox, NoneIsShownWhileTheSessionEnds) {
     application.OnSessionEnd = nullptr;
 }
 
+// The end announced to a process that goes on (Windows did not end it, or another program
+// played the end): once the messages are handled, errors are shown again.
+TEST(ErrorBox, ShownAgainWhenTheProcessOutlivesTheSessionsEnd) {
+    ErrorRecorder recorder;
+    forms::Application& application = forms::Application::Instance();
+    const HWND window = application.Handle();
+    int ends = 0;
+    application.OnSessionEnd = [&] { ++ends; };
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(ends, 1);
+    forms::Guarded([] { throw forms::Error(L"while the session ends"); });
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+
+    MSG message;
+    while (application.SessionEnding() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_FALSE(application.SessionEnding()) << "the process went on";
+    forms::Guarded([] { throw forms::Error(L"afterwards"); });
+    const auto errors = recorder.TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Text, L"afterwards.");
+    EXPECT_EQ(ends, 1);
+    application.OnSessionEnd = nullptr;
+}
+
 }  // namespace

@@ -339,6 +339,49 @@ TEST(AviCore, ContinuesInOpenDmlExtensions) {
     ExpectAviPasses(w.path, {"--video", "64x48", "--fps", "30", "--byte-numbers", "0-149", "--audio-samples", "40000"});
 }
 
+// The super index has an entry for every segment the disk has room for, beside those of the
+// standard indexes written in between: a file far longer than the room those leave lists
+// every chunk. Should the file outgrow even that (the disk grew), the recording ends with an
+// error and the file is whole with every chunk written.
+TEST(AviCore, OpenDmlIndexListsEveryChunkOfAFileAsLongAsTheDiskAllows) {
+    struct Case {
+        const char* name;
+        std::uint64_t max_file_size;
+        bool ends_with_full_index;
+    };
+    const Case cases[] = {{"long_index", 2'000'000, false}, {"long_index_disk_grew", 256'000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOptions options;
+        options.writer.riff_limit = 64 * 1024;
+        options.writer.super_index_entries = 8;
+        options.writer.index_interval = 4;
+        options.writer.max_file_size = c.max_file_size;
+        Writing w(c.name, {VideoStream(32, 24, BI_RGB, 24, kFrame30)}, options);
+        bool indexFull = false;
+        for (int n = 0; n < 800 && !indexFull; ++n) {
+            try {
+                w.recording->Receive(0, n * kFrame30, FrameNumbered(32 * 24 * 3, n), true);
+            } catch (const WriteError& error) {
+                EXPECT_EQ(error.Code(), long(0x800700DFu)) << "HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)";
+                indexFull = true;
+            }
+        }
+        EXPECT_EQ(indexFull, c.ends_with_full_index);
+        if (indexFull) {
+            w.recording->Salvage();
+            w.file.Close();
+        } else {
+            w.Finish();
+        }
+        const auto frames = w.recording->Writer().StreamLength(0);
+        EXPECT_GT(w.recording->Writer().RiffCount(), c.ends_with_full_index ? 4u : 25u);
+        EXPECT_GT(w.recording->Writer().ChunkCount(0) / 4, 8u) << "more standard indexes than the 8 entries";
+        ExpectAviPasses(w.path, {"--video", "32x24", "--byte-numbers", "0-" + std::to_string(frames - 1)});
+        if (!indexFull) EXPECT_EQ(frames, 800u);
+    }
+}
+
 // Compressed video: "dc" chunks and the key frame flags readers seek by.
 TEST(AviCore, KeepsKeyFramesOfCompressedVideo) {
     Writing w("compressed", {VideoStream(64, 48, FourCC("XVID"), 24, kFrame30)});
@@ -360,7 +403,7 @@ TEST(AviCore, FileLeftByAFullDiskIsWhole) {
         bool legacy_index;
     };
     const Case cases[] = {
-        {"full_early", 60'000, 1ull << 30, true},      // in the first RIFF, a few frames in
+        {"full_early", 100'000, 1ull << 30, true},     // in the first RIFF, a few frames in
         {"full_later", 700'000, 1ull << 30, true},     // after standard indexes went into the movi list
         {"full_in_avix", 700'000, 200'000, true},      // in the fourth RIFF segment
         {"full_no_idx1", 300'000, 1ull << 30, false},  // no legacy index asked for

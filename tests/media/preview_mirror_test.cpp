@@ -19,6 +19,7 @@
 #include "media/filters/preview_mirror.h"
 #include "media/picture/mirror_pixels.h"
 #include "message_pump.h"
+#include "next_frame.h"
 #include "sample_sink.h"
 
 using namespace tolvi::test;
@@ -106,7 +107,7 @@ TEST(PreviewMirrorFilter, MirrorsTheCamerasFramesWhileAskedAndHandsOverTheCamera
     EXPECT_TRUE(Near(mirroredBack, plainNumber)) << "mirrored back, the frame is the camera's picture";
     EXPECT_NE(asShown, mirroredBack) << "the sink got it mirrored";
 
-    const std::optional<CapturedFrame> handedOver = g.mirror->NextFrame(2000);
+    const std::optional<CapturedFrame> handedOver = tolvi::test::NextFrameOf(*g.mirror.Get(), 2000);
     ASSERT_TRUE(handedOver.has_value());
     EXPECT_EQ(handedOver->Layout.Width, layout->Width);
     EXPECT_EQ(handedOver->Layout.Height, layout->Height);
@@ -117,7 +118,7 @@ TEST(PreviewMirrorFilter, MirrorsTheCamerasFramesWhileAskedAndHandsOverTheCamera
     EXPECT_FALSE(g.mirror->HoldsBuffersOfItsOwn()) << "in place: no buffers of its own";
 
     g.control->Stop();
-    EXPECT_FALSE(g.mirror->NextFrame(300).has_value()) << "no frame comes from a stopped graph";
+    EXPECT_FALSE(tolvi::test::NextFrameOf(*g.mirror.Get(), 300).has_value()) << "no frame comes from a stopped graph";
 }
 
 }  // namespace

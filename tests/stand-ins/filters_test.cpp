@@ -19,8 +19,13 @@ using filterkit::ComPtr;
 
 namespace {
 
+// A path of the test's own, its file from an earlier run removed (the writer writes over a
+// file in place by default, and an older, longer one would keep its tail).
 std::wstring OutputPath(const std::string& name, const wchar_t* extension = L".avi") {
-    return AviOutputFolder(L"tolvi-standins") + L"\\" + std::wstring(name.begin(), name.end()) + extension;
+    const std::wstring path =
+        AviOutputFolder(L"tolvi-standins") + L"\\" + std::wstring(name.begin(), name.end()) + extension;
+    DeleteFileW(path.c_str());
+    return path;
 }
 
 std::uint64_t FileSizeOf(const std::wstring& path) {

@@ -274,6 +274,9 @@ def check_audio(c, path, stream, args, video_duration, structure):
                 f"tone {frequency if frequency is None else round(frequency, 1)} Hz (expected {args.tone})")
     if args.audio_samples is not None:
         c.check(count == args.audio_samples, f"{count} sound samples (expected {args.audio_samples})")
+    if args.min_audio_duration is not None:
+        c.check(length >= args.min_audio_duration,
+                f"sound length {length:.3f} s (at least {args.min_audio_duration} s)")
     if args.audio_duration is not None:
         c.check(abs(length - args.audio_duration) <= args.duration_tolerance,
                 f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
@@ -317,6 +320,7 @@ def main():
     p.add_argument("--audio-bits", type=int)
     p.add_argument("--tone", type=float, help="expected tone frequency in Hz (within 2 %%)")
     p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
+    p.add_argument("--min-audio-duration", type=float, help="the sound lasts at least this many seconds")
     p.add_argument("--sync", action="store_true", help="sound as long as video (within --sync-tolerance; up to its longest chunk shorter)")
     p.add_argument("--sync-tolerance", type=float, default=0.2, help="seconds sound and video may differ (0.2)")
     p.add_argument("--allow-tail", action="store_true",

@@ -58,17 +58,19 @@ std::optional<long> ReadCameraSetting(const std::wstring& instance, const std::w
 HRESULT WriteCameraSetting(const std::wstring& instance, const std::wstring& name, long value);
 
 // The fault switch, set from outside the program (the tool, a test): the string value
-// HKCU\<StateKeyPath()>\<instance>\Fault, "lost" or "error"; absent or anything else is none.
-// While it is on, a streaming device delivers nothing more and reports it to its graph:
-// lost sends EC_DEVICE_LOST (the filter, 0), error sends EC_ERRORABORT (kDeviceFaultError).
-// Turned off, a lost device sends EC_DEVICE_LOST (the filter, 1); either delivers again from
-// its next start.
-enum class DeviceFault { None, Lost, StreamError };
+// HKCU\<StateKeyPath()>\<instance>\Fault, "lost", "error" or "dropout"; absent or anything
+// else is none. While lost or error is on, a streaming device delivers nothing more and reports
+// it to its graph: lost sends EC_DEVICE_LOST (the filter, 0), error sends EC_ERRORABORT
+// (kDeviceFaultError). Turned off, a lost device sends EC_DEVICE_LOST (the filter, 1); either
+// delivers again from its next start. A drop-out reports nothing: while it is on the device
+// delivers nothing, and when it is off again it goes on with what it captures from then on
+// (its time stamps jump over the drop-out, as a USB microphone's do).
+enum class DeviceFault { None, Lost, StreamError, DropOut };
 // HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED): the streaming error a faulty device reports.
 constexpr HRESULT kDeviceFaultError = static_cast<HRESULT>(0x8007048FL);
 DeviceFault ReadDeviceFault(const std::wstring& instance);
 HRESULT WriteDeviceFault(const std::wstring& instance, DeviceFault fault);
-const wchar_t* DeviceFaultName(DeviceFault fault);  // "none", "lost", "error"
+const wchar_t* DeviceFaultName(DeviceFault fault);  // "none", "lost", "error", "dropout"
 std::optional<DeviceFault> ParseDeviceFault(const std::wstring& name);
 
 // The tolvi-vdev.dll beside the running program (or beside the given module).

@@ -9,6 +9,7 @@ import time
 
 from . import desktop, timing
 from .desktop_steps import DesktopSteps
+from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
                       windows_path)
@@ -72,7 +73,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps):
+class Steps(DesktopSteps, RepairSteps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir

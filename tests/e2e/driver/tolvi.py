@@ -121,6 +121,12 @@ class Tolvi:
             except subprocess.TimeoutExpired:
                 pass
 
+    def terminate(self):
+        """Ends the program from outside as another program's TerminateProcess does, in the
+        moment it is asked (the probe, already running, does it): no window is told, nothing
+        inside the process runs its ending."""
+        self.probe.terminate(self.pid)
+
     def kill(self):
         if self.process and self.process.poll() is None:
             self.process.kill()
@@ -316,13 +322,19 @@ class Tolvi:
 
     def save_as(self, unix_path):
         """Answers the save dialog: types the file's Windows path and confirms."""
-        dialog = wait_until(lambda: next((d for d in self.dialogs() if d["title"] == "Save As"), None), 10,
-                            "the save dialog")
+        self._answer_file_dialog("Save As", "the save dialog", unix_path)
+
+    def open_file(self, unix_path):
+        """Answers the open dialog: types the file's Windows path and confirms."""
+        self._answer_file_dialog("Open", "the open dialog", unix_path)
+
+    def _answer_file_dialog(self, title, what, unix_path):
+        dialog = wait_until(lambda: next((d for d in self.dialogs() if d["title"] == title), None), 10, what)
         self.focus(dialog)
         desktop.keys("ctrl+a")
         desktop.type_text(windows_path(unix_path))
         desktop.keys("Return")
-        wait_until(lambda: not any(d["title"] == "Save As" for d in self.dialogs()), 10, "the save dialog to close")
+        wait_until(lambda: not any(d["title"] == title for d in self.dialogs()), 10, what + " to close")
 
     def wait_for_error(self, timeout=15):
         box = wait_until(lambda: next(iter(self.error_boxes()), None), timeout, "an error box")

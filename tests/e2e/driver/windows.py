@@ -166,5 +166,10 @@ class Probe:
         """{name: count} of the process's handles of one type (a registry key's path...)."""
         return self._run("names", pid, kind)
 
+    def terminate(self, pid):
+        """Ends the process as another program's TerminateProcess does, and waits until it has
+        ended."""
+        return self._run("terminate", pid)
+
     def post(self, hwnd, message, wparam, lparam):
         return self._run("post", hwnd, message, wparam, lparam, accept=(0, 1))

@@ -1,0 +1,245 @@
+#include "silence_filler.h"
+
+#include <mmreg.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "filterkit/input_pin.h"
+#include "filterkit/output_pin.h"
+
+namespace tolvi::media {
+
+namespace {
+
+// The filter's class identifier; it is the program's own and never registered.
+// {3B8E2D47-6A1C-4F95-B0E3-7C4D9A2F1E68}
+const CLSID kSilenceFillerClsid = {0x3b8e2d47, 0x6a1c, 0x4f95, {0xb0, 0xe3, 0x7c, 0x4d, 0x9a, 0x2f, 0x1e, 0x68}};
+
+// PCM sound the filter can count and fill: 8 or 16 bits, a block and a byte rate.
+const WAVEFORMATEX* PcmFormat(const AM_MEDIA_TYPE& mt) {
+    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
+        mt.cbFormat < sizeof(PCMWAVEFORMAT))
+        return nullptr;
+    const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+    if (wfx->wFormatTag != WAVE_FORMAT_PCM || wfx->nBlockAlign == 0 || wfx->nAvgBytesPerSec == 0 ||
+        (wfx->wBitsPerSample != 8 && wfx->wBitsPerSample != 16))
+        return nullptr;
+    return wfx;
+}
+
+}  // namespace
+
+class SilenceInputPin : public filterkit::InputPin {
+public:
+    explicit SilenceInputPin(SilenceFiller& filter) : InputPin(filter, L"In"), filler_(filter) {}
+
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    const WAVEFORMATEX& Format() const { return format_; }
+
+protected:
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override { return PcmFormat(mt) ? S_OK : S_FALSE; }
+    HRESULT CompleteConnect(IPin*) override {
+        std::memcpy(&format_, PcmFormat(ConnectedType().Get()), sizeof(PCMWAVEFORMAT));
+        return S_OK;
+    }
+    HRESULT OnReceive(IMediaSample* sample) override { return filler_.Process(sample); }
+    HRESULT OnEndOfStream() override;
+    HRESULT OnBeginFlush() override;
+    HRESULT OnEndFlush() override;
+
+private:
+    SilenceFiller& filler_;
+    WAVEFORMATEX format_{};
+};
+
+class SilenceOutputPin : public filterkit::OutputPin {
+public:
+    SilenceOutputPin(SilenceFiller& filter, SilenceInputPin& input) : OutputPin(filter, L"Out"), input_(input) {}
+
+    long BufferSize() const { return AllocatorProperties().cbBuffer; }
+
+protected:
+    // The output offers exactly the type the input was connected with.
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override {
+        if (!input_.IsConnected() || !PcmFormat(mt)) return S_FALSE;
+        const AM_MEDIA_TYPE& in = input_.ConnectedType().Get();
+        return mt.cbFormat >= sizeof(PCMWAVEFORMAT) && std::memcmp(mt.pbFormat, in.pbFormat, sizeof(PCMWAVEFORMAT)) == 0
+                   ? S_OK
+                   : S_FALSE;
+    }
+    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override {
+        if (index > 0 || !input_.IsConnected()) return VFW_S_NO_MORE_ITEMS;
+        mt = input_.ConnectedType();
+        return S_OK;
+    }
+    // As many buffers of the size upstream delivers (half a second where it says nothing),
+    // so the filter holds the sound up no more than its source does.
+    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override {
+        ALLOCATOR_PROPERTIES upstream{};
+        if (!input_.Allocator() || FAILED(input_.Allocator()->GetProperties(&upstream))) upstream = {};
+        const WAVEFORMATEX& wfx = input_.Format();
+        const long halfSecond = std::max<long>(1, long(wfx.nAvgBytesPerSec / 2 / wfx.nBlockAlign)) * wfx.nBlockAlign;
+        const long size = upstream.cbBuffer > 0 ? upstream.cbBuffer : halfSecond;
+        request.cBuffers = std::max<long>({request.cBuffers, upstream.cBuffers, 4});
+        request.cbBuffer =
+            std::max<long>(request.cbBuffer, (size + wfx.nBlockAlign - 1) / wfx.nBlockAlign * wfx.nBlockAlign);
+        return S_OK;
+    }
+
+private:
+    SilenceInputPin& input_;
+};
+
+HRESULT SilenceInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    InputPin::NewSegment(start, stop, rate);
+    SilenceOutputPin* output = filler_.output_;
+    return output->IsConnected() ? output->DeliverNewSegment(start, stop, rate) : S_OK;
+}
+
+HRESULT SilenceInputPin::OnEndOfStream() {
+    SilenceOutputPin* output = filler_.output_;
+    return output->IsConnected() ? output->DeliverEndOfStream() : S_OK;
+}
+
+HRESULT SilenceInputPin::OnBeginFlush() {
+    SilenceOutputPin* output = filler_.output_;
+    return output->IsConnected() ? output->DeliverBeginFlush() : S_OK;
+}
+
+// After a flush the sound starts afresh: no gap is measured across it.
+HRESULT SilenceInputPin::OnEndFlush() {
+    filler_.ForgetPosition();
+    SilenceOutputPin* output = filler_.output_;
+    return output->IsConnected() ? output->DeliverEndFlush() : S_OK;
+}
+
+SilenceFiller::SilenceFiller() : Filter(kSilenceFillerClsid) {
+    auto input = std::make_unique<SilenceInputPin>(*this);
+    auto output = std::make_unique<SilenceOutputPin>(*this, *input);
+    input_ = input.get();
+    output_ = output.get();
+    AddPin(std::move(input));
+    AddPin(std::move(output));
+}
+
+SilenceFiller::~SilenceFiller() = default;
+
+HRESULT SilenceFiller::OnPause(FILTER_STATE previous) {
+    if (previous == State_Stopped) {
+        ForgetPosition();
+        gaps_filled_ = 0;
+        silence_filled_ = 0;
+        jumps_ = 0;
+    }
+    return S_OK;
+}
+
+void SilenceFiller::ForgetPosition() {
+    base_.reset();
+    bytes_since_base_ = 0;
+}
+
+REFERENCE_TIME SilenceFiller::DurationOf(std::uint64_t bytes) const {
+    return REFERENCE_TIME(bytes * 10'000'000ull / input_->Format().nAvgBytesPerSec);
+}
+
+HRESULT SilenceFiller::Process(IMediaSample* sample) {
+    if (!output_->IsConnected()) return S_OK;
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    const std::uint64_t length = std::uint64_t(std::max<long>(0, sample->GetActualDataLength()));
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timed = sample->GetTime(&start, &stop);
+    const bool stamped = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
+
+    if (stamped && !base_) {
+        base_ = start;
+        bytes_since_base_ = 0;
+    } else if (stamped) {
+        const REFERENCE_TIME end = *base_ + DurationOf(bytes_since_base_);
+        const REFERENCE_TIME gap = start - end;
+        if (gap > kLongestGapFilled) {
+            // A clock that jumped: counted, and the sound goes on from the new time.
+            ++jumps_;
+            base_ = start;
+            bytes_since_base_ = 0;
+        } else if (gap > kLongestGapLeft) {
+            const WAVEFORMATEX& wfx = input_->Format();
+            const std::uint64_t silence =
+                std::uint64_t(gap) * wfx.nAvgBytesPerSec / 10'000'000ull / wfx.nBlockAlign * wfx.nBlockAlign;
+            hr = DeliverSilence(end, silence);
+            if (hr != S_OK) return hr;
+            bytes_since_base_ += silence;
+            ++gaps_filled_;
+            silence_filled_ += DurationOf(silence);
+        }
+    }
+    const std::optional<REFERENCE_TIME> from = stamped ? std::optional<REFERENCE_TIME>(start) : std::nullopt;
+    bytes_since_base_ += length;
+    return DeliverSound(data, length, from, sample);
+}
+
+HRESULT SilenceFiller::DeliverSilence(REFERENCE_TIME from, std::uint64_t bytes) {
+    const WAVEFORMATEX& wfx = input_->Format();
+    const std::uint64_t piece = std::max<std::uint64_t>(
+        wfx.nBlockAlign, std::uint64_t(output_->BufferSize()) / wfx.nBlockAlign * wfx.nBlockAlign);
+    const BYTE quiet = wfx.wBitsPerSample == 8 ? 0x80 : 0x00;
+    for (std::uint64_t done = 0; done < bytes;) {
+        const std::uint64_t part = std::min(piece, bytes - done);
+        filterkit::ComPtr<IMediaSample> buffer;
+        HRESULT hr = output_->GetDeliveryBuffer(buffer);
+        if (FAILED(hr)) return hr;
+        BYTE* target = nullptr;
+        if (FAILED(buffer->GetPointer(&target)) || !target || std::uint64_t(buffer->GetSize()) < part)
+            return E_UNEXPECTED;
+        std::memset(target, quiet, std::size_t(part));
+        buffer->SetActualDataLength(long(part));
+        REFERENCE_TIME start = from + DurationOf(done), stop = from + DurationOf(done + part);
+        buffer->SetTime(&start, &stop);
+        buffer->SetSyncPoint(TRUE);
+        buffer->SetDiscontinuity(FALSE);
+        buffer->SetPreroll(FALSE);
+        hr = output_->Deliver(buffer.Get());
+        if (hr != S_OK) return hr;
+        done += part;
+    }
+    return S_OK;
+}
+
+HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::optional<REFERENCE_TIME> start,
+                                    IMediaSample* flagsFrom) {
+    const WAVEFORMATEX& wfx = input_->Format();
+    const std::uint64_t piece = std::max<std::uint64_t>(
+        wfx.nBlockAlign, std::uint64_t(output_->BufferSize()) / wfx.nBlockAlign * wfx.nBlockAlign);
+    std::uint64_t done = 0;
+    do {
+        const std::uint64_t part = std::min(piece, bytes - done);
+        filterkit::ComPtr<IMediaSample> buffer;
+        HRESULT hr = output_->GetDeliveryBuffer(buffer);
+        if (FAILED(hr)) return hr;
+        BYTE* target = nullptr;
+        if (FAILED(buffer->GetPointer(&target)) || !target || std::uint64_t(buffer->GetSize()) < part)
+            return E_UNEXPECTED;
+        if (part > 0) std::memcpy(target, data + done, std::size_t(part));
+        buffer->SetActualDataLength(long(part));
+        if (start) {
+            REFERENCE_TIME from = *start + DurationOf(done), to = *start + DurationOf(done + part);
+            buffer->SetTime(&from, &to);
+        } else {
+            buffer->SetTime(nullptr, nullptr);
+        }
+        buffer->SetSyncPoint(flagsFrom->IsSyncPoint() == S_OK);
+        buffer->SetDiscontinuity(done == 0 && flagsFrom->IsDiscontinuity() == S_OK);
+        buffer->SetPreroll(flagsFrom->IsPreroll() == S_OK);
+        hr = output_->Deliver(buffer.Get());
+        if (hr != S_OK) return hr;
+        done += part;
+    } while (done < bytes);
+    return S_OK;
+}
+
+filterkit::ComPtr<SilenceFiller> MakeSilenceFiller() { return filterkit::MakeComObject<SilenceFiller>(); }
+
+}  // namespace tolvi::media
