@@ -96,9 +96,17 @@ class Tolvi:
         return output
 
     def start_process(self):
-        """Starts one more Tolvi.exe in the work folder, as a double click would."""
+        """Starts one more Tolvi.exe in the work folder, as a double click would. Its private
+        memory is read from Linux (figures_at), where glibc's malloc serves Wine's own code:
+        it is told to give every block of 128 KB or more back to the system when it is freed.
+        By default it raises that limit to the largest block freed so far, and each thread's
+        heap then keeps such blocks once freed (one the size of a frame of the picture at 32
+        bits, 1.2 MB, is taken and freed again and again while the picture is shown): which
+        heaps come to hold one depends on which threads happen to run at the same time, and a
+        heap that took its first one in the middle of a run looked like a leak of 1.2 MB."""
         log = open(os.path.join(self.work_dir, "wine.log"), "ab")
-        return subprocess.Popen([self.wine, self.exe], cwd=self.work_dir,
+        env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.mmap_threshold=131072")
+        return subprocess.Popen([self.wine, self.exe], cwd=self.work_dir, env=env,
                                 stdout=log, stderr=log, stdin=subprocess.DEVNULL)
 
     def start(self):
@@ -278,9 +286,17 @@ class Tolvi:
         xids = desktop.x_windows_named("^" + re.escape(tray["title"]) + "$")
         left, top, right, bottom = tray["client"]
         desktop.click(right - 8, (top + bottom) // 2)  # the icons are laid out from the left
-        wait_until(lambda: desktop.focused_x_window() in xids and any(
-            w["hwnd"] == tray["hwnd"] and w["foreground"] for w in self.probe.top_level()), 5,
-            "the tray's window to be in front with the X focus after a click on it")
+        seen = []
+
+        def tray_in_front():
+            focused = desktop.focused_x_window()
+            front = next((w for w in self.probe.top_level() if w["foreground"]), None)
+            seen[:] = [focused, front and (front["class"], front["title"])]
+            return focused in xids and front is not None and front["hwnd"] == tray["hwnd"]
+        try:
+            wait_until(tray_in_front, 5, "the tray's window to be in front with the X focus after a click on it")
+        except DriverError as error:
+            raise DriverError(f"{error}; the tray's X windows {xids}, the X focus on {seen[0]}, in front {seen[1]}")
 
     def context_menu(self, *path):
         """Right click on the picture, then the items of the path by the arrow keys. A click
