@@ -23,8 +23,13 @@ and their median. The floor's file is checked for the frames it wrote too. Its w
 screen's right edge, the size of Tolvi's picture (--floor-picture W H).
 With --flatness, memory, handles and CPU are read each minute and the first minutes compared
 with the last (the floor's CPU too when it is beside).
+With --devices, that device set is registered before the runs (the default set again after
+them); with --compression, File > Compression > that choice is picked before recording.
+With --menu-every S, the File menu is opened every S seconds while recording and the time from
+the key that opens it to its window on the screen is printed (the median and the slowest).
 Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format NAME [--preview-seconds S]
-       [--floor-beside WINE [--floor-picture W H]] [--flatness]
+       [--floor-beside WINE [--floor-picture W H]] [--flatness] [--devices SET] [--compression CHOICE]
+       [--menu-every S]
 """
 import argparse
 import os
@@ -38,6 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
+from driver import desktop  # noqa: E402
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
 from driver.tolvi import DriverError, wait_until  # noqa: E402
 from window_probe_client import ProbeError, windows_path  # noqa: E402
@@ -187,6 +193,48 @@ def record_sampling_each_minute(steps, linux_pid, seconds, floor=None):
     return result
 
 
+def menu_opening_seconds(steps):
+    """The time from the key that opens the File menu (F10 has given the menu bar the keyboard)
+    to the menu's window shown, read through the probe as fast as it answers; and the probe's
+    own answer time, which bounds how finely that is seen. Closes the menu again."""
+    tolvi = steps.tolvi
+    tolvi.focus()
+    desktop.keys("F10")
+    asked = time.monotonic()
+    tolvi.open_popups()
+    probe_seconds = time.monotonic() - asked
+    pressed = time.monotonic()
+    desktop.xdotool("key", "Down")
+    while not tolvi.open_popups():
+        if time.monotonic() - pressed > 30:
+            raise DriverError("the File menu did not open within 30 s of its key")
+    opened = time.monotonic() - pressed
+    tolvi.close_menus()
+    return opened, probe_seconds
+
+
+def record_measuring_menus(steps, seconds, every):
+    """Records for seconds, opening the File menu every `every` seconds of it; returns the
+    median and slowest opening and the probe's median answer time."""
+    openings, probes = [], []
+    moment = every
+    while moment < seconds:
+        time.sleep(max(0.0, steps.recording_since + moment - time.monotonic()))  # a span measured
+        opened, probe = menu_opening_seconds(steps)
+        openings.append(opened)
+        probes.append(probe)
+        print(f"  at {moment:g} s: the File menu opened {opened * 1000:.0f} ms after its key "
+              f"(the probe answers in {probe * 1000:.0f} ms)", flush=True)
+        moment += every
+    steps.until_recorded(seconds)
+    if not openings:
+        return {}
+    print(f"  menu openings while recording: {len(openings)}, median {statistics.median(openings) * 1000:.0f} ms, "
+          f"slowest {max(openings) * 1000:.0f} ms", flush=True)
+    return {"menu opening s (median)": statistics.median(openings), "menu opening s (slowest)": max(openings),
+            "probe answer s": statistics.median(probes)}
+
+
 class CpuSpan:
     """Tolvi's CPU, and the floor's beside it when there is one, from Linux's account of their
     processes, read at the same moments: from the making of this object to figures()."""
@@ -251,6 +299,8 @@ def one_run(options, number):
         steps.menu("Audio", 1)
         steps.menu("File", "Start")
         steps.picture_moves()
+        if options.compression:
+            steps.compression(options.compression)
         linux_pid = steps.tolvi.process.pid
         if options.preview_seconds > 0:  # the preview at the picked format, before recording
             result |= preview_cpu(options, index, linux_pid)
@@ -258,7 +308,9 @@ def one_run(options, number):
         if options.floor_beside:  # the floor records the same format from here, a little longer than measured
             floor = FloorBeside(options, index, floor_path, options.seconds + FLOOR_MARGIN_SECONDS, "floor")
         span = CpuSpan(linux_pid, floor)
-        if options.flatness:
+        if options.menu_every:
+            result |= record_measuring_menus(steps, options.seconds, options.menu_every)
+        elif options.flatness:
             result |= record_sampling_each_minute(steps, linux_pid, options.seconds, floor)
         elif floor:
             time.sleep(options.seconds)  # a span measured, both recording: Tolvi's file is this and a little longer
@@ -288,7 +340,8 @@ def one_run(options, number):
     figures = file_figures(path, width, height)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
-                            "2", "--audio-bits", "16", "--sync", "--min-duration", str(options.seconds - 1)],
+                            "2", "--audio-bits", "16", "--sync", "--min-duration", str(options.seconds - 1)] +
+                           (["--fourcc", "MJPG"] if options.compression == "MJPEG" else []),
                            capture_output=True, text=True)
     size = os.path.getsize(path)
     if not options.keep:
@@ -304,6 +357,14 @@ def one_run(options, number):
         "sound against picture": figures_of(figures, "sound length:") - figures_of(figures, "picture length:"),
         "file MB": size / 1048576,
     }
+
+
+def register_devices(options, set_name):
+    steps = Steps(options.bin, options.folder, options.folder)
+    try:
+        steps.devices(set_name)
+    finally:
+        steps.cleanup()
 
 
 def main():
@@ -322,7 +383,13 @@ def main():
                         help="the floor previews and records beside the program (run by this Wine)")
     parser.add_argument("--floor-picture", nargs=2, type=int, metavar=("W", "H"), default=(640, 480),
                         help="the size of the floor's picture: Tolvi's (default 640 480)")
+    parser.add_argument("--devices", metavar="SET", help="register this device set for the runs (sensor, ...)")
+    parser.add_argument("--compression", metavar="CHOICE", help="File > Compression > CHOICE before recording (MJPEG)")
+    parser.add_argument("--menu-every", type=float, default=0, metavar="S",
+                        help="open the File menu every S seconds while recording and print how fast it opens")
     options = parser.parse_args()
+    if options.devices:
+        register_devices(options, options.devices)
     results = []
     for number in range(1, options.runs + 1):
         print(f"run {number}: {options.seconds:g} s of {options.format} with sound through Tolvi.exe "
@@ -339,6 +406,8 @@ def main():
         for key in results[0]:
             who, what = ("floor", key[len("floor "):]) if key.startswith("floor ") else ("program", key)
             print(f"{who}: {what}: {statistics.median(r[key] for r in results):.3f} (median)")
+    if options.devices:
+        register_devices(options, "default")
     return 0 if len(results) == options.runs else 1
 
 
