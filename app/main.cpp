@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "startup.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

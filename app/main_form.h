@@ -24,13 +24,18 @@
 // each: Shape (window_shape.h, the window's outline), HotKey (click_through_hot_key.h,
 // Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched) and
 // Mirror (preview_mirroring.h, the mirrored preview and the frame Save Picture writes).
+//   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
 #include <windows.h>
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
+#include "capture/file_output.h"
+#include "compression_choice.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -88,6 +93,8 @@ public:
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
     RecordingSession Session;
+    // What "Compression" chose for the next recording; "None" at every start.
+    CompressionChoice Compression;
 
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
@@ -100,6 +107,8 @@ public:
     forms::MenuItem *Shape1{}, *ShapeRectangle1{}, *ShapeRounded1{}, *ShapeCircle1{};
     forms::MenuItem *N1{}, *N6{};
     forms::MenuItem *Mirror1{}, *SavePicture1{}, *SavePicture2{};
+    forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
+    forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
 
     // Handlers.
@@ -142,6 +151,9 @@ public:
     void N15Click(forms::MenuItem& sender);
     void Mirror1Click(forms::MenuItem& sender);
     void SavePicture1Click(forms::MenuItem& sender);
+    // "Compression" opened (either File menu): the installed compressors listed afresh.
+    void Compression1Click(forms::MenuItem& sender);
+    void CompressionSubClick(forms::MenuItem& sender);
     void RepairAvi1Click(forms::MenuItem& sender);
     void RepairAviEnded();
     // Wires the message the repair's worker posts when it has ended.
@@ -224,6 +236,15 @@ private:
     void ReleaseGraph(RecordingSession::Ending how);
     // Save Picture is offered while a preview runs through the mirror filter.
     void EnableSavePicture(bool enabled);
+    // Start's recorded picture (main_form_compression.cpp): the capture stream into the
+    // multiplexer through the chosen compressor; a compressor's refusal comes back as the text
+    // to show, and LeaveRecordingOut then takes the file output away, so Start previews.
+    std::optional<std::wstring> RenderRecordedPicture(ICaptureGraphBuilder2* builder, const capture::FileOutput& output,
+                                                      const std::wstring& file);
+    void LeaveRecordingOut(capture::FileOutput& output);
+    const AM_MEDIA_TYPE* PickedPictureFormat() const;
+    void ListCompressors(forms::MenuItem& menu);
+    void ShowCompressionChoice(forms::MenuItem& menu);
 
     // Start and Stop in both menus, from what the graph does: while it runs Stop is offered and
     // Start is not, while it is stopped the other way round.
@@ -251,6 +272,8 @@ private:
     void WireSavePicture();
 
     bool soundDevicesListed_ = false;
+    // The installed compressors the Compression menu last opened shows, in its order.
+    std::vector<InstalledCompressor> installedShown_;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -85,12 +85,13 @@ void TMainForm::Start1Click(forms::MenuItem&) {
         IBaseFilter* renderer = VideoRenderer.QueryBaseFilter();
         Mirror.RenderPreview(CaptureGraph.GraphBuilder(), builder, source, renderer);
     }
-    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph)) {
-        const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, VideoSourceFilter.QueryBaseFilter(),
-                                                 nullptr, output.Multiplexer.Get());
-        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
-    }
-    if (recording && AttachedTo(AudioSourceFilter, CaptureGraph)) {
+    // A compressor that refuses the picture leaves the recording out: the preview goes on, and
+    // the refusal is reported once Start is done.
+    std::optional<std::wstring> refused;
+    if (recording && AttachedTo(VideoSourceFilter, CaptureGraph))
+        refused = RenderRecordedPicture(builder, output, file);
+    if (refused) LeaveRecordingOut(output);
+    if (recording && !refused && AttachedTo(AudioSourceFilter, CaptureGraph)) {
         const HRESULT hr =
             RenderSoundIntoRecording(builder, AudioSourceFilter.QueryBaseFilter(), output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
@@ -101,6 +102,7 @@ void TMainForm::Start1Click(forms::MenuItem&) {
     SetCaptureCommands(GraphState::Running);
     EnableSavePicture(Mirror.Filter() && Mirror.Filter()->InStream());
     Timer.SetEnabled(true);
+    if (refused) throw forms::Error(*refused);
 }
 
 void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(RecordingSession::Ending::Stopped); }

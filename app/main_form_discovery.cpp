@@ -3,7 +3,7 @@
 // filled from the sound devices.
 #include <string>
 
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "main_form.h"
 
 forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,

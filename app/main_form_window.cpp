@@ -1,6 +1,6 @@
 // The window's own handlers: creation, destruction, "关闭" (close), and a second copy's request
 // to see the running one.
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "main_form.h"

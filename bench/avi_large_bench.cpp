@@ -6,6 +6,7 @@
 // A small picture makes many chunks: 1400 MB of 32x24 pictures (about 5 GB with their sound)
 // take more than the 1024 standard indexes a super index held before it was sized for the
 // file's length.
+#include "avi_streams.h"
 #include "media/avi/recording.h"
 #include "media/avi/file.h"
 #include "media/avi/file_sink.h"
@@ -25,44 +26,6 @@ std::int32_t pictureWidth = 640;
 std::int32_t pictureHeight = 480;
 constexpr std::int64_t kFrame = 333'333;
 constexpr std::uint32_t kSoundRate = 44100;
-
-avi::RecordingStream video() {
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = pictureWidth;
-    bih.biHeight = pictureHeight;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = BI_RGB;
-    bih.biSizeImage = pictureWidth * pictureHeight * 3;
-    avi::RecordingStream s;
-    s.info.kind = avi::StreamKind::Video;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih + 1));
-    s.info.scale = kFrame;
-    s.info.rate = 10'000'000;
-    s.info.width = pictureWidth;
-    s.info.height = pictureHeight;
-    s.frame_duration = kFrame;
-    return s;
-}
-
-avi::RecordingStream sound() {
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = 2;
-    wfx.nSamplesPerSec = kSoundRate;
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = 4;
-    wfx.nAvgBytesPerSec = kSoundRate * 4;
-    avi::RecordingStream s;
-    s.info.kind = avi::StreamKind::Audio;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx + 1));
-    s.info.scale = 4;
-    s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sample_size = 4;
-    s.bytes_per_second = wfx.nAvgBytesPerSec;
-    return s;
-}
 
 }  // namespace
 
@@ -95,7 +58,8 @@ int wmain(int argc, wchar_t** argv) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    avi::Recording recording(sink, {video(), sound()});
+    avi::Recording recording(sink,
+                             {test::VideoStream(pictureWidth, pictureHeight, kFrame), test::PcmStream(kSoundRate, 2)});
     for (int n = 0; n < frames; ++n) {
         std::fill(frame.begin(), frame.end(), std::uint8_t(16 + n % 200));
         recording.Receive(0, n * kFrame, frame, true);

@@ -4,6 +4,7 @@
 // (run_avi_repair_large.sh then reads it whole). Past 4 GB every offset needs its 64 bits.
 //
 // Usage: avi_repair_bench.exe <folder> [megabytes]   (default 4500)
+#include "avi_streams.h"
 #include "media/avi/avi_repair.h"
 #include "media/avi/file.h"
 #include "media/avi/file_sink.h"
@@ -25,30 +26,6 @@ constexpr std::int32_t kWidth = 640;
 constexpr std::int32_t kHeight = 480;
 constexpr std::int64_t kFrame = 333'333;
 constexpr std::uint32_t kSoundRate = 44100;
-
-avi::RecordingStream Video() {
-    BITMAPINFOHEADER bih{sizeof bih, kWidth, kHeight, 1, 24, BI_RGB, kWidth * kHeight * 3};
-    avi::RecordingStream s;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih + 1));
-    s.info.scale = kFrame;
-    s.info.rate = 10'000'000;
-    s.info.width = kWidth;
-    s.info.height = kHeight;
-    s.frame_duration = kFrame;
-    return s;
-}
-
-avi::RecordingStream Sound() {
-    WAVEFORMATEX wfx{WAVE_FORMAT_PCM, 2, kSoundRate, kSoundRate * 4, 4, 16, 0};
-    avi::RecordingStream s;
-    s.info.kind = avi::StreamKind::Audio;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx + 1));
-    s.info.scale = 4;
-    s.info.rate = kSoundRate * 4;
-    s.info.sample_size = 4;
-    s.bytes_per_second = kSoundRate * 4;
-    return s;
-}
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER frequency;
@@ -79,7 +56,7 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         avi::FileSink sink(file);
-        avi::Recording recording(sink, {Video(), Sound()});
+        avi::Recording recording(sink, {test::VideoStream(kWidth, kHeight, kFrame), test::PcmStream(kSoundRate, 2)});
         std::vector<std::uint8_t> frame(frameSize);
         const std::vector<std::uint8_t> buffer(soundPerFrame, 0);
         for (int n = 0; n < frames; ++n) {

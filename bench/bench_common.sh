@@ -71,3 +71,24 @@ bench_value() {
     if (match(rest, /-?[0-9]+(\.[0-9]+)?/)) { print substr(rest, RSTART, RLENGTH); exit }
   }' "$2"
 }
+
+# bench_avi_run PROGRAM NAME FILE SIZE ARGS...: runs the AVI benchmark PROGRAM of the 64-bit
+# build under Wine with ARGS after a new temporary folder (NAME.XXXXXX, removed at the end),
+# prints its figures and the folder's files, then reads FILE of that folder whole with the AVI
+# checker: SIZE pictures at 30 a second, 44100 Hz stereo sound, and the options the program
+# printed after "check: ".
+bench_avi_run() {
+  local program=$1 name=$2 file=$3 size=$4 start
+  shift 4
+  bench_need_build "$program"
+  BENCH_AVI_OUT=$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX")
+  trap 'rm -rf "$BENCH_AVI_OUT"' EXIT
+  "$TOLVI_ROOT/scripts/wine-exec.sh" "$BENCH_BIN/$program" "Z:${BENCH_AVI_OUT//\//\\}" "$@" |
+    tee "$BENCH_AVI_OUT/figures.txt"
+  ls -l "$BENCH_AVI_OUT"
+  start=$(date +%s)
+  # shellcheck disable=SC2046 # the options the bench printed, split as words
+  python3 "$TOLVI_ROOT/tests/support/avi_check.py" "$BENCH_AVI_OUT/$file" --video "$size" --fps 30 \
+    --audio-rate 44100 --audio-channels 2 $(sed -n 's/^check: //p' "$BENCH_AVI_OUT/figures.txt" | tr -d '\r')
+  echo "read back in $(( $(date +%s) - start )) s"
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/file_output.h"
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 
 namespace bench {
 

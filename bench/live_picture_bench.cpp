@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "floor_graph.h"
 #include "message_pump.h"
 #include "screen.h"

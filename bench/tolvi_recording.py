@@ -40,7 +40,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
 from driver.tolvi import DriverError, wait_until  # noqa: E402
-from driver.windows import ProbeError, windows_path  # noqa: E402
+from window_probe_client import ProbeError, windows_path  # noqa: E402
 
 FORMATS = {  # name: (place in the camera's list, width, height)
     "640x480-rgb24": (0, 640, 480),

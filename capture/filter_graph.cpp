@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "errors.h"
-#include "timeline.h"
+#include "filterkit/timeline.h"
 #include "pin_list.h"
 
 namespace capture {

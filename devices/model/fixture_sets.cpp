@@ -16,11 +16,13 @@ const VideoFormat kCameraFormats[] = {
     {MEDIASUBTYPE_RGB32, 160, 120, 32},
 };
 
-// The default camera's: the same, and a 1280 x 720 RGB24 format last, for the figures of a
-// larger picture; last, so that the camera's first format stays the one every start uses.
+// The default camera's: the same, then a 1280 x 720 RGB24 format for the figures of a larger
+// picture, then MJPG at 640 x 480 and 1280 x 720, as most webcams deliver their larger
+// formats; after the others, so that the camera's first format stays the one every start uses.
 const VideoFormat kCameraLargeFormats[] = {
     {MEDIASUBTYPE_RGB24, 640, 480, 24}, {MEDIASUBTYPE_YUY2, 640, 480, 16},   {MEDIASUBTYPE_RGB24, 320, 240, 24},
-    {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24},
+    {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24}, {MEDIASUBTYPE_MJPG, 640, 480, 24},
+    {MEDIASUBTYPE_MJPG, 1280, 720, 24},
 };
 
 // Sizes a camera's driver could claim and no frame buffer can hold.
@@ -67,6 +69,14 @@ DeviceRow Camera(std::wstring name, FormatList formats = FormatList::Camera) {
     return {DeviceKind::Camera, std::move(name), {{PinKind::VideoCapture, L"Capture", formats}}};
 }
 
+// The default camera's formats, its picture with the fine detail and the noise of a real
+// sensor, so that what a compressor makes of it is the size it would be from a real camera.
+DeviceRow SensorCamera(std::wstring name) {
+    DeviceRow row = Camera(std::move(name), FormatList::CameraLarge);
+    row.sensor_picture = true;
+    return row;
+}
+
 DeviceRow Microphone(std::wstring name, bool mic, bool line, bool cd) {
     return {DeviceKind::Microphone,
             std::move(name),
@@ -85,6 +95,10 @@ std::vector<FixtureSet> MakeSets() {
                     L"one camera and one microphone (Microphone line on)",
                     {Camera(L"Tolvi Virtual Camera", FormatList::CameraLarge),
                      Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
+    sets.push_back(
+        {L"sensor",
+         L"one camera whose picture has a real sensor's detail and noise, and one microphone",
+         {SensorCamera(L"Tolvi Sensor Camera"), Microphone(L"Tolvi Virtual Microphone", true, false, false)}});
     sets.push_back(
         {L"two-cameras-one-mic",
          L"two cameras and one microphone",

@@ -17,6 +17,8 @@ const CLSID CLSID_TolviVirtualDevice = {0xbcc10c59, 0xb794, 0x4575, {0xbf, 0x85,
 // {91D0D46E-73A6-47BE-B14E-229901500F96}
 const CLSID CLSID_TolviUnboundDevice = {0x91d0d46e, 0x73a6, 0x47be, {0xb1, 0x4e, 0x22, 0x99, 0x01, 0x50, 0x0f, 0x96}};
 // {6F3C2A9E-4B1D-4E57-A0C8-93D5E2B7F104}
+// {5E0C8A74-2B19-4F63-9D47-0A8E61C3B2F5}
+const CLSID CLSID_TolviGreyCompressor = {0x5e0c8a74, 0x2b19, 0x4f63, {0x9d, 0x47, 0x0a, 0x8e, 0x61, 0xc3, 0xb2, 0xf5}};
 const CLSID CLSID_TolviCameraPropertyPage = {
     0x6f3c2a9e, 0x4b1d, 0x4e57, {0xa0, 0xc8, 0x93, 0xd5, 0xe2, 0xb7, 0xf1, 0x04}};
 
@@ -262,6 +264,14 @@ HRESULT RegisterFixtureSet(const std::wstring& setName, const std::wstring& dllP
         hr = filterkit::RegisterInprocServer(CLSID_TolviCameraPropertyPage, L"Tolvi camera picture controls", dllPath,
                                              L"Apartment");
     if (FAILED(hr)) return hr;
+    // An installed compressor, as a user's machine has them, with every set.
+    if (SUCCEEDED(hr)) hr = filterkit::RegisterInprocServer(CLSID_TolviGreyCompressor, kGreyCompressorName, dllPath);
+    if (SUCCEEDED(hr)) {
+        const std::wstring instance = kGreyCompressorName;
+        hr = filterkit::RegisterFilter(CLSID_TolviGreyCompressor, kGreyCompressorName, MERIT_DO_NOT_USE,
+                                       &CLSID_VideoCompressorCategory, &instance);
+    }
+    if (FAILED(hr)) return hr;
     for (size_t i = 0; i < set->devices.size(); ++i) {
         hr = RegisterDevice(*set, i);
         if (FAILED(hr)) {
@@ -294,9 +304,13 @@ HRESULT UnregisterAllDevices() {
             if (!IsMissing(removed)) failure.Note(removed);
         }
     }
+    const std::wstring codec = kGreyCompressorName;
+    const HRESULT codecRemoved =
+        filterkit::UnregisterFilter(CLSID_TolviGreyCompressor, &CLSID_VideoCompressorCategory, &codec);
+    if (!IsMissing(codecRemoved)) failure.Note(codecRemoved);
     const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, StateKeyPath().c_str());
     if (!IsMissing(HRESULT_FROM_WIN32(status))) failure.Note(HRESULT_FROM_WIN32(status));
-    for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviCameraPropertyPage}) {
+    for (const CLSID* clsid : {&CLSID_TolviVirtualDevice, &CLSID_TolviCameraPropertyPage, &CLSID_TolviGreyCompressor}) {
         const HRESULT hr = filterkit::UnregisterInprocServer(*clsid);
         if (!IsMissing(hr)) failure.Note(hr);
     }

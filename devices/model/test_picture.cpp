@@ -96,6 +96,30 @@ void DrawTestPicture(const PictureLayout& layout, std::uint32_t frameNumber, BYT
     }
 }
 
+void AddSensorDetail(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer) {
+    const bool bottomUp = layout.subtype == MEDIASUBTYPE_RGB24 || layout.subtype == MEDIASUBTYPE_RGB32;
+    const LONG band = CodeBandHeight(layout.height);
+    const LONG bytes = layout.subtype == MEDIASUBTYPE_RGB32  ? layout.width * 4
+                       : layout.subtype == MEDIASUBTYPE_YUY2 ? layout.width * 2
+                                                             : layout.width * 3;
+    for (LONG y = band; y < layout.height; ++y) {
+        BYTE* row = buffer + static_cast<size_t>(bottomUp ? layout.height - 1 - y : y) * layout.stride;
+        // xorshift generators: the texture's seeded by the row, the noise's by row and frame.
+        std::uint32_t texture = 0x9E3779B9u ^ static_cast<std::uint32_t>(y) * 0x85EBCA6Bu;
+        std::uint32_t noise = texture ^ (frameNumber + 1) * 0xC2B2AE35u;
+        for (LONG i = 0; i < bytes; ++i) {
+            texture ^= texture << 13;
+            texture ^= texture >> 17;
+            texture ^= texture << 5;
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int change = static_cast<int>(texture & 31) - 16 + static_cast<int>(noise & 15) - 8;
+            row[i] = static_cast<BYTE>(std::clamp(row[i] + change, 0, 255));
+        }
+    }
+}
+
 std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height, LONG stride) {
     const LONG y = CodeBandHeight(height) / 2;
     std::uint32_t number = 0;

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <limits>
 
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "fault_switch.h"
 #include "filterkit/filter.h"
 

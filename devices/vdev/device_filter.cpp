@@ -79,7 +79,7 @@ void DeviceFilter::Build(const DeviceRow& device, size_t index) {
             case PinKind::VideoPreview: {
                 const GUID& category = row.kind == PinKind::VideoCapture ? PIN_CATEGORY_CAPTURE : PIN_CATEGORY_PREVIEW;
                 auto pin = std::make_unique<VideoPin>(*this, row.name, category, VideoFormats(row.formats), *faults_,
-                                                      *camera_);
+                                                      *camera_, device.sensor_picture);
                 capture_pins_.push_back(pin.get());
                 video_pins_.push_back(pin.get());
                 AddPin(std::move(pin));

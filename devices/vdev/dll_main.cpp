@@ -5,13 +5,15 @@
 
 #include "camera_property_page.h"
 #include "device_filter.h"
+#include "grey_compressor.h"
 #include "filterkit/module.h"
 #include "tolvi_devices/registration.h"
 
 namespace {
 const filterkit::ClassEntry kClasses[] = {
     {&tolvi::devices::CLSID_TolviVirtualDevice, &tolvi::devices::DeviceFilter::Create},
-    {&tolvi::devices::CLSID_TolviCameraPropertyPage, &tolvi::devices::CameraPropertyPage::Create}};
+    {&tolvi::devices::CLSID_TolviCameraPropertyPage, &tolvi::devices::CameraPropertyPage::Create},
+    {&tolvi::devices::CLSID_TolviGreyCompressor, &tolvi::devices::CreateGreyCompressor}};
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {

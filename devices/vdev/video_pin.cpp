@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "filterkit/filter.h"
 #include "filterkit/formats.h"
@@ -18,7 +20,10 @@ constexpr REFERENCE_TIME kFrameInterval = 10000000 / kFramesPerSecond;
 std::vector<filterkit::MediaType> MakeTypes(std::span<const VideoFormat> formats) {
     std::vector<filterkit::MediaType> types;
     for (const auto& f : formats)
-        types.push_back(filterkit::MakeVideoType(f.subtype, f.width, f.height, f.bit_count, kFrameInterval));
+        types.push_back(
+            f.subtype == MEDIASUBTYPE_MJPG
+                ? filterkit::MakeCompressedVideoType(f.subtype, f.width, f.height, f.bit_count, kFrameInterval)
+                : filterkit::MakeVideoType(f.subtype, f.width, f.height, f.bit_count, kFrameInterval));
     return types;
 }
 
@@ -30,8 +35,11 @@ const VIDEOINFOHEADER* Header(const AM_MEDIA_TYPE& mt) {
 }  // namespace
 
 VideoPin::VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category,
-                   std::span<const VideoFormat> formats, FaultSwitch& faults, const CameraControls& controls)
-    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults), controls_(controls) {}
+                   std::span<const VideoFormat> formats, FaultSwitch& faults, const CameraControls& controls,
+                   bool sensorPicture)
+    : CapturePin(filter, std::move(name), category, MakeTypes(formats), faults),
+      controls_(controls),
+      sensor_picture_(sensorPicture) {}
 
 bool VideoPin::FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) const {
     if (index < 0 || static_cast<size_t>(index) >= Formats().size()) return false;
@@ -93,9 +101,17 @@ REFERENCE_TIME VideoPin::UnitStart(std::uint64_t n, const AM_MEDIA_TYPE&) const 
     return static_cast<REFERENCE_TIME>(n) * 10000000 / kFramesPerSecond;
 }
 
+void VideoPin::Draw(const PictureLayout& layout, std::uint64_t n, BYTE* data) const {
+    DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
+    if (sensor_picture_) AddSensorDetail(layout, static_cast<std::uint32_t>(n), data);
+    controls_.Apply(layout, data);
+}
+
 HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaSample* sample) {
     const VIDEOINFOHEADER* vih = Header(format);
     if (!vih) return E_UNEXPECTED;
+    if (format.subtype == MEDIASUBTYPE_MJPG)
+        return FillJpeg(n, vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), sample);
     PictureLayout layout{vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), format.subtype,
                          filterkit::ImageStride(vih->bmiHeader.biWidth, vih->bmiHeader.biBitCount)};
     const long bytes = layout.stride * layout.height;
@@ -103,9 +119,34 @@ HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
     if (sample->GetSize() < bytes) return VFW_E_BUFFER_OVERFLOW;
-    DrawTestPicture(layout, static_cast<std::uint32_t>(n), data);
-    controls_.Apply(layout, data);
+    Draw(layout, n, data);
     return sample->SetActualDataLength(bytes);
+}
+
+// The picture is drawn as RGB24 (bottom-up, as the camera's RGB formats are), turned top-down
+// and encoded by the frame maker's threads; the streaming thread copies the finished JPEG.
+HRESULT VideoPin::FillJpeg(std::uint64_t n, LONG width, LONG height, IMediaSample* sample) {
+    if (!jpeg_frames_ || jpeg_frames_->Width() != width || jpeg_frames_->Height() != height) {
+        jpeg_frames_.reset();
+        jpeg_frames_ =
+            std::make_unique<JpegFrames>(width, height, [this, width, height](std::uint64_t frame, BYTE* bgr) {
+                const PictureLayout layout{width, height, MEDIASUBTYPE_RGB24, filterkit::ImageStride(width, 24)};
+                std::vector<BYTE> bottomUp(static_cast<size_t>(layout.stride) * height);
+                Draw(layout, frame, bottomUp.data());
+                const size_t row = static_cast<size_t>(width) * 3;
+                for (LONG y = 0; y < height; ++y)
+                    std::memcpy(bgr + y * row, bottomUp.data() + static_cast<size_t>(height - 1 - y) * layout.stride,
+                                row);
+            });
+    }
+    const std::vector<std::uint8_t> jpeg = jpeg_frames_->Frame(n);
+    if (jpeg.empty()) return E_FAIL;
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) return hr;
+    if (sample->GetSize() < static_cast<long>(jpeg.size())) return VFW_E_BUFFER_OVERFLOW;
+    std::memcpy(data, jpeg.data(), jpeg.size());
+    return sample->SetActualDataLength(static_cast<long>(jpeg.size()));
 }
 
 HRESULT VideoPin::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {

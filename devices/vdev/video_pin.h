@@ -2,18 +2,21 @@
 // at 30 frames a second.
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "capture_pin.h"
 #include "camera_controls.h"
+#include "jpeg_frames.h"
 #include "tolvi_devices/fixture_sets.h"
 
 namespace tolvi::devices {
 
 class VideoPin final : public CapturePin {
 public:
+    // sensorPicture: the test picture with a sensor's detail and noise.
     VideoPin(filterkit::Filter& filter, std::wstring name, const GUID& category, std::span<const VideoFormat> formats,
-             FaultSwitch& faults, const CameraControls& controls);
+             FaultSwitch& faults, const CameraControls& controls, bool sensorPicture = false);
 
     // The frame interval of the index-th format, when its size is dimensions.
     bool FrameIntervalOf(long index, SIZE dimensions, LONGLONG& interval) const;
@@ -30,7 +33,13 @@ protected:
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
 
 private:
+    // Draws frame n in an uncompressed layout: the pattern, the sensor's detail, the controls.
+    void Draw(const PictureLayout& layout, std::uint64_t n, BYTE* data) const;
+    HRESULT FillJpeg(std::uint64_t n, LONG width, LONG height, IMediaSample* sample);
+
     const CameraControls& controls_;
+    const bool sensor_picture_;
+    std::unique_ptr<JpegFrames> jpeg_frames_;  // for an MJPG format; used by the streaming thread
 };
 
 }  // namespace tolvi::devices

@@ -46,6 +46,16 @@ MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCo
     return mt;
 }
 
+MediaType MakeCompressedVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount,
+                                  REFERENCE_TIME frameInterval) {
+    MediaType mt = MakeVideoType(subtype, width, height, bitCount, frameInterval);
+    if (mt.IsEmpty()) return mt;
+    mt->bFixedSizeSamples = FALSE;
+    mt->bTemporalCompression = FALSE;
+    mt->lSampleSize = 0;
+    return mt;
+}
+
 MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) {
     MediaType mt;
     auto& t = mt.Get();

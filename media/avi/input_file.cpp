@@ -1,25 +1,17 @@
 #include "input_file.h"
 
-#include <algorithm>
+#include "positioned_io.h"
 
 namespace tolvi::avi {
-namespace {
-
-HRESULT LastError() {
-    const DWORD error = GetLastError();
-    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
-}
-
-}  // namespace
 
 HRESULT InputFile::Open(const std::wstring& path) {
     Close();
     handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) return LastError();
+    if (handle_ == INVALID_HANDLE_VALUE) return LastErrorResult();
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) {
-        const HRESULT hr = LastError();
+        const HRESULT hr = LastErrorResult();
         Close();
         return hr;
     }
@@ -35,18 +27,10 @@ void InputFile::Close() {
 
 HRESULT InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
     if (handle_ == INVALID_HANDLE_VALUE) return E_UNEXPECTED;
-    while (!bytes.empty()) {
-        OVERLAPPED at{};
-        at.Offset = DWORD(offset);
-        at.OffsetHigh = DWORD(offset >> 32);
-        const DWORD part = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD read = 0;
-        if (!ReadFile(handle_, bytes.data(), part, &read, &at)) return LastError();
-        if (read == 0) return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
-        bytes = bytes.subspan(read);
-        offset += read;
-    }
-    return S_OK;
+    return TransferAt(offset, bytes, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF),
+                      [this](std::uint8_t* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
+                          return ReadFile(handle_, data, size, moved, at);
+                      });
 }
 
 }  // namespace tolvi::avi

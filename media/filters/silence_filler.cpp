@@ -182,30 +182,8 @@ HRESULT SilenceFiller::Process(IMediaSample* sample) {
 }
 
 HRESULT SilenceFiller::DeliverSilence(REFERENCE_TIME from, std::uint64_t bytes) {
-    const WAVEFORMATEX& wfx = input_->Format();
-    const std::uint64_t piece = std::max<std::uint64_t>(
-        wfx.nBlockAlign, std::uint64_t(output_->BufferSize()) / wfx.nBlockAlign * wfx.nBlockAlign);
-    const BYTE quiet = wfx.wBitsPerSample == 8 ? 0x80 : 0x00;
-    for (std::uint64_t done = 0; done < bytes;) {
-        const std::uint64_t part = std::min(piece, bytes - done);
-        filterkit::ComPtr<IMediaSample> buffer;
-        HRESULT hr = output_->GetDeliveryBuffer(buffer);
-        if (FAILED(hr)) return hr;
-        BYTE* target = nullptr;
-        if (FAILED(buffer->GetPointer(&target)) || !target || std::uint64_t(buffer->GetSize()) < part)
-            return E_UNEXPECTED;
-        std::memset(target, quiet, std::size_t(part));
-        buffer->SetActualDataLength(long(part));
-        REFERENCE_TIME start = from + DurationOf(done), stop = from + DurationOf(done + part);
-        buffer->SetTime(&start, &stop);
-        buffer->SetSyncPoint(TRUE);
-        buffer->SetDiscontinuity(FALSE);
-        buffer->SetPreroll(FALSE);
-        hr = output_->Deliver(buffer.Get());
-        if (hr != S_OK) return hr;
-        done += part;
-    }
-    return S_OK;
+    if (bytes == 0) return S_OK;
+    return DeliverSound(nullptr, bytes, from, nullptr);
 }
 
 HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::optional<REFERENCE_TIME> start,
@@ -213,6 +191,7 @@ HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::
     const WAVEFORMATEX& wfx = input_->Format();
     const std::uint64_t piece = std::max<std::uint64_t>(
         wfx.nBlockAlign, std::uint64_t(output_->BufferSize()) / wfx.nBlockAlign * wfx.nBlockAlign);
+    const BYTE quiet = wfx.wBitsPerSample == 8 ? 0x80 : 0x00;
     std::uint64_t done = 0;
     do {
         const std::uint64_t part = std::min(piece, bytes - done);
@@ -222,7 +201,10 @@ HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::
         BYTE* target = nullptr;
         if (FAILED(buffer->GetPointer(&target)) || !target || std::uint64_t(buffer->GetSize()) < part)
             return E_UNEXPECTED;
-        if (part > 0) std::memcpy(target, data + done, std::size_t(part));
+        if (!data)
+            std::memset(target, quiet, std::size_t(part));
+        else if (part > 0)
+            std::memcpy(target, data + done, std::size_t(part));
         buffer->SetActualDataLength(long(part));
         if (start) {
             REFERENCE_TIME from = *start + DurationOf(done), to = *start + DurationOf(done + part);
@@ -230,9 +212,11 @@ HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::
         } else {
             buffer->SetTime(nullptr, nullptr);
         }
-        buffer->SetSyncPoint(flagsFrom->IsSyncPoint() == S_OK);
-        buffer->SetDiscontinuity(done == 0 && flagsFrom->IsDiscontinuity() == S_OK);
-        buffer->SetPreroll(flagsFrom->IsPreroll() == S_OK);
+        // Silence is a sync point and nothing else; sound keeps the flags of its sample, the
+        // discontinuity on its first buffer only.
+        buffer->SetSyncPoint(!flagsFrom || flagsFrom->IsSyncPoint() == S_OK);
+        buffer->SetDiscontinuity(flagsFrom && done == 0 && flagsFrom->IsDiscontinuity() == S_OK);
+        buffer->SetPreroll(flagsFrom && flagsFrom->IsPreroll() == S_OK);
         hr = output_->Deliver(buffer.Get());
         if (hr != S_OK) return hr;
         done += part;

@@ -41,8 +41,9 @@ private:
     HRESULT Process(IMediaSample* sample);
     // bytes of silence (whole blocks) from the time `from` on.
     HRESULT DeliverSilence(REFERENCE_TIME from, std::uint64_t bytes);
-    // bytes of sound, in buffers of the output's size; start is the time of the first byte
-    // (none: not stamped), the flags those of the sample they come from.
+    // bytes of sound from data (null: silence), in buffers no larger than the output's, in
+    // whole blocks; start is the time of the first byte (none: not stamped), the flags those of
+    // the sample they come from (null: silence's, a sync point and nothing else).
     HRESULT DeliverSound(const BYTE* data, std::uint64_t bytes, std::optional<REFERENCE_TIME> start,
                          IMediaSample* flagsFrom);
     REFERENCE_TIME DurationOf(std::uint64_t bytes) const;

@@ -1,15 +1,19 @@
-// The DLL's exports: the class factory of the two stand-in filters and their registration.
+// The DLL's exports: the class factory of the stand-in filters and their registration.
+#include "decoder/mjpeg_decompressor.h"
 #include "mux/avi_mux.h"
 #include "registration.h"
 #include "writer/file_writer.h"
 
 #include "filterkit/module.h"
 
+#include <uuids.h>
+
 namespace {
 
 const filterkit::ClassEntry kClasses[] = {
     {&CLSID_AviDest, &tolvi::standins::CreateAviMux},
     {&CLSID_FileWriter, &tolvi::standins::CreateFileWriter},
+    {&CLSID_MjpegDec, &tolvi::standins::CreateMjpegDecompressor},
 };
 
 }  // namespace

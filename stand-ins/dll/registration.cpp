@@ -4,6 +4,7 @@
 #include "filterkit/registry.h"
 
 #include <dshow.h>
+#include <uuids.h>
 
 #include <string>
 
@@ -41,6 +42,38 @@ HRESULT SetServer(REFCLSID clsid, const std::wstring& path) {
     return HRESULT_FROM_WIN32(status);
 }
 
+// The MJPEG Decompressor, which a fresh prefix lacks: its class and its filter data as
+// Windows registers them (normal merit, MJPG in, RGB out), so intelligent connect finds it.
+constexpr wchar_t kDecompressorName[] = L"MJPEG Decompressor";
+
+HRESULT RegisterDecompressor(const std::wstring& path) {
+    HRESULT hr = filterkit::RegisterInprocServer(CLSID_MjpegDec, kDecompressorName, path, kThreadingModel);
+    if (FAILED(hr)) return hr;
+    const REGPINTYPES inputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_MJPG}};
+    const REGPINTYPES outputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24},
+                                       {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}};
+    REGFILTERPINS2 pins[2] = {};
+    pins[0].nMediaTypes = 1;
+    pins[0].lpMediaType = inputTypes;
+    pins[0].cInstances = 1;
+    pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+    pins[1].nMediaTypes = 2;
+    pins[1].lpMediaType = outputTypes;
+    pins[1].cInstances = 1;
+    REGFILTER2 filter{};
+    filter.dwVersion = 2;
+    filter.dwMerit = MERIT_NORMAL;
+    filter.cPins2 = 2;
+    filter.rgPins2 = pins;
+    return filterkit::RegisterFilter(CLSID_MjpegDec, kDecompressorName, MERIT_NORMAL, nullptr, nullptr, &filter);
+}
+
+HRESULT UnregisterDecompressor() {
+    const HRESULT hr = filterkit::UnregisterFilter(CLSID_MjpegDec, nullptr, nullptr);
+    if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return hr;
+    return filterkit::UnregisterInprocServer(CLSID_MjpegDec);
+}
+
 }  // namespace
 
 HRESULT RegisterStandIns() {
@@ -50,7 +83,7 @@ HRESULT RegisterStandIns() {
         const HRESULT hr = SetServer(*clsid, path);
         if (FAILED(hr)) return hr;
     }
-    return S_OK;
+    return RegisterDecompressor(path);
 }
 
 HRESULT UnregisterStandIns() {
@@ -60,7 +93,7 @@ HRESULT UnregisterStandIns() {
         const HRESULT hr = SetServer(*clsid, path);
         if (FAILED(hr)) return hr;
     }
-    return S_OK;
+    return UnregisterDecompressor();
 }
 
 }  // namespace tolvi::standins

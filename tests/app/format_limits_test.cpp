@@ -11,6 +11,7 @@
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "main_form.h"
+#include "main_form_fixture.h"
 
 using namespace tolvi::test;
 
@@ -18,29 +19,11 @@ namespace {
 
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
 
-class FormatLimits : public ::testing::Test {
+class FormatLimits : public FormOverDeviceSet {
 protected:
-    void Open(const wchar_t* set) {
-        ASSERT_TRUE(RegisterSet(set));
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-    static void Pick(forms::MenuItem& item) {
-        forms::Guarded([&item] { item.Click(); });
-    }
     static bool EndsWith(const std::wstring& text, const std::wstring& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     }
-
-    ComScope com;
-    ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
 };
 
 TEST_F(FormatLimits, FormatsWhoseFramesCannotBeHeldAreGreyedWithTheirSizeAndNeverChosen) {

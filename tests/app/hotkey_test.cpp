@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "main_form_fixture.h"
+#include "time_factor.h"
 
 namespace {
 
 bool ClickThrough(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0; }
 
-// Ctrl+Alt+F12 pressed and released as from the keyboard; the message it brings handled.
+// Ctrl+Alt+F12 pressed and released as from the keyboard; the message it brings handled. The
+// input reaches the thread's queue through the system when it gets to it (later on a loaded
+// machine): messages are handled until the hot key's has been, within a limit.
 void PressHotKey() {
     INPUT keys[6]{};
     const WORD order[] = {VK_CONTROL, VK_MENU, VK_F12};
@@ -20,12 +23,25 @@ void PressHotKey() {
         keys[5 - i].ki.wVk = order[i];
         keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(6, keys, sizeof(INPUT));
+    ASSERT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
+    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(2000);
+    bool handled = false;
+    while (!handled && GetTickCount64() < limit) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            handled |= message.message == WM_HOTKEY;
+        }
+        if (!handled) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    // What the hot key's handling posted on its way is handled too.
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    EXPECT_TRUE(handled) << "no WM_HOTKEY came for Ctrl+Alt+F12";
 }
 
 TEST_F(MainFormTest, TheHotKeyTurnsClickThroughOffBringingTheWindowBackAndOnAgain) {

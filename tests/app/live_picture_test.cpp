@@ -18,6 +18,7 @@
 #include "forms/guard.h"
 #include "keyboard_keys.h"
 #include "main_form.h"
+#include "main_form_fixture.h"
 #include "menu_popup.h"
 #include "message_pump.h"
 #include "screen.h"
@@ -140,26 +141,8 @@ std::optional<std::uint32_t> FrameNumberOnScreen(TMainForm& form) {
     return ::testing::AssertionSuccess() << "frames " << *first << " then " << *later;
 }
 
-// A pick of item as the user makes it: an error goes to the error box.
-void Pick(forms::MenuItem* item) {
-    forms::Guarded([item] { item->Click(); });
-}
-void Pick(forms::MenuItem& item) { Pick(&item); }
-
-class LivePicture : public ::testing::Test {
+class LivePicture : public FormOverDeviceSet {
 protected:
-    // The program's window, made with device set registered.
-    void Open(const wchar_t* set) {
-        ASSERT_TRUE(RegisterSet(set));
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
     std::vector<std::wstring> ErrorTexts() {
         std::vector<std::wstring> texts;
         for (const RecordedError& error : recorder.TakeErrors()) {
@@ -168,10 +151,6 @@ protected:
         }
         return texts;
     }
-
-    ComScope com;
-    ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
 };
 
 using Texts = std::vector<std::wstring>;
@@ -295,8 +274,8 @@ TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne
 // Also for a capture card that lists an input pin first: its formats are those of its first
 // output pin, listed and set by Start like a camera's.
 TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
-    // The default camera has a fifth format, 1280 x 720, after the four.
-    for (const auto& [set, formats] : {std::pair{L"default", 5}, std::pair{L"camera-input-first", 4}}) {
+    // The default camera has three more formats after the four: RGB24 1280 x 720, then MJPG.
+    for (const auto& [set, formats] : {std::pair{L"default", 7}, std::pair{L"camera-input-first", 4}}) {
         SCOPED_TRACE(Utf8(set));
         Open(set);
         const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
@@ -371,7 +350,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (5)."}},
+         {L"List index out of bounds (7)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -380,7 +359,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (5)."}},
+         {L"List index out of bounds (7)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
@@ -419,7 +398,7 @@ struct GraphCase {
 
 TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
     const GraphCase cases[] = {
-        {L"default", 5, nullptr, true},  // its fifth, 1280 x 720, last
+        {L"default", 7, nullptr, true},  // then RGB24 1280 x 720 and MJPG 640 x 480, 1280 x 720
         {L"camera-preview-capture", 4, L"Preview", false},
         // The first pin is an input: the formats are those of the first output pin.
         {L"camera-input-first", 4, nullptr, true},

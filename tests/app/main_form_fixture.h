@@ -1,6 +1,6 @@
 #pragma once
-// A TMainForm made anew for each test in this process, with no devices registered and the
-// error box replaced by a recorder.
+// The main form made anew for each test in this process, over a set of the virtual devices
+// (none for MainFormTest), the error box replaced by a recorder; and a pick from its menus.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +9,22 @@
 #include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/form.h"
+#include "forms/guard.h"
 #include "main_form.h"
 
-class MainFormTest : public ::testing::Test {
+// A pick of item as the user makes it: an error goes to the error box.
+inline void Pick(forms::MenuItem& item) {
+    forms::Guarded([&item] { item.Click(); });
+}
+inline void Pick(forms::MenuItem* item) { Pick(*item); }
+
+// A TMainForm that the test makes over the devices of a set it names; the error box replaced
+// by a recorder.
+class FormOverDeviceSet : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // No devices unless a test registers a set of its own.
-        ASSERT_TRUE(tolvi::test::RegisterSet(L"none"));
+    // The program's window, made with device set registered.
+    void Open(const wchar_t* set) {
+        ASSERT_TRUE(tolvi::test::RegisterSet(set));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
         form = forms::CreateMainForm<TMainForm>();
     }
@@ -34,4 +43,11 @@ protected:
     tolvi::test::ComScope com;
     ErrorRecorder recorder;
     forms::FormPtr<TMainForm> form;
+};
+
+// Made anew for each test with no devices registered.
+class MainFormTest : public FormOverDeviceSet {
+protected:
+    // No devices unless a test registers a set of its own.
+    void SetUp() override { Open(L"none"); }
 };

@@ -19,6 +19,7 @@
 #include "forms/guard.h"
 #include "frame_reader.h"
 #include "main_form.h"
+#include "main_form_fixture.h"
 #include "media/picture/png_file.h"
 #include "message_pump.h"
 #include "next_frame.h"
@@ -108,25 +109,9 @@ ComPtr<IBaseFilter> FilterBeforeRenderer(TMainForm& form) {
     return filter;
 }
 
-class MirroredPreview : public ::testing::Test {
+class MirroredPreview : public FormOverDeviceSet {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(RegisterSet(L"default"));
-        forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
-    }
-    void TearDown() override {
-        form.reset();
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-    void Pick(forms::MenuItem* item) {
-        forms::Guarded([item] { item->Click(); });
-    }
-    ComScope com;
-    ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
+    void SetUp() override { Open(L"default"); }
 };
 
 struct RgbFormat {

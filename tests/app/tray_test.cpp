@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "main_form_fixture.h"
+#include "time_factor.h"
 
 namespace {
 
 // Removes the icon with its record; true when the shell had it.
 bool DeleteIcon(NOTIFYICONDATAW record) { return Shell_NotifyIconW(NIM_DELETE, &record) != FALSE; }
 
-// Handles what Windows has queued for a moment (showing, focus, painting).
+// Handles what Windows has queued for a moment (showing, focus, painting), longer on a loaded
+// machine: the display's events come when the display gets to them.
 void Settle() {
-    const ULONGLONG end = GetTickCount64() + 300;
+    const ULONGLONG end = GetTickCount64() + tolvi::test::ScaledLimit(300);
     MSG message;
     while (GetTickCount64() < end) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);

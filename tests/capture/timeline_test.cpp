@@ -17,7 +17,7 @@
 #include "capture/filter_graph.h"
 #include "capture/source_filter.h"
 #include "capture/sys_dev_enum.h"
-#include "capture/timeline.h"
+#include "filterkit/timeline.h"
 #include "capture/video_window.h"
 #include "capture_test_util.h"
 

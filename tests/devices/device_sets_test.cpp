@@ -163,9 +163,9 @@ TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
         const GUID* type;
         int formats;
     };
-    // The default camera lists a fifth, larger format last.
+    // The default camera lists three larger formats last: RGB24 1280 x 720, MJPG 640 x 480, 1280 x 720.
     const Case cases[] = {
-        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 5},
+        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 7},
         {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, 3},
         {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, 4},
         {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 4},

@@ -16,6 +16,7 @@
 #include "devices_test_util.h"
 #include "filterkit/formats.h"
 #include "sample_sink.h"
+#include "tolvi_devices/test_picture.h"
 
 using namespace tolvi::test;
 using namespace tolvi::devices;
@@ -103,8 +104,14 @@ TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
         g.graph.control->Stop();
         const auto samples = g.sink->Samples();
         ExpectFramesInOrder(samples, 10);
+        const bool compressed = formats[i].subtype == MEDIASUBTYPE_MJPG;
+        EXPECT_EQ(connected->bFixedSizeSamples, compressed ? FALSE : TRUE);
         for (const auto& s : samples) {
-            EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
+            // A JPEG is as long as it is, never longer than the type's largest.
+            if (compressed)
+                EXPECT_LE(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
+            else
+                EXPECT_EQ(s.length, static_cast<long>(vih->bmiHeader.biSizeImage));
             EXPECT_TRUE(s.delivered_in_mta) << "the streaming thread is not in the multithreaded apartment";
         }
     }
@@ -598,3 +605,62 @@ TEST(Streaming, EveryOutputPinOfAMicrophoneWithTwoDeliversItsOwnFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's index-th format set, connected to a sink and run for ms; the samples.
+std::vector<ReceivedSample> RecordFormat(int index, DWORD ms, std::vector<BYTE>* lastFrame = nullptr) {
+    SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
+    auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
+    AM_MEDIA_TYPE* mt = nullptr;
+    BYTE caps[sizeof(VIDEO_STREAM_CONFIG_CAPS)];
+    if (!config || config->GetStreamCaps(index, &mt, caps) != S_OK) return {};
+    config->SetFormat(mt);
+    filterkit::DeleteMediaType(mt);
+    if (g.Connect() != S_OK) return {};
+    g.RunFor(ms);
+    g.graph.control->Stop();
+    if (lastFrame) *lastFrame = g.sink->LastVideoFrame();
+    return g.sink->Samples();
+}
+
+double MeanLength(const std::vector<ReceivedSample>& samples) {
+    double total = 0;
+    for (const auto& s : samples) total += s.length;
+    return samples.empty() ? 0 : total / static_cast<double>(samples.size());
+}
+
+}  // namespace
+
+// The sensor set's picture keeps its numbers readable but is never the same twice, and its
+// JPEGs are the size a real camera's are (some 30 KB at 640 x 480): far larger than the clean pattern's.
+TEST(Streaming, TheSensorCamerasPictureHasDetailAndNoise) {
+    ComScope com;
+    constexpr int kRgb24 = 0, kMjpeg640 = 5;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const double clean = MeanLength(RecordFormat(kMjpeg640, 700));
+    ASSERT_TRUE(RegisterSet(L"sensor"));
+    const auto jpegs = RecordFormat(kMjpeg640, 700);
+    ExpectFramesInOrder(jpegs, 10);
+    EXPECT_GT(MeanLength(jpegs), 2 * clean) << "clean " << clean << " bytes a frame";
+
+    std::vector<BYTE> last;
+    const auto raw = RecordFormat(kRgb24, 500, &last);
+    ExpectFramesInOrder(raw, 5);
+    // The last frame differs from the bare pattern of its number nearly everywhere.
+    std::vector<BYTE> pattern(last.size());
+    DrawTestPicture({640, 480, MEDIASUBTYPE_RGB24, 640 * 3}, *raw.back().frame_number, pattern.data());
+    size_t changed = 0;
+    for (size_t i = 0; i < last.size(); ++i) changed += pattern[i] != last[i];
+    EXPECT_GT(changed, last.size() / 2) << "the picture is the bare pattern";
+}
+
+// An MJPG format's frames keep the camera's timing at 1280 x 720 too, where one frame takes
+// the imaging component longer than a frame's time to encode: the camera encodes ahead.
+TEST(Streaming, MjpegFramesComeInTimeAtTheLargestSize) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const auto samples = RecordFormat(6, 2000);
+    ASSERT_GE(samples.size(), 40u);
+    ExpectFramesInOrder(samples, 40);
+}

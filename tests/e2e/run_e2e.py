@@ -13,15 +13,18 @@ import argparse
 import os
 import shutil
 import sys
+import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from driver import desktop  # noqa: E402
+import time_factor  # noqa: E402
 from driver.steps import Steps  # noqa: E402
 from driver.tolvi import DriverError, Skipped  # noqa: E402
-from driver.windows import ProbeError  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
+from window_probe_client import ProbeError  # noqa: E402
 
 
 def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
@@ -35,13 +38,16 @@ def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
     steps = Steps(bin_dir, work_dir, shots_dir, package_dir)
     print(f"== {name}", flush=True)
     skipped = None
+    began = time.monotonic()
     try:
         for number, step in enumerate(steps_of_run or SCENARIOS[name]["steps"], 1):
             verb, *args = step
             kwargs = args.pop() if args and isinstance(args[-1], dict) else {}
-            print(f"-- step {number}: {verb} {' '.join(map(str, args))} {kwargs or ''}".rstrip(), flush=True)
+            print(f"-- step {number} (at {time.monotonic() - began:.1f} s): {verb} {' '.join(map(str, args))} "
+                  f"{kwargs or ''}".rstrip(), flush=True)
             getattr(steps, verb)(*args, **kwargs)
-        print(f"PASSED: {name}", flush=True)
+        print(f"PASSED: {name} in {time.monotonic() - began:.1f} s (time limits x{time_factor.factor():.1f} at the end)",
+              flush=True)
         return 0
     except Skipped as reason:
         if os.environ.get("CI"):
@@ -59,6 +65,7 @@ def run(name, bin_dir, work_root, steps_of_run=None, package_dir=None):
         except Exception:
             pass
         steps.cleanup()
+        print(f"-- cleaned up (at {time.monotonic() - began:.1f} s)", flush=True)
     if skipped is not None:
         print(f"SKIP: {skipped}", flush=True)
         if os.environ.get("TOLVI_SKIP_LOG"):

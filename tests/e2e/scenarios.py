@@ -445,6 +445,39 @@ def desktop_ends_while_recording(how):
     }
 
 
+# MJPG as ffprobe names it, fourcc and codec, each picture numbered in its slot.
+MJPG_VGA = ["--video", "640x480", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG", "--frame-numbers"]
+
+SCENARIOS.update({
+    # File > Compression > MJPEG, then five seconds with sound: every frame a JPEG (ffprobe reads
+    # codec mjpeg, fourcc MJPG), the numbers in order from the first, the tone in step.
+    "record-mjpeg": {
+        "steps": started() + [
+            ("compression", "MJPEG"),
+            ("menu", "Audio", 1),
+            ("record", "mjpeg.avi"),
+            ("until_recorded", 5),
+            ("menu", "File", "Stop Capture Avi"),
+            ("picture_moves",),
+            ("no_error_box",),
+            ("file_ok", "mjpeg.avi", *MJPG_VGA, "--first-frame", "0", *TONE, "--sync", "--min-duration", "4.5"),
+        ],
+    },
+    # The camera's own MJPG 640 x 480 (its sixth format): previewed through the MJPEG
+    # Decompressor, recorded as it comes.
+    "record-camera-mjpg": {
+        "steps": started() + [
+            ("menu", "Video Formats", 5),
+            ("record", "camera-mjpg.avi"),
+            ("picture_moves",),
+            ("until_recorded", 5),
+            ("menu", "File", "Stop Capture Avi"),
+            ("no_error_box",),
+            ("file_ok", "camera-mjpg.avi", *MJPG_VGA, "--first-frame", "0", "--min-duration", "4.5"),
+        ],
+    },
+})
+
 SCENARIOS.update({
     # 桌面 keeps the window's place on the screen; 标准 takes it back to the top level at the
     # same place, with the picture moving.

@@ -15,6 +15,7 @@
 #include "forms/menu.h"
 #include "forms/status_bar.h"
 #include "menu_popup.h"
+#include "time_factor.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ protected:
     ErrorRecorder recorder;
 };
 
+// The display's events come when the display gets to them: later on a loaded machine.
 void LetTheDisplayCatchUp() {
-    const ULONGLONG end = GetTickCount64() + 300;
+    const ULONGLONG end = GetTickCount64() + tolvi::test::ScaledLimit(300);
     while (GetTickCount64() < end) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);

@@ -2,6 +2,7 @@
 // checker read them: layout, indexes, frames numbered in every byte, sound whole.
 #include "avi_expect.h"
 #include "avi_output_folder.h"
+#include "avi_streams.h"
 #include "media/avi/byte_buffer.h"
 #include "media/avi/recording.h"
 #include "media/avi/file.h"
@@ -21,52 +22,13 @@
 using namespace tolvi::avi;
 using tolvi::avi::File;
 using tolvi::avi::FileSink;
+using tolvi::test::PcmStream;
+using tolvi::test::VideoStream;
 
 namespace {
 
 std::wstring OutputPath(const std::string& name) {
     return AviOutputFolder(L"tolvi-avi-core") + L"\\" + std::wstring(name.begin(), name.end()) + L".avi";
-}
-
-RecordingStream VideoStream(std::int32_t width, std::int32_t height, std::uint32_t compression, std::uint16_t bits,
-                            std::int64_t frame_duration) {
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = width;
-    bih.biHeight = height;
-    bih.biPlanes = 1;
-    bih.biBitCount = bits;
-    bih.biCompression = compression;
-    bih.biSizeImage = DWORD(width * height * bits / 8);
-    RecordingStream s;
-    s.info.kind = StreamKind::Video;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih) + sizeof bih);
-    s.info.handler = compression == BI_RGB ? FourCC("DIB ") : compression;
-    s.info.compressed = compression != BI_RGB;
-    s.info.scale = std::uint32_t(frame_duration);
-    s.info.rate = 10'000'000;
-    s.info.width = std::int16_t(width);
-    s.info.height = std::int16_t(height);
-    s.frame_duration = frame_duration;
-    return s;
-}
-
-RecordingStream PcmStream(std::uint32_t rate, std::uint16_t channels) {
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = channels;
-    wfx.nSamplesPerSec = rate;
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = WORD(channels * 2);
-    wfx.nAvgBytesPerSec = rate * wfx.nBlockAlign;
-    RecordingStream s;
-    s.info.kind = StreamKind::Audio;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx) + sizeof wfx);
-    s.info.scale = wfx.nBlockAlign;
-    s.info.rate = wfx.nAvgBytesPerSec;
-    s.info.sample_size = wfx.nBlockAlign;
-    s.bytes_per_second = wfx.nAvgBytesPerSec;
-    return s;
 }
 
 // A frame whose every byte tells its number, so a reader can check order and gaps.
@@ -153,7 +115,7 @@ TEST(AviCore, WritesVideoOnly) {
     const Case cases[] = {{"rgb24", BI_RGB, 24, "bgr24"}, {"yuy2", FourCC("YUY2"), 16, "yuyv422"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Writing w(c.name, {VideoStream(64, 48, c.compression, c.bits, kFrame30)});
+        Writing w(c.name, {VideoStream(64, 48, kFrame30, c.compression, c.bits)});
         for (int n = 0; n < 45; ++n)
             w.recording->Receive(0, n * kFrame30, FrameNumbered(64 * 48 * c.bits / 8, n), true);
         w.Finish();
@@ -168,7 +130,7 @@ TEST(AviCore, WritesVideoOnly) {
 
 // Picture and sound: both streams, sound length exact, chunks interleaved by time.
 TEST(AviCore, InterleavesVideoAndSound) {
-    Writing w("video_sound", {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(44100, 2)});
+    Writing w("video_sound", {VideoStream(32, 24, kFrame30), PcmStream(44100, 2)});
     // Sound in 0.5 s buffers arriving late, as capture drivers deliver them, frames on time.
     const std::size_t half = 22050 * 4;
     for (int n = 0; n < 90; ++n) {
@@ -194,7 +156,7 @@ TEST(AviCore, InterleavesVideoAndSound) {
 // Sound starts where its first time stamp puts it, and buffers that end inside a block
 // carry the rest of the block into the next chunk: the file holds whole blocks only.
 TEST(AviCore, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
-    Writing w("sound_blocks", {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(8000, 2)});
+    Writing w("sound_blocks", {VideoStream(32, 24, kFrame30), PcmStream(8000, 2)});
     // 0.5 s late, in buffers of 1001 bytes (250 blocks of 4 bytes and a quarter).
     const std::int64_t late = 5'000'000;
     std::size_t sent = 0;
@@ -215,7 +177,7 @@ TEST(AviCore, PlacesSoundFromItsFirstTimeStampInWholeBlocks) {
 // Frames the source dropped leave empty chunks, so the ones after keep their time (the
 // reader shows some neighbouring picture in a dropped frame's place: "x").
 TEST(AviCore, DroppedFramesKeepTiming) {
-    Writing w("dropped", {VideoStream(32, 24, BI_RGB, 24, kFrame30)});
+    Writing w("dropped", {VideoStream(32, 24, kFrame30)});
     for (int n = 0; n < 60; ++n) {
         if (n == 10 || n == 11 || n == 40) continue;
         // Time stamps jitter by a little less than half a frame.
@@ -267,7 +229,7 @@ TEST(AviCore, WildTimeStampsNeitherFillHoursNorLoseFrames) {
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Writing w("wild_stamps_" + std::to_string(index++), {VideoStream(32, 24, BI_RGB, 24, c.frame_duration)});
+        Writing w("wild_stamps_" + std::to_string(index++), {VideoStream(32, 24, c.frame_duration)});
         for (std::size_t n = 0; n < c.starts.size(); ++n)
             w.recording->Receive(0, c.starts[n], FrameNumbered(32 * 24 * 3, int(n)), true);
         w.Finish();
@@ -303,7 +265,7 @@ TEST(AviCore, CameraNumbersSkipOnlyAtDroppedFramesEmptyChunks) {
     constexpr LONG kWidth = 160, kHeight = 120;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Writing w(c.name, {VideoStream(kWidth, kHeight, BI_RGB, 24, kFrame30)});
+        Writing w(c.name, {VideoStream(kWidth, kHeight, kFrame30)});
         for (int n = 0; n < 60; ++n) {
             if (c.dropped.count(n)) continue;
             const std::uint32_t number = n + (c.skipFrom >= 0 && n >= c.skipFrom ? 1 : 0);
@@ -329,7 +291,7 @@ TEST(AviCore, ContinuesInOpenDmlExtensions) {
     RecordingOptions options;
     options.writer.riff_limit = 200'000;
     options.writer.index_interval = 16;
-    Writing w("avix", {VideoStream(64, 48, BI_RGB, 24, kFrame30), PcmStream(8000, 1)}, options);
+    Writing w("avix", {VideoStream(64, 48, kFrame30), PcmStream(8000, 1)}, options);
     for (int n = 0; n < 150; ++n) {
         w.recording->Receive(0, n * kFrame30, FrameNumbered(64 * 48 * 3, n), true);
         if (n % 3 == 2) w.recording->Receive(1, (n - 2) * kFrame30, std::vector<std::uint8_t>(1600, 2), true);
@@ -357,7 +319,7 @@ TEST(AviCore, OpenDmlIndexListsEveryChunkOfAFileAsLongAsTheDiskAllows) {
         options.writer.super_index_entries = 8;
         options.writer.index_interval = 4;
         options.writer.max_file_size = c.max_file_size;
-        Writing w(c.name, {VideoStream(32, 24, BI_RGB, 24, kFrame30)}, options);
+        Writing w(c.name, {VideoStream(32, 24, kFrame30)}, options);
         bool indexFull = false;
         for (int n = 0; n < 800 && !indexFull; ++n) {
             try {
@@ -384,7 +346,7 @@ TEST(AviCore, OpenDmlIndexListsEveryChunkOfAFileAsLongAsTheDiskAllows) {
 
 // Compressed video: "dc" chunks and the key frame flags readers seek by.
 TEST(AviCore, KeepsKeyFramesOfCompressedVideo) {
-    Writing w("compressed", {VideoStream(64, 48, FourCC("XVID"), 24, kFrame30)});
+    Writing w("compressed", {VideoStream(64, 48, kFrame30, FourCC("XVID"))});
     for (int n = 0; n < 20; ++n)
         w.recording->Receive(0, n * kFrame30, std::vector<std::uint8_t>(100 + n, 7), n % 5 == 0);
     w.Finish();
@@ -416,7 +378,7 @@ TEST(AviCore, FileLeftByAFullDiskIsWhole) {
         options.writer.riff_limit = c.riff_limit;
         options.writer.legacy_index = c.legacy_index;
         options.writer.index_interval = 64;
-        Writing w(c.name, {VideoStream(32, 24, BI_RGB, 24, kFrame30), PcmStream(8000, 1)}, options, c.room);
+        Writing w(c.name, {VideoStream(32, 24, kFrame30), PcmStream(8000, 1)}, options, c.room);
         HRESULT error = S_OK;
         try {
             for (int n = 0; n < 2000; ++n) {

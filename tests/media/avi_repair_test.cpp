@@ -3,6 +3,7 @@
 // in a chunk, whole, or no AVI at all. The repaired copies are read by the AVI checker.
 #include "avi_expect.h"
 #include "avi_output_folder.h"
+#include "avi_streams.h"
 #include "media/avi/avi_repair.h"
 #include "media/avi/byte_buffer.h"
 #include "media/avi/file.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 using namespace tolvi::avi;
+using tolvi::test::PcmStream;
+using tolvi::test::VideoStream;
 
 namespace {
 
@@ -28,46 +31,6 @@ constexpr std::size_t kFrameSize = kWidth * kHeight * 3;
 
 std::wstring PathOf(const std::string& name) {
     return AviOutputFolder(L"tolvi-avi-repair") + L"\\" + std::wstring(name.begin(), name.end()) + L".avi";
-}
-
-RecordingStream Video(std::uint32_t compression) {
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = kWidth;
-    bih.biHeight = kHeight;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = compression;
-    bih.biSizeImage = kFrameSize;
-    RecordingStream s;
-    s.info.kind = StreamKind::Video;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&bih), reinterpret_cast<std::uint8_t*>(&bih + 1));
-    s.info.handler = compression;
-    s.info.compressed = compression != BI_RGB;
-    s.info.scale = kFrame30;
-    s.info.rate = 10'000'000;
-    s.info.width = kWidth;
-    s.info.height = kHeight;
-    s.frame_duration = kFrame30;
-    return s;
-}
-
-RecordingStream Sound() {  // 8000 Hz, 16-bit mono
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = 1;
-    wfx.nSamplesPerSec = 8000;
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = 2;
-    wfx.nAvgBytesPerSec = 16000;
-    RecordingStream s;
-    s.info.kind = StreamKind::Audio;
-    s.info.format.assign(reinterpret_cast<std::uint8_t*>(&wfx), reinterpret_cast<std::uint8_t*>(&wfx + 1));
-    s.info.scale = 2;
-    s.info.rate = 16000;
-    s.info.sample_size = 2;
-    s.bytes_per_second = 16000;
-    return s;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::wstring& path) {
@@ -100,7 +63,8 @@ Written Record(const std::string& name, int frames, Ending ending, RecordingOpti
     File file;
     EXPECT_EQ(file.Open(w.path, File::Mode::Replace), S_OK);
     FileSink sink(file);
-    auto recording = std::make_unique<Recording>(sink, std::vector{Video(compression), Sound()}, options);
+    auto recording = std::make_unique<Recording>(
+        sink, std::vector{VideoStream(kWidth, kHeight, kFrame30, compression), PcmStream(8000, 1)}, options);
     for (int n = 0; n < frames; ++n) {
         const bool key = compression == BI_RGB || n % 5 == 0;
         recording->Receive(0, n * kFrame30, std::vector<std::uint8_t>(kFrameSize, std::uint8_t(16 + n % 200)), key);

@@ -25,10 +25,11 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
 import run_e2e  # noqa: E402
 from driver.tolvi import DriverError, expect, ok  # noqa: E402
-from driver.windows import run_windows_program, windows_path, wine_command  # noqa: E402
+from window_probe_client import run_windows_program, windows_path, wine_command  # noqa: E402
 
 TEXTS = ["LICENSE.txt", "README.txt", "virtual-devices/README.txt"]
 BINARIES = ["Tolvi.exe", "virtual-devices/tolvi-devices.exe", "virtual-devices/tolvi-vdev.dll"]

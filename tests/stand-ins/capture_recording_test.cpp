@@ -3,6 +3,7 @@
 // capture streams of a virtual camera and microphone rendered into the AVI multiplexer, ten
 // seconds of running, then Stop. The file is read by the AVI checker (ffprobe/ffmpeg).
 #include "com_helpers.h"
+#include "device_recording.h"
 #include "message_pump.h"
 #include "tolvi_devices/registration.h"
 #include "unix_tool.h"
@@ -18,47 +19,6 @@ using namespace tolvi::test;
 
 namespace {
 
-ComPtr<IBaseFilter> firstDevice(REFCLSID category) {
-    const auto devices = DevicesIn(category);
-    ComPtr<IBaseFilter> filter;
-    if (!devices.empty()) Bind(devices[0], filter);
-    return filter;
-}
-
-ComPtr<IPin> pinNamed(IBaseFilter* filter, const wchar_t* name) {
-    ComPtr<IPin> pin;
-    filter->FindPin(name, &pin);
-    return pin;
-}
-
-// What SetOutputFileName gives: the multiplexer (in the graph, writing to the file writer).
-HRESULT setOutputFile(ICaptureGraphBuilder2* capture, IGraphBuilder* graph, const std::wstring& path,
-                      ComPtr<IBaseFilter>& mux) {
-    ComPtr<IFileSinkFilter> sink;
-    HRESULT hr = capture->SetOutputFileName(&MEDIASUBTYPE_Avi, path.c_str(), &mux, &sink);
-    if (hr != E_NOTIMPL) return hr;
-    mux = Create<IBaseFilter>(CLSID_AviDest, IID_IBaseFilter);
-    auto writer = Create<IBaseFilter>(CLSID_FileWriter, IID_IBaseFilter);
-    if (!mux || !writer) return REGDB_E_CLASSNOTREG;
-    auto file = Query<IFileSinkFilter>(writer.Get(), IID_IFileSinkFilter);
-    if (FAILED(hr = file->SetFileName(path.c_str(), nullptr))) return hr;
-    if (FAILED(hr = graph->AddFilter(mux.Get(), L"Mux"))) return hr;
-    if (FAILED(hr = graph->AddFilter(writer.Get(), L"File Writer"))) return hr;
-    return graph->ConnectDirect(pinNamed(mux.Get(), L"AVI Out").Get(), pinNamed(writer.Get(), L"in").Get(), nullptr);
-}
-
-template <class Format>
-Format connectedFormat(IBaseFilter* mux, const wchar_t* input) {
-    Format format{};
-    AM_MEDIA_TYPE mt{};
-    if (auto pin = pinNamed(mux, input); pin && SUCCEEDED(pin->ConnectionMediaType(&mt))) {
-        if (mt.pbFormat && mt.cbFormat >= sizeof(Format)) format = *reinterpret_cast<Format*>(mt.pbFormat);
-        CoTaskMemFree(mt.pbFormat);
-        if (mt.pUnk) mt.pUnk->Release();
-    }
-    return format;
-}
-
 TEST(CaptureRecording, TenSecondsOfPictureAndSoundReadWhole) {
     ComScope com;
     ASSERT_EQ(tolvi::devices::RegisterFixtureSet(L"default", tolvi::devices::DllPathBesideModule()), S_OK);
@@ -70,34 +30,21 @@ TEST(CaptureRecording, TenSecondsOfPictureAndSoundReadWhole) {
     VIDEOINFOHEADER video{};
     WAVEFORMATEX sound{};
     {
-        auto graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
-        auto capture = Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
-        ASSERT_TRUE(graph && capture);
-        ASSERT_EQ(capture->SetFiltergraph(graph.Get()), S_OK);
-        auto camera = firstDevice(CLSID_VideoInputDeviceCategory);
-        auto microphone = firstDevice(CLSID_AudioInputDeviceCategory);
-        ASSERT_TRUE(camera && microphone);
-        ASSERT_EQ(graph->AddFilter(camera.Get(), L"Camera"), S_OK);
-        ASSERT_EQ(graph->AddFilter(microphone.Get(), L"Microphone"), S_OK);
-
-        ComPtr<IBaseFilter> mux;
-        HRESULT hr = setOutputFile(capture.Get(), graph.Get(), path, mux);
-        ASSERT_EQ(hr, S_OK) << HrText(hr);
-        hr = capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.Get(), nullptr, mux.Get());
-        ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
-        hr = capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, microphone.Get(), nullptr, mux.Get());
-        ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
-        video = connectedFormat<VIDEOINFOHEADER>(mux.Get(), L"Input 01");
-        sound = connectedFormat<WAVEFORMATEX>(mux.Get(), L"Input 02");
+        DeviceRecording recording;
+        std::string failed;
+        const HRESULT hr = recording.Build(path, failed);
+        ASSERT_EQ(hr, S_OK) << failed << ": " << HrText(hr);
+        video = recording.video;
+        sound = recording.sound;
         ASSERT_GT(video.bmiHeader.biWidth, 0);
         ASSERT_GT(sound.nSamplesPerSec, 0u);
 
-        auto control = Query<IMediaControl>(graph.Get(), IID_IMediaControl);
+        auto control = recording.Control();
         ASSERT_TRUE(SUCCEEDED(control->Run()));
         PumpFor(5000);
         // Half-way, the multiplexer tells how much it has written (it holds back at most
         // its interleaving second).
-        auto seeking = Query<IMediaSeeking>(mux.Get(), IID_IMediaSeeking);
+        auto seeking = Query<IMediaSeeking>(recording.mux.Get(), IID_IMediaSeeking);
         ASSERT_TRUE(seeking);
         LONGLONG written = 0;
         EXPECT_EQ(seeking->GetCurrentPosition(&written), S_OK);

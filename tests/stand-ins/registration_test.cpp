@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <dshow.h>
+#include <uuids.h>
 
 #include <string>
 
@@ -37,7 +38,20 @@ TEST(StandInRegistration, PointsTheSystemClassesAtUsAndGivesThemBack) {
         EXPECT_EQ(readServer(clsid, nullptr), L"C:\\windows\\system32\\qcap.dll");
         EXPECT_EQ(readServer(clsid, L"ThreadingModel"), L"Both");
     }
+    // The MJPEG Decompressor, which Wine lacks, is gone again.
+    IUnknown* decompressor = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_MjpegDec, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&decompressor)),
+              REGDB_E_CLASSNOTREG);
+    if (decompressor) decompressor->Release();
+
     ASSERT_EQ(exportOf("DllRegisterServer")(), S_OK);
+    EXPECT_NE(readServer(L"{301056D0-6DFF-11D2-9EEB-006008039E37}", nullptr).find(L"tolvi-standins.dll"),
+              std::wstring::npos);
+    EXPECT_EQ(CoCreateInstance(CLSID_MjpegDec, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&decompressor)),
+              S_OK);
+    if (decompressor) decompressor->Release();
     for (const wchar_t* clsid : classes) {
         SCOPED_TRACE(testing::Message() << clsid);
         const std::wstring path = readServer(clsid, nullptr);

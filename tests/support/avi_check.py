@@ -16,6 +16,7 @@ from fractions import Fraction
 from avi_structure import AviStructure
 
 FRAME_NUMBER_BITS = 16
+AVIIF_KEYFRAME = 0x10
 # Bytes per pixel of the raw formats whose frames carry their number in every byte.
 BYTES_PER_PIXEL = {"bgr24": 3, "rgb24": 3, "yuyv422": 2, "bgra": 4, "bgr0": 4}
 
@@ -53,7 +54,9 @@ def rate_of(stream):
 
 
 def frame_numbers(path, width, height):
-    """Yields the number each decoded frame carries in its code band (None if unreadable)."""
+    """Yields the number each decoded frame carries in its code band (None if unreadable).
+    ffmpeg decodes the pictures whatever their coding (raw, MJPG, ...) into rgb24 frames, one
+    for each of the stream's slots."""
     proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo",
                              "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
     size = width * height * 3
@@ -144,6 +147,26 @@ def video_slots(structure):
     return [chunk.size > 0 for chunk in structure.stream_chunks(video) if chunk.fourcc[2:] in (b"db", b"dc")]
 
 
+def check_mjpeg_chunks(c, structure):
+    """Every picture of an MJPG stream is one whole JPEG (start of image first, end of image
+    last, a pad byte allowed) and a key frame in idx1."""
+    video = next((s for s in structure.streams if s.type == b"vids"), None)
+    chunks = [ch for ch in structure.stream_chunks(video) if ch.fourcc[2:] in (b"db", b"dc") and ch.size > 0]
+    broken = []
+    for number, chunk in enumerate(chunks):
+        data = structure.chunk_bytes(chunk)
+        end = bytes(data[-3:])
+        if bytes(data[:2]) != b"\xff\xd8" or not (end[-2:] == b"\xff\xd9" or end[:2] == b"\xff\xd9"):
+            broken.append(number)
+    c.check(not broken, f"{len(chunks) - len(broken)} of {len(chunks)} pictures are whole JPEGs"
+            + (f" (not: {broken[:5]})" if broken else ""))
+    flags = structure.idx1_flags()
+    if flags:
+        listed = [ch for ch in chunks if ch.at in flags]
+        keys = sum(1 for ch in listed if flags[ch.at] & AVIIF_KEYFRAME)
+        c.check(keys == len(listed), f"{keys} of {len(listed)} pictures indexed are key frames")
+
+
 def check_video(c, path, stream, args, structure):
     width, height = stream.get("width"), stream.get("height")
     if args.video:
@@ -151,6 +174,13 @@ def check_video(c, path, stream, args, structure):
         c.check((width, height) == (want_w, want_h), f"video size {width}x{height} (expected {want_w}x{want_h})")
     if args.codec:
         c.check(stream.get("codec_name") == args.codec, f"video codec {stream.get('codec_name')} (expected {args.codec})")
+    video = next((s for s in structure.streams if s.type == b"vids"), None)
+    compression = video.compression if video else None
+    if args.fourcc:
+        shown = compression.decode("latin-1") if compression and compression.isalnum() else repr(compression)
+        c.check(compression == args.fourcc.encode(), f"picture compression {shown} (expected {args.fourcc})")
+    if compression == b"MJPG":
+        check_mjpeg_chunks(c, structure)
     if args.packets is not None or args.keyframes is not None:
         check_packets(c, path, args)
     if args.pix_fmt:
@@ -296,6 +326,7 @@ def main():
     p.add_argument("--fps", help="expected frame rate, e.g. 30 or 30000/1001")
     p.add_argument("--pix-fmt", help="expected ffmpeg pixel format (bgr24, yuyv422, bgra, ...)")
     p.add_argument("--codec", help="expected ffmpeg video codec name (rawvideo, mpeg4, ...)")
+    p.add_argument("--fourcc", help="expected compression of the pictures (strf biCompression), e.g. MJPG")
     p.add_argument("--packets", type=int, help="expected number of video packets (chunks)")
     p.add_argument("--keyframes", help="expected key frame packets, e.g. 0,5,10")
     p.add_argument("--byte-numbers", metavar="PATTERN",
@@ -347,7 +378,7 @@ def main():
     videos = [s for s in info.get("streams", []) if s.get("codec_type") == "video"]
     audios = [s for s in info.get("streams", []) if s.get("codec_type") == "audio"]
     wants_video = bool(args.video or args.fps or args.frame_numbers or args.pix_fmt or args.min_frames or args.min_duration is not None
-                       or args.byte_numbers or args.codec or args.packets is not None)
+                       or args.byte_numbers or args.codec or args.fourcc or args.packets is not None)
     wants_audio = bool(args.audio or args.audio_rate or args.audio_channels or args.audio_bits or args.tone
                        or args.audio_duration is not None or args.audio_samples is not None or args.audio_codec or args.audio_start is not None)
     video_duration = None

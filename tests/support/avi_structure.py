@@ -22,6 +22,8 @@ class Stream:
         (self.type, self.handler, _flags, _priority, _language, _initial, self.scale, self.rate, self.start,
          self.length, _buffer, _quality, self.sample_size) = struct.unpack_from("<4s4sIHHIIIIIIII", strh)
         self.block_align = struct.unpack_from("<H", strf, 12)[0] if self.type == b"auds" and len(strf) >= 14 else 0
+        # A picture's compression: biCompression of its BITMAPINFOHEADER (a FOURCC, or 0 for RGB).
+        self.compression = bytes(strf[16:20]) if self.type == b"vids" and len(strf) >= 20 else None
         self.super_index = []  # (offset, size, duration)
         self.super_chunk_id = None
 
@@ -137,6 +139,20 @@ class AviStructure:
 
     def stream_chunks(self, stream, riff=None):
         return [c for c in self.chunks if c.fourcc[:2] == stream.id_prefix and (riff is None or c.riff == riff)]
+
+    def chunk_bytes(self, chunk):
+        return self.data[chunk.at + 8:chunk.at + 8 + chunk.size]
+
+    def idx1_flags(self):
+        """Chunk header offset -> idx1 flags, for the chunks idx1 lists."""
+        if self.idx1 is None or not self.movis:
+            return {}
+        movi_at = self.movis[0][1] + 8
+        entries = [e for e in self.idx1 if e[0][:2].isdigit()]
+        base = movi_at
+        if entries and self.chunk_at(movi_at + entries[0][2])[0] != entries[0][0]:
+            base = 0
+        return {base + offset: flags for _fourcc, flags, offset, _size in entries}
 
     def chunk_at(self, at):
         if at < 0 or at + 8 > len(self.data):

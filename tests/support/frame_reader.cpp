@@ -8,12 +8,29 @@
 #include <utility>
 
 #include "filterkit/formats.h"
+#include "media/jpeg/jpeg_codec.h"
 #include "tolvi_devices/test_picture.h"
 
 namespace tolvi::test {
 
+namespace {
+
+// An MJPG frame is one JPEG, decoded by the imaging component (the thread must be in COM).
+std::vector<BYTE> DecodedJpegRgb(const BYTE* data, long length) {
+    if (length <= 0) return {};
+    media::JpegDecoder decoder;
+    auto picture = decoder.Decode(data, static_cast<size_t>(length));
+    if (!picture) return {};
+    std::vector<BYTE> rgb = std::move(picture->Bgr);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    return rgb;
+}
+
+}  // namespace
+
 std::vector<BYTE> ToTopDownRgb(const AM_MEDIA_TYPE& mt, const BYTE* data, long length) {
     if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return {};
+    if (mt.subtype == MEDIASUBTYPE_MJPG) return DecodedJpegRgb(data, length);
     const auto& bih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
     const LONG width = bih.biWidth;
     const LONG height = std::abs(bih.biHeight);

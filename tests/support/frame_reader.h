@@ -1,5 +1,6 @@
 // Reads the frame number the virtual cameras write into their picture, from a sample's
-// bytes in any of the camera formats (RGB24, RGB32 bottom-up; YUY2 top-down).
+// bytes in any of the camera formats (RGB24, RGB32 bottom-up; YUY2 top-down; MJPG, decoded
+// through the imaging component on a thread that joined COM).
 #pragma once
 
 #include <windows.h>

@@ -22,7 +22,7 @@ enum class PinKind {
     AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
 };
 
-// CameraLarge: the camera's formats and, last, a larger one (the default set's camera).
+// CameraLarge: the camera's formats, then larger ones and MJPG (the default set's camera).
 // CameraHuge: RGB24 640 x 480, then formats whose frames no program can hold (16 GB, and a
 // height of INT_MIN), then RGB24 320 x 240; never delivered in those two.
 // CameraMany: 1100 formats, RGB24 640 x 480 first, then RGB24 of growing widths.
@@ -38,9 +38,10 @@ struct PinRow {
 
 struct DeviceRow {
     DeviceKind kind;
-    std::wstring name;         // the friendly name the enumerator lists
-    std::vector<PinRow> pins;  // in the order EnumPins gives them
-    bool binds = true;         // false: registered with a class that cannot be created
+    std::wstring name;            // the friendly name the enumerator lists
+    std::vector<PinRow> pins;     // in the order EnumPins gives them
+    bool binds = true;            // false: registered with a class that cannot be created
+    bool sensor_picture = false;  // Camera: the test picture with a sensor's detail and noise
 };
 
 struct FixtureSet {

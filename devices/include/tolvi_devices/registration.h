@@ -21,6 +21,10 @@ extern const CLSID CLSID_TolviVirtualDevice;
 extern const CLSID CLSID_TolviUnboundDevice;
 // The cameras' property page (their picture controls), served by tolvi-vdev.dll too.
 extern const CLSID CLSID_TolviCameraPropertyPage;
+// The installed compressor every set registers in the Video Compressors category (RGB24 in,
+// 8-bit grey 'Y800' out), under this friendly name.
+extern const CLSID CLSID_TolviGreyCompressor;
+inline constexpr wchar_t kGreyCompressorName[] = L"Tolvi Grey Codec";
 
 // The property the filter reads from its moniker's property bag: "<set>/<index>".
 constexpr wchar_t kDeviceProperty[] = L"TolviDevice";

@@ -23,6 +23,10 @@ struct PictureLayout {
 // Draws frame number frameNumber (taken modulo 2^16 in the band) into buffer.
 void DrawTestPicture(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer);
 
+// Adds what a real sensor's picture has to a drawn one, below the code band: fine detail that
+// stays (a texture fixed to the picture) and noise that changes with every frame.
+void AddSensorDetail(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer);
+
 // Reads the number back from a top-down RGB24 picture (R, G, B byte order per pixel, as
 // ffmpeg's rgb24); nullopt when a block is neither clearly black nor clearly white.
 std::optional<std::uint32_t> ReadFrameNumber(const BYTE* rgbTopDown, LONG width, LONG height, LONG stride);

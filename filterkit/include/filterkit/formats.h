@@ -18,6 +18,11 @@ LONG ImageStride(LONG width, WORD bitCount);
 // DIB, BI_RGB), _RGB565 (BI_BITFIELDS, the masks kRgb565Masks after the header) or a packed
 // YUV FOURCC such as MEDIASUBTYPE_YUY2 (top-down, biCompression = FOURCC).
 MediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, REFERENCE_TIME frameInterval);
+// A compressed video type (MJPG and other FOURCC subtypes) with a VIDEOINFOHEADER: samples of
+// varying size, each a key frame; biSizeImage is the largest a frame may take, that of an
+// uncompressed picture of bitCount bits per pixel.
+MediaType MakeCompressedVideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount,
+                                  REFERENCE_TIME frameInterval);
 // PCM audio type with a WAVEFORMATEX.
 MediaType MakePcmAudioType(DWORD samplesPerSec, WORD bitsPerSample, WORD channels);
 

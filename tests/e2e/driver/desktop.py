@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import time
 
-from . import timing
+import time_factor
 
 
 def xdotool(*args):
@@ -67,7 +67,7 @@ def focus_x_window(xid, timeout=5):
     and waits until the X server says it has it."""
     xdotool("windowfocus", xid)
     started = time.monotonic()
-    end = started + timing.scaled(timeout)
+    end = started + time_factor.scaled(timeout)
     while (focused := focused_x_window()) != xid:
         if time.monotonic() > end:
             name = subprocess.run(["xdotool", "getwindowname", str(focused)], capture_output=True,
@@ -75,7 +75,7 @@ def focus_x_window(xid, timeout=5):
             raise AssertionError(f"the X window {xid} did not get the focus within {end - started:.1f} s "
                                  f"(the focus is on {focused}: {name!r})")
         time.sleep(0.05)
-    timing.note_if_slow(f"the X focus on {xid}", started, timeout)
+    time_factor.note_if_slow(f"the X focus on {xid}", started, timeout)
 
 
 class Image:
@@ -123,13 +123,13 @@ def grab_when_still(rect, timeout=5, what="the screen"):
     """A screenshot of rect once it is drawn and no longer changes: two grabs in a row alike,
     and not all one colour."""
     started = time.monotonic()
-    end = started + timing.scaled(timeout)
+    end = started + time_factor.scaled(timeout)
     last = grab(rect)
     while True:
         time.sleep(0.1)
         image = grab(rect)
         if image.rgb == last.rgb and len(set(image.rgb[::97])) > 1:
-            timing.note_if_slow(f"{what} to be drawn and still", started, timeout)
+            time_factor.note_if_slow(f"{what} to be drawn and still", started, timeout)
             return image
         if time.monotonic() > end:
             raise AssertionError(f"{what} was still changing (or blank) after {end - started:.1f} s")

@@ -6,9 +6,11 @@ import os
 import subprocess
 import time
 
-from . import desktop, timing
+import time_factor
+from window_probe_client import WS_EX_TOPMOST, run_windows_program
+
+from . import desktop
 from .tolvi import CONTEXT_MENU, DriverError, expect, ok, wait_until
-from .windows import WS_EX_TOPMOST, run_windows_program
 
 WM_CLOSE = 0x0010
 LEVELS = ["桌面", "标准", "前端"]
@@ -177,7 +179,7 @@ class DesktopSteps:
         first copy's window is shown, still on the desktop."""
         first = self._on_desktop()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=timing.scaled(60))
+        code = process.wait(timeout=time_factor.scaled(60))
         form = wait_until(lambda: (lambda f: f if f and f["visible"] else None)(self._form_on_desktop()), 5,
                           "the window on the desktop to be shown")
         expect(form["hwnd"] == first["hwnd"] and form["pid"] == self.tolvi.pid,

@@ -7,12 +7,14 @@ import subprocess
 import sys
 import time
 
-from . import desktop, timing
+import time_factor
+from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT,
+                                 run_windows_program, windows_path)
+
+from . import desktop
 from .desktop_steps import DesktopSteps
 from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
-from .windows import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOPMOST, WS_EX_TRANSPARENT, run_windows_program,
-                      windows_path)
 
 WM_HSCROLL = 0x0114
 SB_PAGERIGHT = 3
@@ -20,6 +22,13 @@ SB_PAGERIGHT = 3
 PAGE = 4096
 # The pages that high-water marks may add to private memory over a stretch of rounds (figures_flat).
 HIGH_WATER_PAGES = 8
+# How often private memory is read for one figure (the least counts).
+PRIVATE_READINGS = 10
+# The largest single step of private memory between two rounds that is taken for a high-water
+# mark rather than what the round left behind: on a loaded machine, with more pictures under way
+# at once than ever before, a heap rose once by 0.95 to 1.2 MB (a 640 x 480 picture is 900 KB) and
+# kept its pages. Two such pictures; it is allowed once over a stretch of rounds.
+HIGH_WATER_STEP = 2 * 640 * 480 * 3
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
@@ -35,6 +44,19 @@ def linux_private_bytes(pid):
             if name in ("Anonymous", "Swap"):
                 total += int(value.split()[0]) * 1024
     return total
+
+
+def least_private_bytes(pid, readings):
+    """The least of a few readings of the process's anonymous pages, by mapping and added up as
+    figures_at reads them, a fifth of a second apart: a picture's buffers come and go while the
+    preview runs."""
+    least = None
+    for reading in range(readings):
+        if reading:
+            time.sleep(0.2)
+        private = sum(linux_anonymous_mappings(pid).values())
+        least = private if least is None else min(least, private)
+    return least
 
 
 def linux_anonymous_mappings(pid):
@@ -84,6 +106,7 @@ class Steps(DesktopSteps, RepairSteps):
         self.helpers = []
         self.recording_since = None
         self.rounds = 0
+        self.private_after_round = {}  # round number: the process's private memory after it
         self.picture_window_at_pick = None  # the window the picture was drawn in at the last menu pick
 
     def file(self, name):
@@ -191,6 +214,14 @@ class Steps(DesktopSteps, RepairSteps):
         self.tolvi.save_as(path)
         self.recording_since = time.monotonic()
         ok(f"recording to {windows_path(path)}")
+
+    def compression(self, choice):
+        """File > Compression > choice ("None", "MJPEG", or an installed compressor's position
+        from 0 among all the entries)."""
+        from driver.tolvi import COMPRESSION_MENU
+        index = COMPRESSION_MENU.index(choice) if choice in COMPRESSION_MENU else int(choice)
+        self.tolvi.file_submenu("Compression", index)
+        ok(f"picked File > Compression > {choice}")
 
     def save_picture(self, name):
         """File > Save Picture..., and the file's name typed into the save dialog."""
@@ -371,10 +402,11 @@ class Steps(DesktopSteps, RepairSteps):
     def status_lacks(self, pattern, seconds=2.5):
         """The status line comes to lack pattern (it is redrawn each second: within 5 s), and
         then does not show it again, read again and again for seconds (more than two ticks
-        of its timer: a line that is still being changed would show it)."""
+        of its timer, which come later on a loaded machine: a line that is still being changed
+        would show it)."""
         wait_until(lambda: not re.search(pattern, self.tolvi.status_text()), 5,
                    f"the status line to lose {pattern!r}")
-        end = time.monotonic() + seconds
+        end = time.monotonic() + time_factor.scaled(seconds)
         readings = []
         while True:
             readings.append(self.tolvi.status_text())
@@ -436,12 +468,12 @@ class Steps(DesktopSteps, RepairSteps):
         """Waits (up to timeout) for the main window's state to be as expected; fails naming
         what differs."""
         started = time.monotonic()
-        end = started + timing.scaled(timeout)
+        end = started + time_factor.scaled(timeout)
         while True:
             actual = self._state()
             wrong = {key: actual[key] for key, value in expected.items() if actual[key] != value}
             if not wrong:
-                timing.note_if_slow("the window's state", started, timeout)
+                time_factor.note_if_slow("the window's state", started, timeout)
                 for key, value in expected.items():
                     ok(f"window {key} is {value}")
                 return
@@ -541,7 +573,7 @@ class Steps(DesktopSteps, RepairSteps):
         # later (the switch done) could each hold and the corners be looked for on the screen
         # where the window is no longer. The outline is read until it holds (or the time is
         # up), and then each check is said.
-        end = time.monotonic() + timing.scaled(5)
+        end = time.monotonic() + time_factor.scaled(5)
         while True:
             compact, (left, top, right, bottom), middle, corners, checks, settled = outline()
             if settled and all(holds for holds, _ in checks):
@@ -650,9 +682,10 @@ class Steps(DesktopSteps, RepairSteps):
         self.no_error_box(3)
 
     def status_still(self):
-        """The status line stands still: the same text after a tick of its timer."""
+        """The status line stands still: the same text after a tick of its timer (which comes
+        later on a loaded machine)."""
         before = self.tolvi.status_text()
-        time.sleep(1.5)
+        time.sleep(time_factor.scaled(1.5))
         after = self.tolvi.status_text()
         expect(before == after, f"the status line stands still ({before!r}, then {after!r})")
 
@@ -687,7 +720,7 @@ class Steps(DesktopSteps, RepairSteps):
         """Starts the program again: the second copy ends, and the first window is in front."""
         first = self.tolvi.main()
         process = self.tolvi.start_process()
-        code = process.wait(timeout=timing.scaled(60))
+        code = process.wait(timeout=time_factor.scaled(60))
         windows = [w for w in self.tolvi.probe.top_level() if w["class"] == "TolviForm" and w["title"] == "Tolvi1.0"]
         expect(len(windows) == 1 and windows[0]["pid"] == first["pid"],
                f"one program window, of the first process (second copy exit code {code})")
@@ -717,17 +750,69 @@ class Steps(DesktopSteps, RepairSteps):
         answers GetGuiResources with 0, so USER objects are counted as the windows, and GDI
         objects are read only where the system gives them), and its private memory, read
         from Linux for the Wine process where Windows' counter answers 0."""
-        figures = self.tolvi.probe.process(self.tolvi.pid)
+        figures = self._figures_at_rest()
         if not figures["private_bytes"] and self.tolvi.process:
-            # One reading of the mappings, so that those printed add up to the figure checked.
-            figures["mappings"] = linux_anonymous_mappings(self.tolvi.process.pid)
-            figures["private_bytes"] = sum(figures["mappings"].values())
+            # The least of a few readings of the mappings (one reading, so that those printed add
+            # up to the figure checked): while the picture runs, a frame's buffers come and go
+            # (a 640 x 480 picture is 900 KB), and more of them are under way at once on a loaded
+            # machine; what a round leaves behind is in every reading.
+            readings = []
+            for _ in range(PRIVATE_READINGS):
+                readings.append(linux_anonymous_mappings(self.tolvi.process.pid))
+                time.sleep(0.2)
+            totals = [sum(mappings.values()) for mappings in readings]
+            figures["mappings"] = readings[totals.index(min(totals))]
+            figures["private_bytes"] = min(totals)
+            print(f"private memory read {len(totals)} times: " +
+                  ", ".join(f"{total / 1048576:.2f}" for total in totals) + " MB", flush=True)
         figures["rounds"] = self.rounds
         figures["key_names"] = self.tolvi.probe.handle_names(self.tolvi.pid, "Key")
         self.figures[label] = figures
         print(f"figures {label}: handles {figures['handles']}, windows {figures['windows']}, GDI {figures['gdi']}, "
               f"USER {figures['user']}, private {figures['private_bytes'] / 1048576:.1f} MB, "
               f"working set {figures['working_set'] / 1048576:.1f} MB", flush=True)
+
+    def _figures_at_rest(self, interval=0.5, timeout=10):
+        """The process's figures once its handles of every type and its windows are the same on
+        two readings interval seconds apart: the work of a command just done (a graph released,
+        a file closed) may still be winding down in a thread of its own, which on a loaded
+        machine ends later. A process that does not come to rest within the limit is read as it
+        is (and a handle that stays is counted)."""
+        started = time.monotonic()
+        end = started + time_factor.scaled(timeout)
+        last = self.tolvi.probe.process(self.tolvi.pid)
+        while True:
+            time.sleep(interval)
+            figures = self.tolvi.probe.process(self.tolvi.pid)
+            if (figures["handle_types"], figures["windows"]) == (last["handle_types"], last["windows"]):
+                time_factor.note_if_slow("the process to come to rest", started, 2 * interval)
+                return figures
+            if time.monotonic() > end:
+                print(f"note: the process's handles still changed after {time.monotonic() - started:.1f} s",
+                      flush=True)
+                return figures
+            last = figures
+
+    def _high_water_step(self, a, b):
+        """The largest rise of private memory from one round to the next between the readings a
+        and b (taken after the rounds a and b counted), as (round, bytes), when it is at most HIGH_WATER_STEP; otherwise None. Each round
+        counts with the least reading from it on (what stays is in every later reading; a
+        picture's buffers read in one reading are gone in the next). What a round leaves behind
+        it leaves in every round, so setting one step apart still finds it."""
+        # Read right after each round, the same moment of each (the preview just started again,
+        # its buffers not all taken yet): the readings of a and b, at rest, are not among them.
+        trace = [(r, self.private_after_round[r]) for r in range(a["rounds"], b["rounds"] + 1)
+                 if r in self.private_after_round]
+        floor = []
+        for round_number, private in reversed(trace):
+            floor.insert(0, (round_number, min(private, floor[0][1]) if floor else private))
+        print("private memory after each round, the least from then on (KB over the first): " +
+              " ".join(f"{(private - floor[0][1]) // 1024}" for _, private in floor), flush=True)
+        rises = [(later[0], later[1] - earlier[1]) for earlier, later in zip(floor, floor[1:])]
+        if not rises:
+            return None
+        round_number, size = max(rises, key=lambda rise: rise[1])
+        return (round_number, size) if 0 < size <= HIGH_WATER_STEP else None
 
     def figures_flat(self, first, last, percent_per_round, preview_graphs, recording_graphs, picks, save_dialogs=0):
         """Between two readings: windows, private memory and the handles of every type grow
@@ -771,7 +856,14 @@ class Steps(DesktopSteps, RepairSteps):
             # a leak adds every round.
             steps = HIGH_WATER_PAGES * PAGE if kind == "private_bytes" else 0
             allowed = percent + (steps * 100.0 / a[kind] if a[kind] else 0.0)
-            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %; allowed {allowed:.3f} %"
+            apart = self._high_water_step(a, b) if kind == "private_bytes" and growth >= allowed else None
+            if apart:
+                round_number, size = apart
+                growth = max(0, b[kind] - a[kind] - size) * 100.0 / a[kind]
+                print(f"private memory rose by {size // 1024} KB in round {round_number} alone, the most of any "
+                      f"round: set apart as a high-water mark", flush=True)
+            print(f"{kind}: {a[kind]} -> {b[kind]} ({growth:+.3f} %{' without that step' if apart else ''}; "
+                  f"allowed {allowed:.3f} %"
                   f"{f' = {percent:.3f} % and {HIGH_WATER_PAGES} pages' if steps else ''})", flush=True)
             if growth >= allowed:
                 failed.append(kind)
@@ -818,6 +910,8 @@ class Steps(DesktopSteps, RepairSteps):
                 raise DriverError(f"an error box in round {round_number + 1}: {self.tolvi.error_boxes()[0]['texts']}")
             os.remove(path)
             self.rounds += 1
+            if self.tolvi.process:
+                self.private_after_round[self.rounds] = least_private_bytes(self.tolvi.process.pid, 3)
             if (round_number + 1) % 5 == 0:
                 private = linux_private_bytes(self.tolvi.process.pid) if self.tolvi.process else 0
                 print(f"  {round_number + 1} rounds (private memory {private / 1048576:.1f} MB)", flush=True)

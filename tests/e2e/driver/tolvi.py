@@ -4,8 +4,10 @@ import re
 import subprocess
 import time
 
-from . import desktop, timing
-from .windows import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
+import time_factor
+from window_probe_client import Probe, ProbeError, WM_USER, run_windows_program, windows_path, wine_command
+
+from . import desktop
 
 TITLE = "Tolvi1.0"
 TRAY_CALLBACK = WM_USER + 1
@@ -15,7 +17,10 @@ WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
-FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi..."]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi...",
+             "Compression"]
+# The Compression submenu's fixed items; the installed compressors that take the picked format follow.
+COMPRESSION_MENU = ["None", "MJPEG"]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),
@@ -51,14 +56,14 @@ class Skipped(Exception):
 
 def wait_until(condition, timeout, what, interval=0.25):
     """Polls condition() until it gives something true; raises with `what` when time is up.
-    timeout is the limit on a quiet machine: it follows the machine's load (timing.scaled),
+    timeout is the limit on a quiet machine: it follows the machine's load (time_factor.scaled),
     and a wait that takes longer than timeout is said."""
     started = time.monotonic()
-    limit = timing.scaled(timeout)
+    limit = time_factor.scaled(timeout)
     while True:
         value = condition()
         if value:
-            timing.note_if_slow(what, started, timeout)
+            time_factor.note_if_slow(what, started, timeout)
             return value
         if time.monotonic() > started + limit:
             raise DriverError(f"timed out after {time.monotonic() - started:.1f} s waiting for {what} "
@@ -216,6 +221,15 @@ class Tolvi:
         index = FILE_MENU.index(item) if top == "File" else int(item)
         desktop.keys(*["Down"] * index, "Return")
         self.wait_menus_closed(f"{top} > {item}")
+
+    def file_submenu(self, item, index):
+        """Opens the File menu's submenu item (with Right, which highlights its first entry) and
+        picks the entry at index (from 0)."""
+        self.open_menu("File")
+        desktop.keys(*["Down"] * FILE_MENU.index(item), "Right")
+        wait_until(lambda: len(self.open_popups()) >= 2, 5, f"the submenu {item} to open")
+        desktop.keys(*["Down"] * index, "Return")
+        self.wait_menus_closed(f"File > {item} > {index}")
 
     def open_menu(self, top):
         """Opens a menu of the menu bar and leaves it open (for a screenshot)."""

@@ -3,7 +3,8 @@
 // "<moment> <seconds>" appended for each to the file named by the environment variable
 // TOLVI_TIMELINE, the seconds read from the performance counter, which every process of the
 // machine shares. Without the variable nothing is written; the variable is read once per
-// module, at its first mark. Header-only, so that the virtual camera's DLL can mark too.
+// module, at its first mark. Header-only, beside the filter plumbing that both the program and
+// the virtual camera's DLL sit on, so that both can mark.
 #include <windows.h>
 
 #include <cstdio>

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import time
 
-from . import timing
+import time_factor
 
 WS_CAPTION = 0x00C00000
 WS_EX_TOPMOST = 0x00000008
@@ -45,7 +45,7 @@ def run_windows_program(argv, timeout, with_errors=True, errors=None):
     with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as error_output:
         done = subprocess.run([wine_command(), *[str(a) for a in argv]], stdout=output,
                               stderr=subprocess.STDOUT if with_errors else error_output,
-                              stdin=subprocess.DEVNULL, timeout=timing.scaled(timeout), check=False)
+                              stdin=subprocess.DEVNULL, timeout=time_factor.scaled(timeout), check=False)
         if errors is not None:
             errors.append(_text(error_output))
         return done.returncode, _text(output)
@@ -117,7 +117,7 @@ class Probe:
             self.server.stdin.flush()
         except OSError as error:
             raise self._failed(f"the window probe could not be asked '{question}': {error}") from None
-        limit = timing.scaled(self.TIMEOUT)
+        limit = time_factor.scaled(self.TIMEOUT)
         deadline = time.monotonic() + limit
         lines = []
         while True:

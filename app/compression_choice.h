@@ -1,0 +1,47 @@
+#pragma once
+// What "Compression" chose for the next recording: nothing (the picture recorded as the camera
+// gives it), the program's MJPEG compressor, or a video compressor the user installed (one of
+// those the system lists in its Video Compressors category). The program keeps no settings:
+// each start begins at nothing. A picture that comes compressed from the camera is recorded as
+// it comes, whatever the choice.
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+struct InstalledCompressor {
+    std::wstring FriendlyName;  // what the menu shows and an error names
+    std::wstring DisplayName;   // the moniker's: how it is found again at Start
+};
+
+class CompressionChoice {
+public:
+    enum class Kind { None, Mjpeg, Installed };
+
+    Kind Current() const { return kind_; }
+    const InstalledCompressor& Installed() const { return installed_; }
+    void Pick(Kind kind, InstalledCompressor installed = {});
+    // True when the choice is this installed compressor.
+    bool IsInstalled(const InstalledCompressor& compressor) const;
+
+    // The compressors the system lists, in its order.
+    static std::vector<InstalledCompressor> ListInstalled();
+    // The filter of an installed compressor, bound now; null when it is no longer listed or
+    // cannot be made.
+    static Microsoft::WRL::ComPtr<IBaseFilter> Bind(const InstalledCompressor& compressor);
+    // True when the compressor's input takes pictures of that format.
+    static bool Accepts(IBaseFilter* compressor, const AM_MEDIA_TYPE& format);
+
+private:
+    Kind kind_ = Kind::None;
+    InstalledCompressor installed_;
+};
+
+// True when the camera's format is compressed already (MJPG and other codings): it is
+// recorded as it comes, never compressed twice.
+bool ComesCompressed(const AM_MEDIA_TYPE& format);
+
+// The format as an error names it: "RGB24 640X480" (the subtype's name and the picture's size).
+std::wstring ShortFormatText(const AM_MEDIA_TYPE& format);
