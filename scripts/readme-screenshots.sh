@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots (into build/readme-screenshots, or the folder given): Tolvi.exe
 # under Wine in a virtual display with the fixture set two-cameras-one-mic, its menus opened by
-# clicks and keys through the X server at the 96-DPI layout's positions, then a recording killed
-# and repaired through "Repair Avi..." (its progress window, its result). Run after a 64-bit build.
+# clicks and keys through the X server at the 96-DPI layout's positions (the File menu also with
+# its Compression submenu open), then a recording killed and repaired through "Repair Avi..."
+# (its progress window, its result). Run after a 64-bit build.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/common.sh
@@ -54,6 +55,12 @@ menu() {  # menu <x of its title> <name> [width]: opened by a click on its title
   key Escape Escape
 }
 menu 17 menu-file
+# The File menu's last item, "Compression", opened by keys: its submenu beside the menu.
+xdotool mousemove $((X + 17)) $((Y + 33)) click 1; sleep 1.5
+xdotool mousemove $((X + WIDTH - 20)) $((Y + HEIGHT + 40)); sleep 0.3
+key Up Right; sleep 0.5
+shot menu-compression
+key Escape Escape Escape
 menu 53 menu-video
 menu 116 menu-video-formats
 menu 181 menu-audio

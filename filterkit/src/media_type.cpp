@@ -59,9 +59,10 @@ bool MediaTypeMatches(const AM_MEDIA_TYPE& pattern, const AM_MEDIA_TYPE& mt) {
     return true;
 }
 
-bool IsFullySpecified(const AM_MEDIA_TYPE& mt) {
-    return mt.majortype != GUID_NULL && mt.subtype != GUID_NULL && mt.formattype != GUID_NULL;
-}
+// As DirectShow's pins judge a type given to Connect: the subtype is not looked at, so a type
+// with a major type and a format type (a PCM format block under a null subtype) is tried as
+// it is, not taken as a pattern for the pin's own list.
+bool IsFullySpecified(const AM_MEDIA_TYPE& mt) { return mt.majortype != GUID_NULL && mt.formattype != GUID_NULL; }
 
 MediaType::MediaType() : mt_{} {}
 

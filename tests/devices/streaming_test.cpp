@@ -16,6 +16,7 @@
 #include "devices_test_util.h"
 #include "filterkit/formats.h"
 #include "sample_sink.h"
+#include "time_factor.h"
 #include "tolvi_devices/test_picture.h"
 
 using namespace tolvi::test;
@@ -58,6 +59,13 @@ struct SinkGraph {
     void RunFor(DWORD ms) {
         graph.control->Run();
         PumpFor(ms);
+    }
+    // Runs until the sink holds `buffers` samples and `bytes` bytes of sound, or a limit that
+    // follows the machine's load has passed; whether it got them. The graph is left running.
+    bool RunUntilDelivered(size_t buffers, size_t bytes, DWORD limitMs) {
+        graph.control->Run();
+        return PumpUntil([&] { return sink->Samples().size() >= buffers && sink->AudioBytes().size() >= bytes; },
+                         ScaledLimit(limitMs));
     }
 };
 
@@ -123,6 +131,7 @@ TEST(Streaming, SetFormatOnAConnectedPinReconnectsWithThatFormat) {
     SinkGraph g(BindNth(CLSID_VideoInputDeviceCategory, 0), MEDIATYPE_Video);
     ASSERT_TRUE(g.device);
     ASSERT_EQ(g.Connect(), S_OK);
+    ASSERT_TRUE(g.sink->Connected().FormatAs<VIDEOINFOHEADER>());
     EXPECT_EQ(g.sink->Connected().FormatAs<VIDEOINFOHEADER>()->bmiHeader.biWidth, 640);
     auto config = Query<IAMStreamConfig>(g.output.Get(), IID_IAMStreamConfig);
     auto small = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 320, 240, 24, 10000000 / 30);
@@ -155,6 +164,19 @@ TEST(Streaming, SetFormatRefusesFormatsTheCameraLacks) {
     EXPECT_EQ(config->SetFormat(&odd.Get()), VFW_E_INVALIDMEDIATYPE);
     auto otherRate = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 640, 480, 24, 10000000 / 15);
     EXPECT_EQ(config->SetFormat(&otherRate.Get()), VFW_E_INVALIDMEDIATYPE);
+}
+
+// A connected audio format the helpers below can compute with: a block and a rate, neither 0.
+::testing::AssertionResult UsableWave(const WAVEFORMATEX* wfx) {
+    if (!wfx) return ::testing::AssertionFailure() << "no WAVEFORMATEX";
+    if (wfx->nBlockAlign == 0) return ::testing::AssertionFailure() << "nBlockAlign is 0";
+    if (wfx->nSamplesPerSec == 0) return ::testing::AssertionFailure() << "nSamplesPerSec is 0";
+    return ::testing::AssertionSuccess();
+}
+
+// How long n buffers of `bytes` bytes take to fill, in ms (timed by the samples they hold).
+DWORD BuffersMs(size_t n, long bytes, const WAVEFORMATEX& wfx) {
+    return static_cast<DWORD>(n * static_cast<std::uint64_t>(bytes) / wfx.nBlockAlign * 1000 / wfx.nSamplesPerSec);
 }
 
 // Buffers hold half a second in whole blocks and an even number of bytes (5512 samples at
@@ -196,7 +218,7 @@ TEST(Streaming, MicrophoneDeliversTheToneInEachFormatWithExactTimes) {
         ASSERT_EQ(g.Connect(), S_OK);
         const auto connected = g.sink->Connected();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
-        ASSERT_TRUE(wfx);
+        ASSERT_TRUE(UsableWave(wfx));
         EXPECT_EQ(wfx->nSamplesPerSec, formats[i].samples_per_sec);
         EXPECT_EQ(wfx->nChannels, formats[i].channels);
         EXPECT_EQ(wfx->wBitsPerSample, formats[i].bits_per_sample);
@@ -267,8 +289,11 @@ TEST(Streaming, MicrophoneSizesItsBuffersAsWindowsAudioCaptureDoes) {
         EXPECT_EQ(agreed.cbBuffer, c.expected.cbBuffer);
         EXPECT_EQ(agreed.cbAlign, c.expected.cbAlign);
         EXPECT_EQ(agreed.cbPrefix, c.expected.cbPrefix);
-        // Buffers that fill the size agreed, timed by the samples they hold.
-        g.RunFor(c.expected.cbBuffer < 1000 ? 300 : 1200);
+        // Buffers that fill the size agreed, timed by the samples they hold: two of them take
+        // as long as their samples last (two seconds for 32000 bytes of 8-bit mono at 32000 Hz).
+        ASSERT_TRUE(UsableWave(&wfx));
+        ASSERT_TRUE(g.RunUntilDelivered(2, 0, BuffersMs(2, c.expected.cbBuffer, wfx) + 3000))
+            << "two buffers delivered";
         g.graph.control->Stop();
         const auto samples = g.sink->Samples();
         ASSERT_GE(samples.size(), 2u);
@@ -324,6 +349,7 @@ TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
         g.RunFor(800);
         g.graph.control->Stop();
         const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
+        ASSERT_TRUE(UsableWave(wfx));
         const auto samples = g.sink->Samples();
         ASSERT_GE(samples.size(), 1u);
         EXPECT_EQ(samples[0].start, 0);
@@ -433,10 +459,14 @@ TEST(Streaming, MicrophoneJudgesAPcmFormatByItsFormatBlock) {
         ASSERT_EQ(g.graph.builder->AddFilter(g.sink.Get(), L"Sink"), S_OK);
         ASSERT_EQ(g.graph.builder->ConnectDirect(g.output.Get(), FirstPin(g.sink.Get(), PINDIR_INPUT).Get(), &mt),
                   S_OK);
-        g.RunFor(800);
+        // The connected type is kept: its format block lives as long as it does.
+        const auto connected = g.sink->Connected();
+        const auto* wfx = connected.FormatAs<WAVEFORMATEX>();
+        ASSERT_TRUE(UsableWave(wfx));
+        // One buffer at least, and half a second of sound to measure the tone by.
+        const size_t halfSecond = static_cast<size_t>(wfx->nSamplesPerSec) * wfx->nBlockAlign / 2;
+        ASSERT_TRUE(g.RunUntilDelivered(1, halfSecond, 4000)) << "half a second of sound delivered";
         g.graph.control->Stop();
-        const auto* wfx = g.sink->Connected().FormatAs<WAVEFORMATEX>();
-        ASSERT_TRUE(wfx);
         EXPECT_EQ(wfx->nSamplesPerSec, 32000u);
         EXPECT_EQ(wfx->nChannels, 1);
         const auto samples = g.sink->Samples();
@@ -599,7 +629,10 @@ TEST(Streaming, EveryOutputPinOfAMicrophoneWithTwoDeliversItsOwnFormat) {
         EXPECT_EQ(wfx->nSamplesPerSec, AudioFormats(lists[i])[0].samples_per_sec);
     }
     graph.control->Run();
-    PumpFor(1300);
+    // Two buffers of half a second on each pin.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::all_of(sinks.begin(), sinks.end(), [](const auto& s) { return s->Samples().size() >= 2; }); },
+        ScaledLimit(4000)));
     graph.control->Stop();
     for (auto& sink : sinks) EXPECT_GE(sink->Samples().size(), 2u);
 }

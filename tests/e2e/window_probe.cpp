@@ -3,8 +3,9 @@
 // texts of a dialog's static controls, in z-order, and which one is in the foreground), the
 // child windows of one, the window under a point, every window of a process, and the resource
 // counts and memory of a process. It also posts a message to a window, as the shell does for
-// a notification icon's callback, and ends a process as TerminateProcess does (a crash or a kill
-// from another program, in the moment it is asked).
+// a notification icon's callback, makes a window the foreground one as another program may, and
+// ends a process as TerminateProcess does (a crash or a kill from another program, in the moment
+// it is asked).
 //
 // Usage (prints the line "window_probe <command>", then JSON: one object or array; exit code
 // 0 when it answered):
@@ -16,6 +17,7 @@
 //   window_probe windows_of <pid>             every window of a process, hidden ones too
 //   window_probe names <pid> <type>           the names of its handles of a type ("Key")
 //   window_probe post <hwnd> <msg> <wparam> <lparam>
+//   window_probe foreground <hwnd>            SetForegroundWindow
 //   window_probe terminate <pid>              TerminateProcess, then waits until it has ended
 //   window_probe serve                        the questions above from standard input, one a
 //                                             line, each answer ended by "window_probe end <code>"
@@ -329,11 +331,20 @@ int Terminate(DWORD processId) {
     return terminated && ended ? 0 : 1;
 }
 
+// Makes a window of another process the foreground window. Wine hands the activation on to the
+// window's thread, which takes it when it gets to it: until then no window may be the foreground
+// one, so whoever asks waits for the window to be in front.
+int MakeForeground(HWND window) {
+    const BOOL made = SetForegroundWindow(window);
+    std::printf("{\"made\":%s}\n", made ? "true" : "false");
+    return made ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(
         stderr,
         "usage: window_probe windows | children <hwnd> | tabs <hwnd> | at <x> <y> | process <pid> | windows_of <pid> | "
-        "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam> | terminate <pid>\n");
+        "names <pid> <type> | post <hwnd> <msg> <wparam> <lparam> | foreground <hwnd> | terminate <pid>\n");
     return 2;
 }
 
@@ -360,6 +371,7 @@ int Answer(const std::vector<std::wstring>& args) {
         std::printf("{\"posted\":%s}\n", posted ? "true" : "false");
         return posted ? 0 : 1;
     }
+    if (command == L"foreground" && count == 2) return MakeForeground(ParseHandle(args[1].c_str()));
     if (command == L"terminate" && count == 2) return Terminate(static_cast<DWORD>(_wtoi(args[1].c_str())));
     return Usage();
 }

@@ -171,5 +171,9 @@ class Probe:
         ended."""
         return self._run("terminate", pid)
 
+    def make_foreground(self, hwnd):
+        """SetForegroundWindow from this other process; answers {made, foreground}."""
+        return self._run("foreground", hwnd, accept=(0, 1))
+
     def post(self, hwnd, message, wparam, lparam):
         return self._run("post", hwnd, message, wparam, lparam, accept=(0, 1))

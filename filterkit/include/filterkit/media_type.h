@@ -18,7 +18,8 @@ AM_MEDIA_TYPE* CreateMediaTypeCopy(const AM_MEDIA_TYPE& src);
 // True when mt fits the pattern: GUID_NULL in the pattern's majortype, subtype or
 // formattype matches anything; a pattern with a format block must match it byte for byte.
 bool MediaTypeMatches(const AM_MEDIA_TYPE& pattern, const AM_MEDIA_TYPE& mt);
-// True when majortype, subtype and formattype are all given.
+// True when majortype and formattype are given (the subtype may be GUID_NULL): Connect tries
+// such a type as it is.
 bool IsFullySpecified(const AM_MEDIA_TYPE& mt);
 
 class MediaType {

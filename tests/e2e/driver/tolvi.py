@@ -274,18 +274,25 @@ class Tolvi:
         return wait_until(self.open_popups, 5, what)
 
     def focus_tray(self):
-        """Brings Wine's tray window to the front with a click on its empty end, and waits
-        until it is the foreground window and has the X focus, so that the click on the icon
-        that follows activates nothing. Otherwise the icon's click activates the tray, and
-        Wine's request for the X focus that goes with it, sent when the tray's process gets to
-        it, could reach the X server after the program had brought itself to the front for the
-        icon's callback: the focus back on the tray, the program's menu just opened closed."""
+        """Makes Wine's tray window the foreground window with the X focus, and waits until it
+        is, so that the click on the icon that follows activates nothing. Otherwise the icon's
+        click activates the tray, and Wine's request for the X focus that goes with it, sent
+        when the tray's process gets to it, could reach the X server after the program had
+        brought itself to the front for the icon's callback: the focus back on the tray, the
+        program's menu just opened closed.
+
+        The probe, another Windows program, makes the tray the foreground window, and the tray
+        is given the X focus, as a window manager would. A click on the tray's empty end did
+        this through Wine's focus handling, and with the program's window on the desktop (a
+        child of another process's window) that lost the activation now and then: the X focus
+        on the tray and no window in front, for good."""
         tray = next((w for w in self.probe.top_level() if w["class"] == TRAY_CLASS), None)
         if not tray:
             raise DriverError("no system tray on the screen")
         xids = desktop.x_windows_named("^" + re.escape(tray["title"]) + "$")
-        left, top, right, bottom = tray["client"]
-        desktop.click(right - 8, (top + bottom) // 2)  # the icons are laid out from the left
+        made = self.probe.make_foreground(tray["hwnd"])
+        expect(made["made"], "SetForegroundWindow refused the tray's window")
+        self._give_x_focus(tray)
         seen = []
 
         def tray_in_front():
@@ -294,7 +301,7 @@ class Tolvi:
             seen[:] = [focused, front and (front["class"], front["title"])]
             return focused in xids and front is not None and front["hwnd"] == tray["hwnd"]
         try:
-            wait_until(tray_in_front, 5, "the tray's window to be in front with the X focus after a click on it")
+            wait_until(tray_in_front, 5, "the tray's window to be in front with the X focus")
         except DriverError as error:
             raise DriverError(f"{error}; the tray's X windows {xids}, the X focus on {seen[0]}, in front {seen[1]}")
 
