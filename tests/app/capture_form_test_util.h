@@ -11,6 +11,7 @@
 
 #include "com_helpers.h"
 #include "device_set.h"
+#include "dialog_driver.h"
 #include "error_recorder.h"
 #include "forms/application.h"
 #include "forms/form.h"
@@ -61,6 +62,18 @@ protected:
     // A pick by the user: an error goes to the error box, as from the menu.
     static void UserClick(forms::MenuItem& item) {
         forms::Guarded([&] { item.Click(); });
+    }
+    // A path of its own for a test's file in the recording folder, removed first.
+    static std::wstring FreshPath(const std::wstring& name) {
+        const std::wstring path = RecordingFolder() + L"\\" + name + L".avi";
+        DeleteFileW(path.c_str());
+        return path;
+    }
+    // "Start Capture Avi" with the path typed into the dialog and confirmed.
+    void StartCaptureInto(const std::wstring& path) {
+        tolvi::test::DialogDriver driver({tolvi::test::DialogDriver::TypeFileNameAndConfirm(path)});
+        UserClick(*form->StartCapture1);
+        ASSERT_EQ(driver.Finish(), "");
     }
     std::vector<std::wstring> TakeErrorTexts() {
         std::vector<std::wstring> texts;

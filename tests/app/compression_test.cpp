@@ -53,16 +53,6 @@ bool GraphHoldsClass(IGraphBuilder* graph, REFCLSID clsid) {
 
 class CompressionTest : public CaptureFormTest {
 protected:
-    static std::wstring FreshPath(const std::wstring& name) {
-        const std::wstring path = RecordingFolder() + L"\\" + name + L".avi";
-        DeleteFileW(path.c_str());
-        return path;
-    }
-    void StartCaptureInto(const std::wstring& path) {
-        DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(path)});
-        UserClick(*form->StartCapture1);
-        ASSERT_EQ(driver.Finish(), "");
-    }
     void PickCompression(forms::MenuItem& menu, const std::wstring& caption) {
         OpenSubmenu(*form, menu);
         for (int i = 0; i < menu.Count(); ++i)

@@ -71,18 +71,6 @@ private:
 
 class RecordingTest : public CaptureFormTest {
 protected:
-    // A path of its own for this test's file, removed first.
-    static std::wstring FreshPath(const std::wstring& name) {
-        const std::wstring path = RecordingFolder() + L"\\" + name + L".avi";
-        DeleteFileW(path.c_str());
-        return path;
-    }
-    // "Start Capture Avi" with the path typed into the dialog and confirmed.
-    void StartCaptureInto(const std::wstring& path) {
-        DialogDriver driver({DialogDriver::TypeFileNameAndConfirm(path)});
-        UserClick(*form->StartCapture1);
-        ASSERT_EQ(driver.Finish(), "");
-    }
     // Camera at 320x240 RGB24 and the microphone at 22050 Hz mono, both picked; stopped.
     void ChooseCameraAndMicrophoneFormats() {
         UserClick(form->VideoFormats1->Item(kRgb24At320x240));
