@@ -340,7 +340,7 @@ def one_run(options, number):
     figures = file_figures(path, width, height)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
-                            "2", "--audio-bits", "16", "--sync", "--min-duration", str(options.seconds - 1)] +
+                            "2", "--audio-bits", "16", "--sync", "--strict-sync", "--min-duration", str(options.seconds - 1)] +
                            (["--fourcc", "MJPG"] if options.compression == "MJPEG" else []),
                            capture_output=True, text=True)
     size = os.path.getsize(path)

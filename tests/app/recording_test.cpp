@@ -101,7 +101,7 @@ std::vector<std::string> CheckOptions(double seconds, bool sound) {
                                         "0.3"};
     if (sound) {
         for (const char* option : {"--audio", "--audio-rate", "22050", "--audio-channels", "1", "--audio-bits", "16",
-                                   "--tone", "1000", "--sync"})
+                                   "--tone", "1000", "--sync", "--strict-sync"})
             options.push_back(option);
     } else {
         options.push_back("--no-audio");
@@ -345,7 +345,7 @@ TEST_F(RecordingTest, SoundStaysInStepWithThePictureAcrossAMicrophoneDropOut) {
     UserClick(*form->CaptureStop1);
     ExpectCompleteRecording(
         path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--duration", std::to_string(seconds),
-               "--duration-tolerance", "0.3", "--audio", "--audio-rate", "22050", "--audio-channels", "1", "--sync"});
+               "--duration-tolerance", "0.3", "--audio", "--audio-rate", "22050", "--audio-channels", "1", "--sync", "--strict-sync"});
 }
 
 TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {

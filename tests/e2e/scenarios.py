@@ -25,7 +25,7 @@ def closed_while_recording(close):
             ("until_recorded", 3),
             close,
             ("exits",),
-            ("file_ok", "closed.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "2.5"),
+            ("file_ok", "closed.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync", "--min-duration", "2.5"),
         ],
     }
 
@@ -97,7 +97,7 @@ SCENARIOS = {
             ("stays_in_front",),
             ("status_lacks", "Capture"),
             ("picture_moves",),
-            ("file_ok", "ten-seconds.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync",
+            ("file_ok", "ten-seconds.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync",
              "--min-duration", "9.5", "--duration", "10.5", "--duration-tolerance", "1"),
         ],
     },
@@ -120,8 +120,8 @@ SCENARIOS = {
             ("until_recorded", 4),  # recording on after the pick
             ("menu", "File", "Stop Capture Avi"),
             ("no_error_box",),
-            ("file_ok", "first.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "2.5"),
-            ("file_ok", "second.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "3.5"),
+            ("file_ok", "first.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync", "--min-duration", "2.5"),
+            ("file_ok", "second.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync", "--min-duration", "3.5"),
         ],
     },
     # The overlay: 80 % transparency, click-through on and off (off through the tray icon's
@@ -279,7 +279,7 @@ SCENARIOS = {
             ("record", "after.avi"),
             ("until_recorded", 2),
             ("menu", "File", "Stop Capture Avi"),
-            ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--min-duration", "1.5"),
+            ("file_ok", "after.avi", *VGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync", "--min-duration", "1.5"),
             ("fault", "Tolvi Camera A", "none"),  # the prefix's devices as the next test expects them
         ],
     },
@@ -460,7 +460,7 @@ SCENARIOS.update({
             ("menu", "File", "Stop Capture Avi"),
             ("picture_moves",),
             ("no_error_box",),
-            ("file_ok", "mjpeg.avi", *MJPG_VGA, "--first-frame", "0", *TONE, "--sync", "--min-duration", "4.5"),
+            ("file_ok", "mjpeg.avi", *MJPG_VGA, "--first-frame", "0", *TONE, "--sync", "--strict-sync", "--min-duration", "4.5"),
         ],
     },
     # The camera's own MJPG 640 x 480 (its sixth format): previewed through the MJPEG

@@ -312,11 +312,12 @@ def check_audio(c, path, stream, args, video_duration, structure):
                 f"sound length {length:.3f} s (expected {args.audio_duration} ± {args.duration_tolerance})")
     if args.sync and video_duration is not None:
         # The buffer the sound card was filling when the graph stopped never reaches the
-        # file: the sound may end up to one buffer (its longest chunk) before the picture.
-        buffer = longest_sound_chunk(structure)
+        # file: the sound may end up to one buffer (its longest chunk) before the picture,
+        # unless --strict-sync says the recording asked for buffers short enough not to count.
+        buffer = 0.0 if args.strict_sync else longest_sound_chunk(structure)
         c.check(-args.sync_tolerance - buffer <= length - video_duration <= args.sync_tolerance,
-                f"sound length {length:.3f} s against video {video_duration:.3f} s"
-                f" (± {args.sync_tolerance}, and up to a buffer of {buffer:.3f} s short)")
+                f"sound length {length:.3f} s against video {video_duration:.3f} s (± {args.sync_tolerance}"
+                + (")" if args.strict_sync else f", and up to a buffer of {buffer:.3f} s short)"))
 
 
 def main():
@@ -353,6 +354,8 @@ def main():
     p.add_argument("--audio-duration", type=float, help="expected sound length in seconds")
     p.add_argument("--min-audio-duration", type=float, help="the sound lasts at least this many seconds")
     p.add_argument("--sync", action="store_true", help="sound as long as video (within --sync-tolerance; up to its longest chunk shorter)")
+    p.add_argument("--strict-sync", action="store_true",
+                   help="with --sync: no allowance for the last sound buffer (a recording that asked for short buffers)")
     p.add_argument("--sync-tolerance", type=float, default=0.2, help="seconds sound and video may differ (0.2)")
     p.add_argument("--allow-tail", action="store_true",
                    help="bytes may follow the RIFF chain (a longer old file written over in place)")
