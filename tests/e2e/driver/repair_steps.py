@@ -13,12 +13,11 @@ from .tolvi import DriverError, expect, ok, wait_until
 HERE = os.path.dirname(os.path.abspath(__file__))
 AVI_CHECK = os.path.join(HERE, "..", "..", "support", "avi_check.py")
 PROGRESS_CLASS = "TolviProgressWindow"
-# What a recording killed from outside cannot have on the disk. The multiplexer writes a picture
-# once the sound has reached its time, and the sound comes in buffers of half a second: the
-# picture of about the last second (the buffer being filled and the span of the last one come)
-# and the sound being filled are still in the process, and go with it; half a second more for
-# the lag of a loaded machine.
-HELD_AT_KILL = 1.5
+# What a recording killed from outside may lack on the disk: at most its last second. The
+# multiplexer writes a picture once the sound has reached its time, and the program asks for
+# sound buffers of a tenth of a second: the sound being filled, the pictures waiting for it and
+# what the disk had not taken yet go with the process (0.3 s seen on a loaded machine).
+HELD_AT_KILL = 1.0
 
 
 def file_digest(path):
