@@ -8,8 +8,9 @@
 # (sound within 0.2 s of the picture, every MJPG frame decoded by ffmpeg), and how fast the File
 # menu opens while recording (every 30 s: from the key to the menu's window, through the probe).
 # Ends with a table of them beside their floors. Not run by CTest.
-# Usage: bench/run_compression_long.sh [seconds at 640x480] [seconds at 1280x720] [folder]
-#   (after a 64-bit build; defaults 600, 60, build/bench-compression)
+# Usage: bench/run_compression_long.sh [seconds at 640x480] [seconds at 1280x720] [folder] [runs]
+#   (after a 64-bit build; defaults 600, 60, build/bench-compression, 1 run of each; with more
+#   runs the table gives each figure's median)
 # A 2-core machine, emulated: taskset -c 0,1 bench/run_compression_long.sh
 #   (the program, Wine's server, the display and the driver then share cores 0 and 1).
 # Two at once need a Wine prefix each: TOLVI_WINEPREFIX=build/wineprefix-2 taskset ...
@@ -19,10 +20,11 @@ source "$root/bench/bench_common.sh"
 small_seconds=${1:-600}
 large_seconds=${2:-60}
 folder=${3:-$TOLVI_BUILD/bench-compression}
+runs=${4:-1}
 bench_need_build Tolvi.exe window_probe.exe tolvi-devices.exe
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-bench_check_disk "$folder" $(( (small_seconds * 2 + large_seconds * 4) + 500 ))  # about 1 and 3 MB a second
+bench_check_disk "$folder" $(( (small_seconds * 2 + large_seconds * 4) + 500 ))  # one run's files at a time  # about 1 and 3 MB a second
 
 bench_start_wine
 cores=$(nproc)
@@ -32,7 +34,7 @@ status=0
 for run in "640x480-rgb24 $small_seconds" "1280x720-rgb24 $large_seconds"; do
   # shellcheck disable=SC2086 # the format and its seconds, split as words
   set -- $run
-  python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder" --seconds "$2" --runs 1 \
+  python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder" --seconds "$2" --runs "$runs" \
     --format "$1" --devices sensor --compression MJPEG --menu-every 30 | tee "$folder/figures-$1.txt" || status=$?
 done
 echo "ended $(date -u '+%F %H:%M:%S') UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -47,7 +49,7 @@ for run in "640x480-rgb24 $small_seconds" "1280x720-rgb24 $large_seconds"; do
   set -- $run
   f=$folder/figures-$1.txt
   checker=failed
-  grep -q "^program: runs succeeded: 1 of 1" "$f" && checker=passed
+  grep -q "^program: runs succeeded: $runs of $runs" "$f" && checker=passed
   printf '| %s, %s s | %s / %s | %s s | %s | %s / %s s |\n' "${1%-*}" "$2" "$(median "frames written" "$f")" \
     "$(median "frames produced" "$f")" "$(median "sound against picture" "$f")" "$checker" \
     "$(median "menu opening s (median)" "$f")" "$(median "menu opening s (slowest)" "$f")"
