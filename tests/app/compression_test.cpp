@@ -69,7 +69,8 @@ protected:
         std::vector<std::string> options = {"--video",  size,   "--fps",           "30",           "--codec", "mjpeg",
                                             "--fourcc", "MJPG", "--frame-numbers", "--min-frames", "30"};
         if (sound) {
-            for (const char* option : {"--audio", "--tone", "1000", "--sync", "--strict-sync"}) options.push_back(option);
+            for (const char* option : {"--audio", "--tone", "1000", "--sync", "--strict-sync"})
+                options.push_back(option);
         }
         const auto result = tolvi::test::CheckAvi(path, options);
         ASSERT_TRUE(result.ran);

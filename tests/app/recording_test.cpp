@@ -343,9 +343,9 @@ TEST_F(RecordingTest, SoundStaysInStepWithThePictureAcrossAMicrophoneDropOut) {
     PumpFor(2000);
     const double seconds = Position();
     UserClick(*form->CaptureStop1);
-    ExpectCompleteRecording(
-        path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--duration", std::to_string(seconds),
-               "--duration-tolerance", "0.3", "--audio", "--audio-rate", "22050", "--audio-channels", "1", "--sync", "--strict-sync"});
+    ExpectCompleteRecording(path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--duration",
+                                   std::to_string(seconds), "--duration-tolerance", "0.3", "--audio", "--audio-rate",
+                                   "22050", "--audio-channels", "1", "--sync", "--strict-sync"});
 }
 
 TEST_F(RecordingTest, ReplacedFileIsReplacedNotWrittenOverInPlace) {
