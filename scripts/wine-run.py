@@ -18,6 +18,7 @@ Usage: wine-run.py [--started-before STATUS] <wine> <program> [arguments...]
 import collections
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -29,7 +30,10 @@ WITH_ERRORS = "-all,err+all"
 # Wine's debug lines start with the process and thread numbers when asked for ("0024:"), then
 # the class and the channel: "0024:err:module:import_dll Library ... not found".
 ERR_LINE = re.compile(rb"^(?:[0-9a-f]{4,8}:){0,2}err:")
-KEPT_LINES = 200
+# A failing program's first err lines (how it started) and its last ones (how it ended) are
+# shown; a long run's middle is counted only.
+FIRST_LINES = 30
+LAST_LINES = 70
 # Wine ends the Unix process with the low byte of the Windows exit code; for the codes a
 # program that dies rather than exits leaves, that byte names the likely status.
 LIKELY_STATUS = {
@@ -74,7 +78,8 @@ def main():
     program = " ".join(args[1:])
 
     start = time.monotonic()
-    err_lines = collections.deque(maxlen=KEPT_LINES)
+    first_err_lines = []
+    last_err_lines = collections.deque(maxlen=LAST_LINES)
     err_count = 0
     process = subprocess.Popen(args, env=env, stderr=subprocess.PIPE if collect else None)
     # A terminal's Ctrl-C reaches the program too (same process group): wait for its end. A
@@ -86,7 +91,10 @@ def main():
         out = sys.stderr.buffer
         for line in process.stderr:
             if ERR_LINE.match(line):
-                err_lines.append(line)
+                if len(first_err_lines) < FIRST_LINES:
+                    first_err_lines.append(line)
+                else:
+                    last_err_lines.append(line)
                 err_count += 1
             elif out:
                 try:
@@ -103,15 +111,24 @@ def main():
     report = [f"\nwine-exec: {program} {describe_status(status)} after {seconds:.2f} s"]
     with open("/proc/loadavg", encoding="ascii") as loadavg:
         report.append(f"wine-exec: load {loadavg.read().split()[0]} on {os.cpu_count()} cores")
+    display = os.environ.get("DISPLAY")
+    if display and shutil.which("xdpyinfo"):
+        try:
+            answers = subprocess.run(["xdpyinfo"], capture_output=True, timeout=20).returncode == 0
+        except subprocess.TimeoutExpired:
+            answers = False
+        report.append(f"wine-exec: the display {display} {'answers' if answers else 'does NOT answer'}")
     if started_before != 0:
         report.append(f"wine-exec: Wine's start just before (cmd /c exit) ended with status {started_before}")
     if collect:
         if err_count == 0:
             report.append("wine-exec: Wine's err channel printed nothing")
         else:
-            shown = f"the last {len(err_lines)} of " if err_count > len(err_lines) else ""
-            report.append(f"wine-exec: Wine's err channel while it ran ({shown}{err_count} lines):")
-            report.extend("  " + line.decode("utf-8", "replace").rstrip("\r\n") for line in err_lines)
+            report.append(f"wine-exec: Wine's err channel while it ran ({err_count} lines):")
+            left_out = err_count - len(first_err_lines) - len(last_err_lines)
+            lines = first_err_lines + ([f"... {left_out} lines left out ...".encode()] if left_out else [])
+            lines += list(last_err_lines)
+            report.extend("  " + line.decode("utf-8", "replace").rstrip("\r\n") for line in lines)
     sys.stderr.write("\n".join(report) + "\n")
     sys.stderr.flush()
 
