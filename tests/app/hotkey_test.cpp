@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "main_form_fixture.h"
+#include "message_pump.h"
 #include "time_factor.h"
 
 namespace {
@@ -54,6 +55,13 @@ TEST_F(MainFormTest, TheHotKeyTurnsClickThroughOffBringingTheWindowBackAndOnAgai
     form->N3->Click();
     ASSERT_TRUE(ClickThrough(form->Handle()));
     ASSERT_FALSE(form->Visible());
+    // Hiding moves the activation and the display's focus to another window, whose process
+    // then reads the keys' state afresh from the display, which knows nothing of keys sent
+    // as input: the keys are pressed once the activation has left the hidden window, so a
+    // Ctrl or Alt is not taken back between the press and F12.
+    ASSERT_TRUE(
+        tolvi::test::PumpUntil([&] { return GetForegroundWindow() != form->Handle(); }, tolvi::test::ScaledLimit(2000)))
+        << "the activation stayed on the hidden window";
     PressHotKey();
     EXPECT_FALSE(ClickThrough(form->Handle())) << "the first press turns click-through off";
     EXPECT_FALSE(form->N8->Checked()) << "and the check follows";
