@@ -24,7 +24,7 @@ runs=${4:-1}
 bench_need_build Tolvi.exe window_probe.exe tolvi-devices.exe
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-bench_check_disk "$folder" $(( (small_seconds * 2 + large_seconds * 4) + 500 ))  # one run's files at a time  # about 1 and 3 MB a second
+bench_check_disk "$folder" $(( (small_seconds * 2 + large_seconds * 4) + 500 ))  # about 1 and 3 MB a second, one run's file at a time
 
 bench_start_wine
 cores=$(nproc)

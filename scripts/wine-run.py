@@ -2,8 +2,9 @@
 """Runs a program under Wine (scripts/wine-exec.sh, CTest's emulator, ends here) and, when it
 fails, says how: its exit status or the signal that ended it, how long it ran, the machine's
 load, whether the display answers, and the lines of Wine's err channel, which the runs keep
-quiet (WINEDEBUG=-all) because a program that works prints plenty of them. A program that fails without a word of its own (a DLL that does not
-load, a crash before main, Wine itself failing to start it) is then still explained.
+quiet (WINEDEBUG=-all) because a program that works prints plenty of them. A program that
+fails without a word of its own (a DLL that does not load, a crash before main, Wine itself
+failing to start it) is then still explained.
 
 The program's own output passes through as it comes; Wine's err lines are held back and shown
 only when it fails. Nothing is run again: the program's status is this script's, and a program
