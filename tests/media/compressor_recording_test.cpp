@@ -7,11 +7,16 @@
 #include <dshow.h>
 #include <uuids.h>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "../devices/devices_test_util.h"
 #include "filterkit/media_type.h"
 #include "media/filters/mjpeg_compressor.h"
+#include "time_factor.h"
 #include "unix_tool.h"
 
 using namespace tolvi::test;
@@ -31,8 +36,12 @@ struct Recording {
     std::uint64_t delivered = 0;
 };
 
-// The default camera's index-th format through the compressor into an AVI file, for ms.
-::testing::AssertionResult Record(int formatIndex, CompressorSettings settings, DWORD ms, Recording& out) {
+using WhileRunning = std::function<::testing::AssertionResult(tolvi::media::MjpegCompressor&)>;
+
+// The default camera's index-th format through the compressor into an AVI file, while
+// whileRunning runs with the graph running.
+::testing::AssertionResult Record(int formatIndex, CompressorSettings settings, const WhileRunning& whileRunning,
+                                  Recording& out) {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     out.path = std::wstring(folder) + L"tolvi-mjpeg-" + std::to_wstring(formatIndex) + L".avi";
@@ -61,11 +70,18 @@ struct Recording {
     hr = g.capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.Get(), compressor.Get(), mux.Get());
     if (FAILED(hr)) return ::testing::AssertionFailure() << "RenderStream " << HrText(hr);
     g.control->Run();
-    PumpFor(ms);
+    const auto ran = whileRunning(*compressor.Get());
     g.control->Stop();
     out.dropped = compressor->DroppedFrames();
     out.delivered = compressor->DeliveredFrames();
-    return ::testing::AssertionSuccess();
+    return ran;
+}
+
+WhileRunning RunFor(DWORD ms) {
+    return [ms](tolvi::media::MjpegCompressor&) {
+        PumpFor(ms);
+        return ::testing::AssertionSuccess();
+    };
 }
 
 class CompressorRecording : public ::testing::Test {
@@ -78,7 +94,7 @@ protected:
 
 TEST_F(CompressorRecording, EveryFrameAJpegInItsSlot) {
     Recording r;
-    ASSERT_TRUE(Record(1, {}, 3000, r));  // YUY2 640 x 480
+    ASSERT_TRUE(Record(1, {}, RunFor(3000), r));  // YUY2 640 x 480
     EXPECT_EQ(r.dropped, 0u);
     const auto result = CheckAvi(r.path, {"--video", "640x480", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG",
                                           "--frame-numbers", "--first-frame", "0", "--min-frames", "60"});
@@ -87,16 +103,40 @@ TEST_F(CompressorRecording, EveryFrameAJpegInItsSlot) {
     if (result.exit_code == 0) DeleteFileW(r.path.c_str());
 }
 
-// One worker and no room to wait: the sensor camera's 1280 x 720 frames take that worker longer
-// to encode than a frame's time under Wine, so frames are dropped and their slots stay empty.
+// One worker and no room to wait, and the worker held at its first frame (as a slow encoder or
+// a busy machine would hold it) until the camera's next frames have found the queue full: they
+// are dropped and their slots stay empty, the rest of the recording goes on in its slots.
 TEST_F(CompressorRecording, FramesItCannotKeepUpWithLeaveTheirSlotsEmpty) {
     ASSERT_TRUE(RegisterSet(L"sensor"));
-    Recording r;
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        void Open() {
+            std::lock_guard hold(lock);
+            open = true;
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
     CompressorSettings settings;
     settings.Workers = 1;
     settings.Capacity = 1;
-    ASSERT_TRUE(Record(4, settings, 3000, r));  // RGB24 1280 x 720
-    ASSERT_GT(r.dropped, 0u);
+    settings.OptionsObserver = [gate](IPropertyBag2*) {
+        std::unique_lock hold(gate->lock);
+        gate->opened.wait(hold, [&] { return gate->open; });
+    };
+    const auto holdUntilDropped = [gate](tolvi::media::MjpegCompressor& compressor) {
+        const bool dropped = PumpUntil([&] { return compressor.DroppedFrames() >= 5; }, ScaledLimit(10000));
+        gate->Open();
+        PumpFor(2000);
+        return dropped ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "no frames dropped with the worker held";
+    };
+    Recording r;
+    const auto recorded = Record(4, settings, holdUntilDropped, r);  // RGB24 1280 x 720
+    gate->Open();
+    ASSERT_TRUE(recorded);
     EXPECT_GT(r.delivered, 10u);
     const auto result = CheckAvi(r.path, {"--video", "1280x720", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG",
                                           "--frame-numbers", "--first-frame", "0"});
