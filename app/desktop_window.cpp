@@ -34,7 +34,10 @@ RECT PlaceOnScreen(HWND window) {
 }
 
 void SetParentKeepingPlace(HWND window, HWND parent, const RECT& screenPlace) {
-    SetParent(window, parent);
+    // SetParent hides a visible window and shows it again even when the parent stays the same:
+    // the activation goes to the window beneath, another program's, and comes back, and under
+    // Wine the display could be left with that window raised above this one.
+    if (GetAncestor(window, GA_PARENT) != (parent ? parent : GetDesktopWindow())) SetParent(window, parent);
     POINT topLeft{screenPlace.left, screenPlace.top};
     if (parent) MapWindowPoints(HWND_DESKTOP, parent, &topLeft, 1);
     SetWindowPos(window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -11,8 +11,9 @@ HWND FindDesktopWindow();
 // The window's place on the screen, whatever its parent.
 RECT PlaceOnScreen(HWND window);
 
-// Gives window a new parent (null: a top-level window again) and leaves it at screenPlace's top
-// left corner on the screen, converted into the new parent's client coordinates.
+// Gives window a new parent (null: a top-level window again; a window already there keeps its
+// parent) and leaves it at screenPlace's top left corner on the screen, converted into the
+// parent's client coordinates.
 void SetParentKeepingPlace(HWND window, HWND parent, const RECT& screenPlace);
 
 // A top-level window of that class and title, or else one that is a descendant of the desktop

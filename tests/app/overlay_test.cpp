@@ -146,6 +146,60 @@ TEST_F(WindowLevelTest, EveryTransitionSetsTheParentAndTheBand) {
     form->N12->Click();  // top-level again before the program manager goes
 }
 
+// The messages a window of this thread is sent while a hook is in place: whether it was hidden
+// or lost the activation meanwhile.
+class SentMessages {
+public:
+    explicit SentMessages(HWND window)
+        : hook_(SetWindowsHookExW(WH_CALLWNDPROC, &Seen, nullptr, GetCurrentThreadId())) {
+        watched_ = window;
+        hidden_ = deactivated_ = 0;
+    }
+    ~SentMessages() { UnhookWindowsHookEx(hook_); }
+    SentMessages(const SentMessages&) = delete;
+    SentMessages& operator=(const SentMessages&) = delete;
+    int Hidden() const { return hidden_; }
+    int Deactivated() const { return deactivated_; }
+
+private:
+    static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION) {
+            const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (sent.hwnd == watched_ && sent.message == WM_SHOWWINDOW && !sent.wParam) ++hidden_;
+            if (sent.hwnd == watched_ && sent.message == WM_ACTIVATE && LOWORD(sent.wParam) == WA_INACTIVE)
+                ++deactivated_;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND watched_ = nullptr;
+    static inline int hidden_ = 0;
+    static inline int deactivated_ = 0;
+    HHOOK hook_;
+};
+
+// Between the standard level and the front the window stays a top-level window: it is neither
+// hidden nor does it hand the activation to the window beneath on the way (that would flicker,
+// and under Wine could leave the other program's window raised above the one in front).
+TEST_F(WindowLevelTest, ATopLevelWindowStaysShownAndActiveBetweenTheStandardLevelAndTheFront) {
+    RECT bounds{};
+    GetWindowRect(form->Handle(), &bounds);
+    PlainWindow beneath(L"TolviTestBeneath", L"beneath", bounds);
+    SetWindowPos(beneath.Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetActiveWindow(form->Handle());
+    ASSERT_EQ(GetActiveWindow(), form->Handle());
+    const Level path[] = {Level::Front, Level::Front, Level::Standard, Level::Standard, Level::Front};
+    for (const Level level : path) {
+        SCOPED_TRACE(Narrow(ItemOf(level).Name()));
+        const SentMessages sent(form->Handle());
+        ItemOf(level).Click();
+        EXPECT_EQ(sent.Hidden(), 0);
+        EXPECT_EQ(sent.Deactivated(), 0);
+        EXPECT_EQ(GetActiveWindow(), form->Handle());
+        ExpectLevel(level, GetDesktopWindow(), level == Level::Front);
+    }
+    form->N12->Click();
+}
+
 TEST_F(WindowLevelTest, WithoutAProgramManagerTheDesktopLevelLeavesTheWindowTopLevel) {
     ASSERT_EQ(FindWindowW(L"Progman", L"Program Manager"), nullptr);
     form->N11->Click();

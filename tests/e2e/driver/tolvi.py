@@ -258,10 +258,21 @@ class Tolvi:
             sub = entries[index][1] if isinstance(entries[index], tuple) else None
             if depth + 1 < len(path):
                 desktop.keys("Right")
-                wait_until(lambda: len(self.open_popups()) >= depth + 2, 5, f"the submenu {caption} to open")
+                try:
+                    wait_until(lambda: len(self.open_popups()) >= depth + 2, 5, f"the submenu {caption} to open")
+                except DriverError as error:
+                    raise DriverError(f"{error}; {self._menu_state()}")
                 entries = [(name, None) for name in sub] if sub and isinstance(sub[0], str) else sub
         desktop.keys("Return")
         self.wait_menus_closed(" > ".join(path))
+
+    def _menu_state(self):
+        """What a failed menu walk left: the open popups, the window in front, the X focus."""
+        windows = self.probe.top_level()
+        popups = [(w["rect"], "Tolvi's" if w["pid"] == self.pid else f"process {w['pid']}'s")
+                  for w in windows if w["class"] == "#32768" and w["visible"]]
+        front = next(((w["class"], w["title"]) for w in windows if w["foreground"]), None)
+        return f"open popups at {popups}, in front {front}, the X focus on {desktop.focused_x_window()}"
 
     def right_click_for_menu(self, x, y, what, on_tray_icon=False):
         """A right click at (x, y) that must open a menu; answers the open popups. A click that
@@ -271,7 +282,14 @@ class Tolvi:
             self.focus_tray()
         desktop.move_mouse(x, y)
         desktop.xdotool("click", 3)
-        return wait_until(self.open_popups, 5, what)
+        try:
+            return wait_until(self.own_popups, 5, what)
+        except DriverError as error:
+            raise DriverError(f"{error}; {self._menu_state()}")
+
+    def own_popups(self):
+        """The open menus of the program (a click that reached another window opens its own)."""
+        return [w for w in self.open_popups() if w["pid"] == self.pid]
 
     def focus_tray(self):
         """Makes Wine's tray window the foreground window with the X focus, and waits until it
