@@ -7,10 +7,8 @@
 #include <dshow.h>
 #include <uuids.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "../devices/devices_test_util.h"
@@ -108,35 +106,20 @@ TEST_F(CompressorRecording, EveryFrameAJpegInItsSlot) {
 // are dropped and their slots stay empty, the rest of the recording goes on in its slots.
 TEST_F(CompressorRecording, FramesItCannotKeepUpWithLeaveTheirSlotsEmpty) {
     ASSERT_TRUE(RegisterSet(L"sensor"));
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable opened;
-        bool open = false;
-        void Open() {
-            std::lock_guard hold(lock);
-            open = true;
-            opened.notify_all();
-        }
-    };
-    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<void, decltype(&CloseHandle)> gate(CreateEventW(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
     CompressorSettings settings;
     settings.Workers = 1;
     settings.Capacity = 1;
-    settings.OptionsObserver = [gate](IPropertyBag2*) {
-        std::unique_lock hold(gate->lock);
-        gate->opened.wait(hold, [&] { return gate->open; });
-    };
-    const auto holdUntilDropped = [gate](tolvi::media::MjpegCompressor& compressor) {
+    settings.OptionsObserver = [gate = gate.get()](IPropertyBag2*) { WaitForSingleObject(gate, INFINITE); };
+    const auto holdUntilDropped = [&gate](tolvi::media::MjpegCompressor& compressor) {
         const bool dropped = PumpUntil([&] { return compressor.DroppedFrames() >= 5; }, ScaledLimit(10000));
-        gate->Open();
+        SetEvent(gate.get());
         PumpFor(2000);
         return dropped ? ::testing::AssertionSuccess()
                        : ::testing::AssertionFailure() << "no frames dropped with the worker held";
     };
     Recording r;
-    const auto recorded = Record(4, settings, holdUntilDropped, r);  // RGB24 1280 x 720
-    gate->Open();
-    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(Record(4, settings, holdUntilDropped, r));  // RGB24 1280 x 720
     EXPECT_GT(r.delivered, 10u);
     const auto result = CheckAvi(r.path, {"--video", "1280x720", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG",
                                           "--frame-numbers", "--first-frame", "0"});

@@ -54,10 +54,11 @@ class Skipped(Exception):
     """What the scenario needs is missing from this machine (a skip, except where CI is set)."""
 
 
-def wait_until(condition, timeout, what, interval=0.25):
-    """Polls condition() until it gives something true; raises with `what` when time is up.
-    timeout is the limit on a quiet machine: it follows the machine's load (time_factor.scaled),
-    and a wait that takes longer than timeout is said."""
+def wait_until(condition, timeout, what, interval=0.25, explain=None):
+    """Polls condition() until it gives something true; raises with `what` when time is up,
+    followed by explain()'s text when given (what was there instead). timeout is the limit on a
+    quiet machine: it follows the machine's load (time_factor.scaled), and a wait that takes
+    longer than timeout is said."""
     started = time.monotonic()
     limit = time_factor.scaled(timeout)
     while True:
@@ -67,7 +68,8 @@ def wait_until(condition, timeout, what, interval=0.25):
             return value
         if time.monotonic() > started + limit:
             raise DriverError(f"timed out after {time.monotonic() - started:.1f} s waiting for {what} "
-                              f"(limit {timeout} s on a quiet machine, x{limit / timeout:.1f} for the load)")
+                              f"(limit {timeout} s on a quiet machine, x{limit / timeout:.1f} for the load)"
+                              + (f"; {explain()}" if explain else ""))
         time.sleep(interval)
 
 
@@ -258,20 +260,17 @@ class Tolvi:
             sub = entries[index][1] if isinstance(entries[index], tuple) else None
             if depth + 1 < len(path):
                 desktop.keys("Right")
-                try:
-                    wait_until(lambda: len(self.open_popups()) >= depth + 2, 5, f"the submenu {caption} to open")
-                except DriverError as error:
-                    raise DriverError(f"{error}; {self._menu_state()}")
+                wait_until(lambda: len(self.open_popups()) >= depth + 2, 5, f"the submenu {caption} to open",
+                           explain=self._menu_state)
                 entries = [(name, None) for name in sub] if sub and isinstance(sub[0], str) else sub
         desktop.keys("Return")
         self.wait_menus_closed(" > ".join(path))
 
     def _menu_state(self):
         """What a failed menu walk left: the open popups, the window in front, the X focus."""
-        windows = self.probe.top_level()
         popups = [(w["rect"], "Tolvi's" if w["pid"] == self.pid else f"process {w['pid']}'s")
-                  for w in windows if w["class"] == "#32768" and w["visible"]]
-        front = next(((w["class"], w["title"]) for w in windows if w["foreground"]), None)
+                  for w in self.open_popups()]
+        front = next(((w["class"], w["title"]) for w in self.probe.top_level() if w["foreground"]), None)
         return f"open popups at {popups}, in front {front}, the X focus on {desktop.focused_x_window()}"
 
     def right_click_for_menu(self, x, y, what, on_tray_icon=False):
@@ -282,10 +281,7 @@ class Tolvi:
             self.focus_tray()
         desktop.move_mouse(x, y)
         desktop.xdotool("click", 3)
-        try:
-            return wait_until(self.own_popups, 5, what)
-        except DriverError as error:
-            raise DriverError(f"{error}; {self._menu_state()}")
+        return wait_until(self.own_popups, 5, what, explain=self._menu_state)
 
     def own_popups(self):
         """The open menus of the program (a click that reached another window opens its own)."""
@@ -318,10 +314,8 @@ class Tolvi:
             front = next((w for w in self.probe.top_level() if w["foreground"]), None)
             seen[:] = [focused, front and (front["class"], front["title"])]
             return focused in xids and front is not None and front["hwnd"] == tray["hwnd"]
-        try:
-            wait_until(tray_in_front, 5, "the tray's window to be in front with the X focus")
-        except DriverError as error:
-            raise DriverError(f"{error}; the tray's X windows {xids}, the X focus on {seen[0]}, in front {seen[1]}")
+        wait_until(tray_in_front, 5, "the tray's window to be in front with the X focus",
+                   explain=lambda: f"the tray's X windows {xids}, the X focus on {seen[0]}, in front {seen[1]}")
 
     def context_menu(self, *path):
         """Right click on the picture, then the items of the path by the arrow keys. A click
