@@ -16,13 +16,10 @@
 #include <mutex>
 #include <optional>
 
-#include "filterkit/filter.h"
+#include "filterkit/transform_filter.h"
 #include "media/picture/picture_layout.h"
 
 namespace tolvi::media {
-
-class MirrorInputPin;
-class MirrorOutputPin;
 
 // A request for one frame (Save Picture), filled on the streaming thread, taken on the
 // requester's.
@@ -41,7 +38,7 @@ private:
     std::optional<CapturedFrame> frame_;
 };
 
-class PreviewMirror : public filterkit::Filter {
+class PreviewMirror : public filterkit::TransformFilter {
 public:
     // mirrored is read for every frame; it must outlive the filter.
     explicit PreviewMirror(const std::atomic<bool>& mirrored);
@@ -63,17 +60,20 @@ public:
     // started).
     bool HoldsBuffersOfItsOwn() const;
 
-private:
-    friend class MirrorInputPin;
-    friend class MirrorOutputPin;
+protected:
+    HRESULT CheckInputType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT OnInputConnected() override;
+    HRESULT CheckOutputType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
     // One sample from upstream: the frame handed over when asked for, mirrored when wanted,
     // delivered downstream.
-    HRESULT Process(IMediaSample* sample);
+    HRESULT OnReceive(IMediaSample* sample) override;
+
+private:
     HRESULT DeliverMirroredCopy(IMediaSample* sample, const std::uint8_t* data);
 
     const std::atomic<bool>& mirrored_;
-    MirrorInputPin* input_;
-    MirrorOutputPin* output_;
+    PictureLayout layout_;  // the input's, while it is connected
 
     std::mutex request_lock_;
     std::atomic<bool> frame_wanted_{false};

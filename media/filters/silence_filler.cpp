@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filterkit/input_pin.h"
-#include "filterkit/output_pin.h"
-
 namespace tolvi::media {
 
 namespace {
@@ -30,100 +27,46 @@ const WAVEFORMATEX* PcmFormat(const AM_MEDIA_TYPE& mt) {
 
 }  // namespace
 
-class SilenceInputPin : public filterkit::InputPin {
-public:
-    explicit SilenceInputPin(SilenceFiller& filter) : InputPin(filter, L"In"), filler_(filter) {}
+SilenceFiller::SilenceFiller() : TransformFilter(kSilenceFillerClsid, Buffers::OwnAllocator) {}
 
-    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
-    const WAVEFORMATEX& Format() const { return format_; }
+SilenceFiller::~SilenceFiller() = default;
 
-protected:
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override { return PcmFormat(mt) ? S_OK : S_FALSE; }
-    HRESULT CompleteConnect(IPin*) override {
-        std::memcpy(&format_, PcmFormat(ConnectedType().Get()), sizeof(PCMWAVEFORMAT));
-        return S_OK;
-    }
-    HRESULT OnReceive(IMediaSample* sample) override { return filler_.Process(sample); }
-    HRESULT OnEndOfStream() override;
-    HRESULT OnBeginFlush() override;
-    HRESULT OnEndFlush() override;
+HRESULT SilenceFiller::CheckInputType(const AM_MEDIA_TYPE& mt) { return PcmFormat(mt) ? S_OK : S_FALSE; }
 
-private:
-    SilenceFiller& filler_;
-    WAVEFORMATEX format_{};
-};
-
-class SilenceOutputPin : public filterkit::OutputPin {
-public:
-    SilenceOutputPin(SilenceFiller& filter, SilenceInputPin& input) : OutputPin(filter, L"Out"), input_(input) {}
-
-    long BufferSize() const { return AllocatorProperties().cbBuffer; }
-
-protected:
-    // The output offers exactly the type the input was connected with.
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override {
-        if (!input_.IsConnected() || !PcmFormat(mt)) return S_FALSE;
-        const AM_MEDIA_TYPE& in = input_.ConnectedType().Get();
-        return mt.cbFormat >= sizeof(PCMWAVEFORMAT) && std::memcmp(mt.pbFormat, in.pbFormat, sizeof(PCMWAVEFORMAT)) == 0
-                   ? S_OK
-                   : S_FALSE;
-    }
-    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override {
-        if (index > 0 || !input_.IsConnected()) return VFW_S_NO_MORE_ITEMS;
-        mt = input_.ConnectedType();
-        return S_OK;
-    }
-    // As many buffers of the size upstream delivers (half a second where it says nothing),
-    // so the filter holds the sound up no more than its source does.
-    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override {
-        ALLOCATOR_PROPERTIES upstream{};
-        if (!input_.Allocator() || FAILED(input_.Allocator()->GetProperties(&upstream))) upstream = {};
-        const WAVEFORMATEX& wfx = input_.Format();
-        const long halfSecond = std::max<long>(1, long(wfx.nAvgBytesPerSec / 2 / wfx.nBlockAlign)) * wfx.nBlockAlign;
-        const long size = upstream.cbBuffer > 0 ? upstream.cbBuffer : halfSecond;
-        request.cBuffers = std::max<long>({request.cBuffers, upstream.cBuffers, 4});
-        request.cbBuffer =
-            std::max<long>(request.cbBuffer, (size + wfx.nBlockAlign - 1) / wfx.nBlockAlign * wfx.nBlockAlign);
-        return S_OK;
-    }
-
-private:
-    SilenceInputPin& input_;
-};
-
-HRESULT SilenceInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    InputPin::NewSegment(start, stop, rate);
-    SilenceOutputPin* output = filler_.output_;
-    return output->IsConnected() ? output->DeliverNewSegment(start, stop, rate) : S_OK;
+HRESULT SilenceFiller::OnInputConnected() {
+    std::memcpy(&format_, PcmFormat(Input().ConnectedType().Get()), sizeof(PCMWAVEFORMAT));
+    return S_OK;
 }
 
-HRESULT SilenceInputPin::OnEndOfStream() {
-    SilenceOutputPin* output = filler_.output_;
-    return output->IsConnected() ? output->DeliverEndOfStream() : S_OK;
+// The output offers exactly the type the input was connected with.
+HRESULT SilenceFiller::CheckOutputType(const AM_MEDIA_TYPE& mt) {
+    if (!PcmFormat(mt)) return S_FALSE;
+    const AM_MEDIA_TYPE& in = Input().ConnectedType().Get();
+    return mt.cbFormat >= sizeof(PCMWAVEFORMAT) && std::memcmp(mt.pbFormat, in.pbFormat, sizeof(PCMWAVEFORMAT)) == 0
+               ? S_OK
+               : S_FALSE;
 }
 
-HRESULT SilenceInputPin::OnBeginFlush() {
-    SilenceOutputPin* output = filler_.output_;
-    return output->IsConnected() ? output->DeliverBeginFlush() : S_OK;
+// As many buffers of the size upstream delivers (half a second where it says nothing), so the
+// filter holds the sound up no more than its source does.
+HRESULT SilenceFiller::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
+    ALLOCATOR_PROPERTIES upstream{};
+    IMemAllocator* allocator = Input().Allocator();
+    if (!allocator || FAILED(allocator->GetProperties(&upstream))) upstream = {};
+    const long halfSecond =
+        std::max<long>(1, long(format_.nAvgBytesPerSec / 2 / format_.nBlockAlign)) * format_.nBlockAlign;
+    const long size = upstream.cbBuffer > 0 ? upstream.cbBuffer : halfSecond;
+    request.cBuffers = std::max<long>({request.cBuffers, upstream.cBuffers, 4});
+    request.cbBuffer =
+        std::max<long>(request.cbBuffer, (size + format_.nBlockAlign - 1) / format_.nBlockAlign * format_.nBlockAlign);
+    return S_OK;
 }
 
 // After a flush the sound starts afresh: no gap is measured across it.
-HRESULT SilenceInputPin::OnEndFlush() {
-    filler_.ForgetPosition();
-    SilenceOutputPin* output = filler_.output_;
-    return output->IsConnected() ? output->DeliverEndFlush() : S_OK;
+HRESULT SilenceFiller::OnEndFlush() {
+    ForgetPosition();
+    return TransformFilter::OnEndFlush();
 }
-
-SilenceFiller::SilenceFiller() : Filter(kSilenceFillerClsid) {
-    auto input = std::make_unique<SilenceInputPin>(*this);
-    auto output = std::make_unique<SilenceOutputPin>(*this, *input);
-    input_ = input.get();
-    output_ = output.get();
-    AddPin(std::move(input));
-    AddPin(std::move(output));
-}
-
-SilenceFiller::~SilenceFiller() = default;
 
 HRESULT SilenceFiller::OnPause(FILTER_STATE previous) {
     if (previous == State_Stopped) {
@@ -141,11 +84,11 @@ void SilenceFiller::ForgetPosition() {
 }
 
 REFERENCE_TIME SilenceFiller::DurationOf(std::uint64_t bytes) const {
-    return REFERENCE_TIME(bytes * 10'000'000ull / input_->Format().nAvgBytesPerSec);
+    return REFERENCE_TIME(bytes * 10'000'000ull / format_.nAvgBytesPerSec);
 }
 
-HRESULT SilenceFiller::Process(IMediaSample* sample) {
-    if (!output_->IsConnected()) return S_OK;
+HRESULT SilenceFiller::OnReceive(IMediaSample* sample) {
+    if (!Output().IsConnected()) return S_OK;
     BYTE* data = nullptr;
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
@@ -166,7 +109,7 @@ HRESULT SilenceFiller::Process(IMediaSample* sample) {
             base_ = start;
             bytes_since_base_ = 0;
         } else if (gap > kLongestGapLeft) {
-            const WAVEFORMATEX& wfx = input_->Format();
+            const WAVEFORMATEX& wfx = format_;
             const std::uint64_t silence =
                 std::uint64_t(gap) * wfx.nAvgBytesPerSec / 10'000'000ull / wfx.nBlockAlign * wfx.nBlockAlign;
             hr = DeliverSilence(end, silence);
@@ -188,15 +131,15 @@ HRESULT SilenceFiller::DeliverSilence(REFERENCE_TIME from, std::uint64_t bytes) 
 
 HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::optional<REFERENCE_TIME> start,
                                     IMediaSample* flagsFrom) {
-    const WAVEFORMATEX& wfx = input_->Format();
+    const WAVEFORMATEX& wfx = format_;
     const std::uint64_t piece = std::max<std::uint64_t>(
-        wfx.nBlockAlign, std::uint64_t(output_->BufferSize()) / wfx.nBlockAlign * wfx.nBlockAlign);
+        wfx.nBlockAlign, std::uint64_t(Output().AllocatorProperties().cbBuffer) / wfx.nBlockAlign * wfx.nBlockAlign);
     const BYTE quiet = wfx.wBitsPerSample == 8 ? 0x80 : 0x00;
     std::uint64_t done = 0;
     do {
         const std::uint64_t part = std::min(piece, bytes - done);
         filterkit::ComPtr<IMediaSample> buffer;
-        HRESULT hr = output_->GetDeliveryBuffer(buffer);
+        HRESULT hr = Output().GetOwnBuffer(buffer);
         if (FAILED(hr)) return hr;
         BYTE* target = nullptr;
         if (FAILED(buffer->GetPointer(&target)) || !target || std::uint64_t(buffer->GetSize()) < part)
@@ -217,7 +160,7 @@ HRESULT SilenceFiller::DeliverSound(const BYTE* data, std::uint64_t bytes, std::
         buffer->SetSyncPoint(!flagsFrom || flagsFrom->IsSyncPoint() == S_OK);
         buffer->SetDiscontinuity(flagsFrom && done == 0 && flagsFrom->IsDiscontinuity() == S_OK);
         buffer->SetPreroll(flagsFrom && flagsFrom->IsPreroll() == S_OK);
-        hr = output_->Deliver(buffer.Get());
+        hr = Output().Deliver(buffer.Get());
         if (hr != S_OK) return hr;
         done += part;
     } while (done < bytes);

@@ -11,14 +11,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "filterkit/filter.h"
+#include "filterkit/transform_filter.h"
 
 namespace tolvi::media {
 
-class SilenceInputPin;
-class SilenceOutputPin;
-
-class SilenceFiller : public filterkit::Filter {
+class SilenceFiller : public filterkit::TransformFilter {
 public:
     static constexpr REFERENCE_TIME kLongestGapLeft = 1'000'000;      // 100 ms
     static constexpr REFERENCE_TIME kLongestGapFilled = 100'000'000;  // 10 s
@@ -33,12 +30,16 @@ public:
 
 protected:
     HRESULT OnPause(FILTER_STATE previous) override;
-
-private:
-    friend class SilenceInputPin;
+    HRESULT CheckInputType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT OnInputConnected() override;
+    HRESULT CheckOutputType(const AM_MEDIA_TYPE& mt) override;
+    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
     // One buffer from upstream, on the streaming thread: silence first where its time stamp
     // leaves a gap, then the buffer itself.
-    HRESULT Process(IMediaSample* sample);
+    HRESULT OnReceive(IMediaSample* sample) override;
+    HRESULT OnEndFlush() override;
+
+private:
     // bytes of silence (whole blocks) from the time `from` on.
     HRESULT DeliverSilence(REFERENCE_TIME from, std::uint64_t bytes);
     // bytes of sound from data (null: silence), in buffers no larger than the output's, in
@@ -49,8 +50,7 @@ private:
     REFERENCE_TIME DurationOf(std::uint64_t bytes) const;
     void ForgetPosition();
 
-    SilenceInputPin* input_;
-    SilenceOutputPin* output_;
+    WAVEFORMATEX format_{};  // the input's, while it is connected
     // Where the sound so far ends: the time stamp counting started from and the bytes since.
     // Used on the streaming thread only (reset while it is stopped or flushed).
     std::optional<REFERENCE_TIME> base_;

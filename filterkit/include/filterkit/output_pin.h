@@ -42,10 +42,14 @@ protected:
     virtual HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) = 0;
     HRESULT CompleteConnect(IPin* peer) override;
     void BreakConnect() override;
+    // Chooses the allocator for the connection with input: the peer's when it has one, else
+    // the system's memory allocator, with DecideBufferSize's properties, and tells input.
+    // A pin that hands on another allocator (one of its upstream's) overrides it; then
+    // Allocator() stays null and the pin commits nothing of its own.
+    virtual HRESULT DecideAllocator(IMemInputPin* input);
 
 private:
     HRESULT TryConnect(IPin* receivePin, const AM_MEDIA_TYPE& mt);
-    HRESULT DecideAllocator(IMemInputPin* input);
     HRESULT UseAllocator(IMemInputPin* input, IMemAllocator* allocator, const ALLOCATOR_PROPERTIES& request);
 
     ComPtr<IMemInputPin> mem_input_;
