@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 
 #include "filterkit/formats.h"
-#include "filterkit/input_pin.h"
-#include "filterkit/output_pin.h"
-#include "media/filters/encoding_queue.h"
 #include "media/picture/png_file.h"
 
 namespace tolvi::media {
@@ -40,115 +39,72 @@ filterkit::MediaType MjpegTypeFor(const AM_MEDIA_TYPE& input) {
     return mt;
 }
 
-class CompressorInputPin : public filterkit::InputPin {
-public:
-    explicit CompressorInputPin(MjpegCompressor& filter) : InputPin(filter, L"In"), compressor_(filter) {}
+MjpegCompressor::MjpegCompressor(CompressorSettings settings)
+    : TransformFilter(kMjpegCompressorClsid, Buffers::OwnAllocator), settings_(std::move(settings)) {}
 
-    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
-    const PictureLayout& Layout() const { return layout_; }
+MjpegCompressor::~MjpegCompressor() = default;
 
-protected:
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
-    HRESULT CompleteConnect(IPin*) override {
-        layout_ = *LayoutOfType(ConnectedType().Get());
-        return S_OK;
-    }
-    HRESULT OnReceive(IMediaSample* sample) override { return compressor_.Receive(sample); }
-    HRESULT OnEndOfStream() override {
-        compressor_.EndOfStream();
-        return S_OK;
-    }
-    HRESULT OnBeginFlush() override {
-        compressor_.BeginFlush();
-        return S_OK;
-    }
-    HRESULT OnEndFlush() override;
+HRESULT MjpegCompressor::CheckInputType(const AM_MEDIA_TYPE& mt) {
+    const auto layout = LayoutOfType(mt);
+    if (!layout) return S_FALSE;
+    // Once the output is connected, a new input type must keep the picture's size.
+    if (Output().IsConnected() && (layout->Width != layout_.Width || layout->Height != layout_.Height)) return S_FALSE;
+    return S_OK;
+}
 
-private:
-    MjpegCompressor& compressor_;
-    PictureLayout layout_;
-};
+HRESULT MjpegCompressor::OnInputConnected() {
+    layout_ = *LayoutOfType(Input().ConnectedType().Get());
+    return S_OK;
+}
 
-class CompressorOutputPin : public filterkit::OutputPin {
-public:
-    CompressorOutputPin(MjpegCompressor& filter, CompressorInputPin& input)
-        : OutputPin(filter, L"Out"), input_(input) {}
+HRESULT MjpegCompressor::CheckOutputType(const AM_MEDIA_TYPE& mt) {
+    if (mt.majortype != MEDIATYPE_Video || mt.subtype != MEDIASUBTYPE_MJPG) return S_FALSE;
+    const VIDEOINFOHEADER* vih = HeaderOf(mt);
+    return vih && vih->bmiHeader.biWidth == layout_.Width && std::abs(vih->bmiHeader.biHeight) == layout_.Height
+               ? S_OK
+               : S_FALSE;
+}
 
-    // One JPEG downstream as a key frame with its frame's times.
-    HRESULT DeliverFrame(const EncodedFrame& frame) {
-        filterkit::ComPtr<IMediaSample> sample;
-        HRESULT hr = GetDeliveryBuffer(sample);
-        if (FAILED(hr)) return hr;
-        BYTE* data = nullptr;
-        if (FAILED(sample->GetPointer(&data)) || !data) return E_UNEXPECTED;
-        if (frame.Bytes.size() > static_cast<size_t>(sample->GetSize())) return S_FALSE;  // cannot be held: lost
+HRESULT MjpegCompressor::GetOutputType(size_t index, filterkit::MediaType& mt) {
+    if (index > 0) return VFW_S_NO_MORE_ITEMS;
+    mt = MjpegTypeFor(Input().ConnectedType().Get());
+    return mt.IsEmpty() ? VFW_S_NO_MORE_ITEMS : S_OK;
+}
+
+HRESULT MjpegCompressor::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
+    const VIDEOINFOHEADER* vih = HeaderOf(Output().ConnectedType().Get());
+    if (!vih) return E_UNEXPECTED;
+    // A few JPEGs on their way downstream; each buffer holds the largest a frame may be.
+    request.cBuffers = std::max<long>(request.cBuffers, 4);
+    request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
+    return S_OK;
+}
+
+// A JPEG larger than the buffers is lost and counted; a refusal ends the stream downstream
+// until the next flush or stop (upstream is told at its next sample).
+EncodingQueue::Handed MjpegCompressor::DeliverFrame(const EncodedFrame& frame) {
+    if (downstream_result_.load() != S_OK) return EncodingQueue::Handed::Refused;
+    if (frame.Bytes.size() > static_cast<size_t>(std::max<long>(0, Output().AllocatorProperties().cbBuffer)))
+        return EncodingQueue::Handed::Dropped;
+    filterkit::ComPtr<IMediaSample> sample;
+    HRESULT hr = Output().GetOwnBuffer(sample);
+    BYTE* data = nullptr;
+    if (SUCCEEDED(hr) && (FAILED(sample->GetPointer(&data)) || !data)) hr = E_UNEXPECTED;
+    if (SUCCEEDED(hr)) {
+        if (frame.Bytes.size() > static_cast<size_t>(sample->GetSize())) return EncodingQueue::Handed::Dropped;
         std::memcpy(data, frame.Bytes.data(), frame.Bytes.size());
         sample->SetActualDataLength(static_cast<long>(frame.Bytes.size()));
         REFERENCE_TIME start = frame.Times.Start, stop = frame.Times.Stop;
         sample->SetTime(frame.Times.HasTimes ? &start : nullptr, frame.Times.HasTimes ? &stop : nullptr);
         sample->SetSyncPoint(TRUE);
         sample->SetDiscontinuity(frame.Times.Discontinuity);
-        return Deliver(sample.Get());
+        hr = Output().Deliver(sample.Get());
     }
-
-protected:
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override {
-        if (!input_.IsConnected() || mt.majortype != MEDIATYPE_Video || mt.subtype != MEDIASUBTYPE_MJPG) return S_FALSE;
-        const VIDEOINFOHEADER* vih = HeaderOf(mt);
-        const PictureLayout& layout = input_.Layout();
-        return vih && vih->bmiHeader.biWidth == layout.Width && std::abs(vih->bmiHeader.biHeight) == layout.Height
-                   ? S_OK
-                   : S_FALSE;
-    }
-    HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override {
-        if (index > 0 || !input_.IsConnected()) return VFW_S_NO_MORE_ITEMS;
-        mt = MjpegTypeFor(input_.ConnectedType().Get());
-        return mt.IsEmpty() ? VFW_S_NO_MORE_ITEMS : S_OK;
-    }
-    HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override {
-        const VIDEOINFOHEADER* vih = HeaderOf(ConnectedType().Get());
-        if (!vih) return E_UNEXPECTED;
-        // A few JPEGs on their way downstream; each buffer holds the largest a frame may be.
-        request.cBuffers = std::max<long>(request.cBuffers, 4);
-        request.cbBuffer = std::max<long>(request.cbBuffer, static_cast<long>(vih->bmiHeader.biSizeImage));
-        return S_OK;
-    }
-
-private:
-    CompressorInputPin& input_;
-};
-
-HRESULT CompressorInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-    const auto layout = LayoutOfType(mt);
-    if (!layout) return S_FALSE;
-    // Once the output is connected, a new input type must keep the picture's size.
-    CompressorOutputPin* output = compressor_.output_;
-    if (output->IsConnected() && (layout->Width != layout_.Width || layout->Height != layout_.Height)) return S_FALSE;
-    return S_OK;
+    if (hr == S_OK) return EncodingQueue::Handed::Delivered;
+    HRESULT expected = S_OK;
+    downstream_result_.compare_exchange_strong(expected, hr);
+    return EncodingQueue::Handed::Refused;
 }
-
-HRESULT CompressorInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    InputPin::NewSegment(start, stop, rate);
-    CompressorOutputPin* output = compressor_.output_;
-    return output->IsConnected() ? output->DeliverNewSegment(start, stop, rate) : S_OK;
-}
-
-HRESULT CompressorInputPin::OnEndFlush() {
-    CompressorOutputPin* output = compressor_.output_;
-    return output->IsConnected() ? output->DeliverEndFlush() : S_OK;
-}
-
-MjpegCompressor::MjpegCompressor(CompressorSettings settings)
-    : Filter(kMjpegCompressorClsid), settings_(std::move(settings)) {
-    auto input = std::make_unique<CompressorInputPin>(*this);
-    auto output = std::make_unique<CompressorOutputPin>(*this, *input);
-    input_ = input.get();
-    output_ = output.get();
-    AddPin(std::move(input));
-    AddPin(std::move(output));
-}
-
-MjpegCompressor::~MjpegCompressor() = default;
 
 HRESULT MjpegCompressor::OnPause(FILTER_STATE previous) {
     if (previous != State_Stopped) return S_OK;
@@ -157,20 +113,27 @@ HRESULT MjpegCompressor::OnPause(FILTER_STATE previous) {
     const JpegEncoder::OptionsObserver observer = settings_.OptionsObserver;
     auto makeEncoder = [quality, observer]() -> EncodingQueue::Encoder {
         auto encoder = std::make_shared<JpegEncoder>(quality, observer);
-        return [encoder](const CapturedFrame& frame) {
+        return [encoder](const CapturedFrame& frame, std::vector<std::uint8_t>& jpeg) {
             std::vector<std::uint8_t> rows = TopDownBgr24(frame);
-            return encoder->Encode(rows.data(), frame.Layout.Width, frame.Layout.Height, frame.Layout.Width * 3);
+            jpeg = encoder->Encode(rows.data(), frame.Layout.Width, frame.Layout.Height, frame.Layout.Width * 3);
+            if (!jpeg.empty()) return S_OK;
+            return FAILED(encoder->LastResult()) ? encoder->LastResult() : E_FAIL;
         };
     };
-    auto deliver = [this](EncodedFrame&& frame) {
-        const HRESULT hr = output_->DeliverFrame(frame);
-        if (hr != S_OK) downstream_result_ = hr;
-    };
-    auto endOfStream = [this] {
-        if (output_->IsConnected()) output_->DeliverEndOfStream();
-    };
-    auto queue =
-        std::make_unique<EncodingQueue>(settings_.Workers, settings_.Capacity, makeEncoder, deliver, endOfStream);
+    auto deliver = [this](EncodedFrame&& frame) { return DeliverFrame(frame); };
+    // Frames that keep failing (memory that runs out, an encoder that fails) end the graph's
+    // stream, as any filter's error does: the graph is told and the recording can be ended.
+    auto keepsFailing = [this](HRESULT failure) { NotifyEvent(EC_ERRORABORT, failure, 0); };
+    std::unique_ptr<EncodingQueue> queue;
+    try {
+        queue =
+            std::make_unique<EncodingQueue>(settings_.Workers, settings_.Capacity, makeEncoder, deliver, keepsFailing);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::system_error& error) {
+        return HRESULT_FROM_WIN32(error.code().value() ? static_cast<DWORD>(error.code().value())
+                                                       : ERROR_NOT_ENOUGH_MEMORY);
+    }
     std::lock_guard lock(queue_lock_);
     queue_ = std::move(queue);
     dropped_before_ = 0;
@@ -189,18 +152,22 @@ HRESULT MjpegCompressor::OnStop() {
         dropped_before_ = queue->Dropped();
         delivered_before_ = queue->Delivered();
     }
-    queue.reset();  // joins the workers and the delivery thread
+    queue.reset();  // joins the workers and the delivery thread; frames still queued are forgotten
     return S_OK;
 }
 
-HRESULT MjpegCompressor::Receive(IMediaSample* sample) {
+HRESULT MjpegCompressor::OnReceive(IMediaSample* sample) {
     const HRESULT downstream = downstream_result_.load();
     if (downstream != S_OK) return downstream;  // downstream refuses: the source stops sending
+    std::lock_guard lock(queue_lock_);
+    if (!queue_) return VFW_E_WRONG_STATE;
     BYTE* data = nullptr;
-    const PictureLayout& layout = input_->Layout();
+    const PictureLayout layout = layout_;
     const long length = sample->GetActualDataLength();
-    if (FAILED(sample->GetPointer(&data)) || !data || length < 0 || static_cast<size_t>(length) < layout.FrameBytes())
-        return S_OK;  // not a whole picture: nothing to encode
+    if (FAILED(sample->GetPointer(&data)) || !data || length < 0 || static_cast<size_t>(length) < layout.FrameBytes()) {
+        queue_->CountDropped();  // not a whole picture: nothing to encode
+        return S_OK;
+    }
     FrameTimes times;
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT timed = sample->GetTime(&start, &stop);
@@ -210,31 +177,58 @@ HRESULT MjpegCompressor::Receive(IMediaSample* sample) {
         times.Stop = timed == S_OK ? stop : start + 1;
     }
     times.Discontinuity = sample->IsDiscontinuity() == S_OK;
-    std::lock_guard lock(queue_lock_);
-    if (!queue_) return VFW_E_WRONG_STATE;
-    // Copying the frame is all the streaming thread does for it.
-    CapturedFrame frame{layout, std::vector<std::uint8_t>(data, data + layout.FrameBytes())};
-    queue_->Push(std::move(frame), times);
+    // Copying the frame, once the queue has room for it, is all the streaming thread does for it.
+    queue_->Push(times, [&] {
+        return CapturedFrame{layout, std::vector<std::uint8_t>(data, data + layout.FrameBytes())};
+    });
     return S_OK;
 }
 
-void MjpegCompressor::EndOfStream() {
+// End of stream and a new segment go downstream after the frames that came before them.
+HRESULT MjpegCompressor::PassOnInTurn(std::function<void()> event) {
     {
         std::lock_guard lock(queue_lock_);
         if (queue_) {
-            queue_->PushEndOfStream();
-            return;
+            try {
+                queue_->PushEvent(std::move(event));
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            }
+            return S_OK;
         }
     }
-    if (output_->IsConnected()) output_->DeliverEndOfStream();
+    event();
+    return S_OK;
 }
 
-void MjpegCompressor::BeginFlush() {
+HRESULT MjpegCompressor::OnEndOfStream() {
+    return PassOnInTurn([this] { TransformFilter::OnEndOfStream(); });
+}
+
+HRESULT MjpegCompressor::OnNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    return PassOnInTurn([this, start, stop, rate] { TransformFilter::OnNewSegment(start, stop, rate); });
+}
+
+HRESULT MjpegCompressor::OnBeginFlush() {
     {
         std::lock_guard lock(queue_lock_);
         if (queue_) queue_->Discard();
     }
-    if (output_->IsConnected()) output_->DeliverBeginFlush();
+    return TransformFilter::OnBeginFlush();
+}
+
+// Downstream sees EndFlush only once the frame it was being handed (if any) is back, so nothing
+// from before the flush reaches it after; then a refusal of downstream's is forgotten.
+HRESULT MjpegCompressor::OnEndFlush() {
+    EncodingQueue* queue = nullptr;
+    {
+        std::lock_guard lock(queue_lock_);
+        queue = queue_.get();
+    }
+    // The queue goes only in OnStop, which the graph does not call while a flush is under way.
+    if (queue) queue->WaitForHandOver();
+    downstream_result_ = S_OK;
+    return TransformFilter::OnEndFlush();
 }
 
 std::uint64_t MjpegCompressor::DroppedFrames() const {
