@@ -44,9 +44,9 @@ std::vector<std::uint8_t> AacSilenceEncoder::AudioSpecificConfig() const {
     bits.Bits(kObjectTypeAacLc, 5);
     bits.Bits(std::uint32_t(frequencyIndex_), 4);
     bits.Bits(std::uint32_t(channels_), 4);  // channelConfiguration: 1 mono, 2 stereo
-    bits.Bit(0);                              // frameLengthFlag: 1024 samples
-    bits.Bit(0);                              // dependsOnCoreCoder
-    bits.Bit(0);                              // extensionFlag
+    bits.Bit(0);                             // frameLengthFlag: 1024 samples
+    bits.Bit(0);                             // dependsOnCoreCoder
+    bits.Bit(0);                             // extensionFlag
     bits.ZerosToByte();
     return bits.Take();
 }

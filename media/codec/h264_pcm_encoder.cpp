@@ -15,18 +15,22 @@ constexpr std::uint32_t kMbTypeIPcm = 25;                  // in an I slice
 constexpr std::uint32_t kSliceTypeAllI = 7;                // I, as every slice of the picture
 constexpr int kLog2MaxFrameNum = 4;
 
-// The lowest level whose largest frame holds this many macroblocks. The bit rate of
-// uncompressed samples is beyond every level's; decoders do not hold a stream to it.
+// The lowest level whose largest frame holds this many macroblocks at 30 pictures a second
+// (what cameras give). The bit rate of uncompressed samples is beyond every level's; decoders
+// do not hold a stream to it.
 std::uint32_t LevelFor(int macroblocks) {
     struct Level {
         int MaxFrameMbs;
+        int MaxMbsPerSecond;
         std::uint32_t Idc;
     };
-    constexpr Level levels[] = {{99, 10},    {396, 11},   {792, 21},   {1620, 22},
-                                {3600, 31},  {5120, 32},  {8192, 40},  {8704, 42},
-                                {22080, 50}, {36864, 51}, {139264, 60}};
+    constexpr Level levels[] = {{99, 1485, 10},      {396, 3000, 11},      {396, 6000, 12},      {396, 11880, 13},
+                                {792, 19800, 21},    {1620, 20250, 22},    {1620, 40500, 30},    {3600, 108000, 31},
+                                {5120, 216000, 32},  {8192, 245760, 40},   {8704, 522240, 42},   {22080, 589824, 50},
+                                {36864, 983040, 51}, {36864, 2073600, 52}, {139264, 4177920, 60}};
     for (const auto& level : levels)
-        if (macroblocks <= level.MaxFrameMbs) return level.Idc;
+        if (macroblocks <= level.MaxFrameMbs && std::int64_t(macroblocks) * 30 <= level.MaxMbsPerSecond)
+            return level.Idc;
     return 62;
 }
 
@@ -55,10 +59,10 @@ std::vector<std::uint8_t> MakeSps(int width, int height, int widthInMbs, int hei
         bits.Ue(std::uint32_t(cropBottom / 2));
     }
     // Video usability: limited range, BT.601 (625-line) primaries, transfer and matrix.
-    bits.Bit(1);  // vui_parameters_present_flag
-    bits.Bit(0);  // aspect_ratio_info_present_flag
-    bits.Bit(0);  // overscan_info_present_flag
-    bits.Bit(1);  // video_signal_type_present_flag
+    bits.Bit(1);      // vui_parameters_present_flag
+    bits.Bit(0);      // aspect_ratio_info_present_flag
+    bits.Bit(0);      // overscan_info_present_flag
+    bits.Bit(1);      // video_signal_type_present_flag
     bits.Bits(5, 3);  // video_format: unspecified
     bits.Bit(0);      // video_full_range_flag
     bits.Bit(1);      // colour_description_present_flag
@@ -77,14 +81,14 @@ std::vector<std::uint8_t> MakeSps(int width, int height, int widthInMbs, int hei
 
 std::vector<std::uint8_t> MakePps() {
     BitWriter bits;
-    bits.Ue(0);   // pic_parameter_set_id
-    bits.Ue(0);   // seq_parameter_set_id
-    bits.Bit(0);  // entropy_coding_mode_flag: CAVLC
-    bits.Bit(0);  // bottom_field_pic_order_in_frame_present_flag
-    bits.Ue(0);   // num_slice_groups_minus1
-    bits.Ue(0);   // num_ref_idx_l0_default_active_minus1
-    bits.Ue(0);   // num_ref_idx_l1_default_active_minus1
-    bits.Bit(0);  // weighted_pred_flag
+    bits.Ue(0);       // pic_parameter_set_id
+    bits.Ue(0);       // seq_parameter_set_id
+    bits.Bit(0);      // entropy_coding_mode_flag: CAVLC
+    bits.Bit(0);      // bottom_field_pic_order_in_frame_present_flag
+    bits.Ue(0);       // num_slice_groups_minus1
+    bits.Ue(0);       // num_ref_idx_l0_default_active_minus1
+    bits.Ue(0);       // num_ref_idx_l1_default_active_minus1
+    bits.Bit(0);      // weighted_pred_flag
     bits.Bits(0, 2);  // weighted_bipred_idc
     bits.Se(0);       // pic_init_qp_minus26
     bits.Se(0);       // pic_init_qs_minus26
@@ -119,9 +123,9 @@ std::vector<std::uint8_t> H264PcmEncoder::EncodePicture(const Nv12View& picture)
     // slice_header()
     bits.Ue(0);  // first_mb_in_slice
     bits.Ue(kSliceTypeAllI);
-    bits.Ue(0);                     // pic_parameter_set_id
+    bits.Ue(0);                      // pic_parameter_set_id
     bits.Bits(0, kLog2MaxFrameNum);  // frame_num: 0 in an IDR picture
-    bits.Ue(idrPictureId_);         // idr_pic_id: two IDR pictures in a row differ
+    bits.Ue(idrPictureId_);          // idr_pic_id: two IDR pictures in a row differ
     idrPictureId_ ^= 1;
     bits.Bit(0);  // no_output_of_prior_pics_flag
     bits.Bit(0);  // long_term_reference_flag

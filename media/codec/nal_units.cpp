@@ -25,7 +25,8 @@ void AppendWithStartCode(std::vector<std::uint8_t>& out, std::span<const std::ui
 
 void AppendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> nalUnit) {
     const auto size = std::uint32_t(nalUnit.size());
-    out.insert(out.end(), {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)});
+    out.insert(out.end(),
+               {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)});
     out.insert(out.end(), nalUnit.begin(), nalUnit.end());
 }
 

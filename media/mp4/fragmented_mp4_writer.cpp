@@ -13,6 +13,9 @@ namespace {
 constexpr std::uint32_t kVideoTimescale = 90000;
 constexpr std::int64_t kUnitsPerSecond = 10'000'000;
 constexpr std::uint32_t kMovieTimescale = 1000;
+// A fragment may end this much short of its duration: 30 frames of 333333 units each miss a
+// second by 10, and waiting for the next key frame would make the fragment twice as long.
+constexpr std::int64_t kFragmentTolerance = 10'000;
 
 // Sample flags (ISO/IEC 14496-12, 8.8.3.1): a key frame depends on no other sample; any other
 // picture depends on others and is no sync sample.
@@ -108,18 +111,18 @@ void AudioSampleEntry(BoxBuilder& box, const AudioTrackConfig& audio) {
 }
 
 void TrackBox(BoxBuilder& box, std::uint32_t id, std::uint32_t timescale, const VideoTrackConfig* video,
-               const AudioTrackConfig* audio) {
+              const AudioTrackConfig* audio) {
     const auto trak = box.Open("trak");
     const auto tkhd = box.OpenFull("tkhd", 0, 0x000003);  // enabled, in the movie
-    box.U32(0);                                         // creation_time
-    box.U32(0);                                         // modification_time
+    box.U32(0);                                           // creation_time
+    box.U32(0);                                           // modification_time
     box.U32(id);
     box.U32(0);
     box.U32(0);  // duration: in the fragments
     box.Zeros(8);
-    box.U16(0);                       // layer
-    box.U16(0);                       // alternate_group
-    box.U16(audio ? 0x0100 : 0);      // volume
+    box.U16(0);                   // layer
+    box.U16(0);                   // alternate_group
+    box.U16(audio ? 0x0100 : 0);  // volume
     box.U16(0);
     Matrix(box);
     box.U32(video ? std::uint32_t(video->Width) << 16 : 0);
@@ -192,8 +195,8 @@ void CheckConfig(const Mp4Config& config) {
             throw std::invalid_argument("MP4 picture size out of range");
         const auto& sps = video->SequenceParameterSet;
         const auto& pps = video->PictureParameterSet;
-        if (sps.size() < 4 || sps.size() > 0xFFFF || (sps[0] & 0x1F) != 7 || pps.size() < 2 ||
-            pps.size() > 0xFFFF || (pps[0] & 0x1F) != 8)
+        if (sps.size() < 4 || sps.size() > 0xFFFF || (sps[0] & 0x1F) != 7 || pps.size() < 2 || pps.size() > 0xFFFF ||
+            (pps[0] & 0x1F) != 8)
             throw std::invalid_argument("MP4 picture track needs H.264 parameter sets");
         if (video->FrameDuration <= 0) throw std::invalid_argument("MP4 frame duration must be positive");
     }
@@ -261,6 +264,10 @@ void FragmentedMp4Writer::CheckUsable() const {
     if (finished_) throw std::logic_error("MP4 writer already finished");
 }
 
+bool FragmentedMp4Writer::FragmentDue(std::int64_t time) const {
+    return fragmentStart_ && time - *fragmentStart_ >= config_.FragmentDuration - kFragmentTolerance;
+}
+
 std::uint64_t FragmentedMp4Writer::VideoTicks(std::int64_t time) const { return Ticks(time, kVideoTimescale); }
 
 void FragmentedMp4Writer::AddVideoFrame(std::int64_t time, std::span<const std::uint8_t> sample, bool keyFrame) {
@@ -268,7 +275,7 @@ void FragmentedMp4Writer::AddVideoFrame(std::int64_t time, std::span<const std::
     if (!video_) throw std::logic_error("MP4 writer has no picture track");
     if (video_->Pending.empty() && !video_->Started && !keyFrame) return;  // nothing before it could be decoded
     if (!video_->Pending.empty()) time = std::max(time, video_->Pending.back().Time);
-    if (keyFrame && fragmentStart_ && !video_->Pending.empty() && time - *fragmentStart_ >= config_.FragmentDuration) {
+    if (keyFrame && !video_->Pending.empty() && FragmentDue(time)) {
         WriteFragment(time, false);
         fragmentStart_ = time;
     }
@@ -281,7 +288,7 @@ void FragmentedMp4Writer::AddAudioFrame(std::int64_t time, std::span<const std::
     CheckUsable();
     if (!audio_) throw std::logic_error("MP4 writer has no sound track");
     if (!video_) {  // sound alone: fragments cut by the sound's own time
-        if (fragmentStart_ && !audio_->Pending.empty() && time - *fragmentStart_ >= config_.FragmentDuration) {
+        if (!audio_->Pending.empty() && FragmentDue(time)) {
             WriteFragment(time, false);
             fragmentStart_ = time;
         }
@@ -318,8 +325,8 @@ void FragmentedMp4Writer::WriteFragment(std::int64_t endTime, bool last) {
         std::uint64_t decodeTime = run.BaseTime;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             const std::int64_t next = i + 1 < pending.size() ? pending[i + 1].Time
-                                      : last              ? pending[i].Time + config_.Video->FrameDuration
-                                                          : endTime;
+                                      : last                 ? pending[i].Time + config_.Video->FrameDuration
+                                                             : endTime;
             const std::uint64_t nextDecodeTime = std::max(VideoTicks(next), decodeTime + 1);
             run.Durations.push_back(std::uint32_t(std::min<std::uint64_t>(nextDecodeTime - decodeTime, 0xFFFFFFFF)));
             decodeTime += run.Durations.back();
@@ -329,14 +336,15 @@ void FragmentedMp4Writer::WriteFragment(std::int64_t endTime, bool last) {
     if (audio_ && !audio_->Pending.empty()) {
         const auto& pending = audio_->Pending;
         std::size_t count = pending.size();
-        if (!last) count = std::size_t(std::find_if(pending.begin(), pending.end(),
-                                                    [&](const Sample& s) { return s.Time >= endTime; }) -
-                                       pending.begin());
+        if (!last)
+            count = std::size_t(
+                std::find_if(pending.begin(), pending.end(), [&](const Sample& s) { return s.Time >= endTime; }) -
+                pending.begin());
         if (count > 0) {
             const std::uint64_t base =
                 audio_->Started ? audio_->NextDecodeTime : Ticks(pending.front().Time, audio_->Timescale);
-            runs.push_back({&*audio_, count, base,
-                            std::vector<std::uint32_t>(count, std::uint32_t(config_.Audio->FrameSamples))});
+            runs.push_back(
+                {&*audio_, count, base, std::vector<std::uint32_t>(count, std::uint32_t(config_.Audio->FrameSamples))});
         }
     }
     if (runs.empty()) return;

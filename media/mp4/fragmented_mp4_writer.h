@@ -23,7 +23,7 @@ struct VideoTrackConfig {
     int Height = 0;
     std::vector<std::uint8_t> SequenceParameterSet;  // NAL unit, header byte first
     std::vector<std::uint8_t> PictureParameterSet;   // NAL unit, header byte first
-    std::int64_t FrameDuration = 333333;              // the last frame's length, when no later one tells
+    std::int64_t FrameDuration = 333333;             // the last frame's length, when no later one tells
 };
 
 struct AudioTrackConfig {
@@ -36,7 +36,8 @@ struct AudioTrackConfig {
 struct Mp4Config {
     std::optional<VideoTrackConfig> Video;
     std::optional<AudioTrackConfig> Audio;
-    std::int64_t FragmentDuration = 10'000'000;  // a fragment ends at the first key frame after this
+    // A fragment ends at the first key frame this long (less a millisecond) after its start.
+    std::int64_t FragmentDuration = 10'000'000;
 };
 
 class FragmentedMp4Writer {
@@ -48,7 +49,8 @@ public:
 
     // One picture starting at `time`. A key frame at least FragmentDuration after the current
     // fragment's start first writes that fragment. Times before the previous picture's are
-    // taken as just after it.
+    // taken as just after it. Pictures before the first key frame are left out: nothing could
+    // decode them.
     void AddVideoFrame(std::int64_t time, std::span<const std::uint8_t> sample, bool keyFrame);
     // One AAC frame starting at `time`; the frames follow each other without gaps.
     void AddAudioFrame(std::int64_t time, std::span<const std::uint8_t> frame);
@@ -90,6 +92,7 @@ private:
     void WriteIndex();
     void Write(std::span<const std::uint8_t> bytes);
     void CheckUsable() const;
+    bool FragmentDue(std::int64_t time) const;
     std::uint64_t VideoTicks(std::int64_t time) const;
 
     OutputSink& sink_;
