@@ -50,10 +50,16 @@ void Descriptor(BoxBuilder& box, std::uint8_t tag, std::span<const std::uint8_t>
     box.Bytes(contents);
 }
 
-void VideoSampleEntry(BoxBuilder& box, const VideoTrackConfig& video) {
-    const auto avc1 = box.Open("avc1");
+// Opens a sample entry: its type, six reserved bytes, and the data reference (this file).
+std::size_t OpenSampleEntry(BoxBuilder& box, std::string_view type) {
+    const auto start = box.Open(type);
     box.Zeros(6);
     box.U16(1);  // data_reference_index
+    return start;
+}
+
+void VideoSampleEntry(BoxBuilder& box, const VideoTrackConfig& video) {
+    const auto avc1 = OpenSampleEntry(box, "avc1");
     box.Zeros(16);
     box.U16(std::uint16_t(video.Width));
     box.U16(std::uint16_t(video.Height));
@@ -83,9 +89,7 @@ void VideoSampleEntry(BoxBuilder& box, const VideoTrackConfig& video) {
 }
 
 void AudioSampleEntry(BoxBuilder& box, const AudioTrackConfig& audio) {
-    const auto mp4a = box.Open("mp4a");
-    box.Zeros(6);
-    box.U16(1);  // data_reference_index
+    const auto mp4a = OpenSampleEntry(box, "mp4a");
     box.Zeros(8);
     box.U16(std::uint16_t(audio.Channels));
     box.U16(16);  // samplesize
@@ -260,7 +264,7 @@ void FragmentedMp4Writer::WriteHeader() {
 }
 
 void FragmentedMp4Writer::CheckUsable() const {
-    if (failure_) throw WriteError(failure_->Code(), std::string("an earlier write failed: ") + failure_->what());
+    if (failure_) throw WriteError(failure_->code(), std::string("an earlier write failed: ") + failure_->what());
     if (finished_) throw std::logic_error("MP4 writer already finished");
 }
 
@@ -460,6 +464,9 @@ void FragmentedMp4Writer::Write(std::span<const std::uint8_t> bytes) {
     try {
         sink_.Append(bytes);
     } catch (const WriteError& error) {
+        // The part of the piece that reached the file goes again, so that the file ends with
+        // the last whole fragment (a reader may refuse a file whose last moof is cut).
+        sink_.CutBack(written_);
         failure_ = error;
         throw;
     }

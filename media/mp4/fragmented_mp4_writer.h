@@ -59,7 +59,8 @@ public:
     void Finish();
 
     // What the file holds for certain: the header and the fragments whose every byte the sink
-    // took. A failed write leaves these as they were before it.
+    // took. A failed write leaves these as they were before it, and the sink is cut back to
+    // them where it can be.
     std::uint64_t BytesWritten() const { return written_; }
     int FragmentsWritten() const { return int(fragmentIndex_.size()); }
 

@@ -3,27 +3,23 @@
 #pragma once
 #include <cstdint>
 #include <span>
-#include <stdexcept>
-#include <string>
+#include <system_error>
 
 namespace tolvi::mp4 {
 
-// Thrown by a sink whose write failed; carries the system's error code (an HRESULT).
-class WriteError : public std::runtime_error {
-public:
-    WriteError(long code, const std::string& what) : std::runtime_error(what), code_(code) {}
-    long Code() const { return code_; }
-
-private:
-    long code_;
-};
+// What a sink throws when a write fails: the system's error code (on Windows a Win32 error
+// code, ERROR_DISK_FULL for instance, in std::system_category()).
+using WriteError = std::system_error;
 
 class OutputSink {
 public:
     virtual ~OutputSink() = default;
-    // Writes all of `bytes` after what was written before. Throws WriteError when they could
-    // not all be written (some of them may have been).
+    // Writes all of `bytes` after what was written before, in one write to the system where it
+    // can (a process that dies then leaves the piece whole or absent). Throws WriteError when
+    // they could not all be written (some of them may have been).
     virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+    // Cuts what was written back to its first `size` bytes where it can; false where it cannot.
+    virtual bool CutBack(std::uint64_t size) noexcept = 0;
     // Hands what was written to the storage (the file's buffers to the disk). Throws WriteError.
     virtual void Flush() = 0;
 };

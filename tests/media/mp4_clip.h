@@ -38,16 +38,21 @@ inline tolvi::codec::Nv12View ViewOf(const std::vector<std::uint8_t>& picture, i
 // that fills does (the failing write's bytes that fit are kept).
 class MemorySink : public tolvi::mp4::OutputSink {
 public:
-    static constexpr long kDiskFull = long(0x80070070);  // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
+    static constexpr int kDiskFull = 112;  // ERROR_DISK_FULL
     explicit MemorySink(std::uint64_t room = ~0ull) : room_(room) {}
     void Append(std::span<const std::uint8_t> bytes) override {
         ++appends_;
-        const std::uint64_t fits = std::min<std::uint64_t>(bytes.size(), room_ - std::min(room_, bytes_.size()));
+        const std::uint64_t fits =
+            std::min<std::uint64_t>(bytes.size(), room_ - std::min<std::uint64_t>(room_, bytes_.size()));
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(fits));
-        if (fits < bytes.size()) throw tolvi::mp4::WriteError(kDiskFull, "disk full");
+        if (fits < bytes.size()) throw tolvi::mp4::WriteError(kDiskFull, std::system_category(), "disk full");
+    }
+    bool CutBack(std::uint64_t size) noexcept override {
+        if (size < bytes_.size()) bytes_.resize(std::size_t(size));
+        return true;
     }
     void Flush() override {
-        if (failFlush_) throw tolvi::mp4::WriteError(kDiskFull, "flush failed");
+        if (failFlush_) throw tolvi::mp4::WriteError(kDiskFull, std::system_category(), "flush failed");
     }
     void FailFlush() { failFlush_ = true; }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }

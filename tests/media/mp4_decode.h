@@ -20,13 +20,16 @@ struct Decoded {
 };
 
 // Decodes the file's picture (to NV12) and sound (to 16-bit samples), each where it has one;
-// what ffmpeg could not decode is left out.
-inline Decoded Decode(const std::wstring& path, bool video = true, bool sound = true) {
+// what ffmpeg could not decode is left out. `readAsPlayed`: ffmpeg reads the fragments as it
+// plays them (-fflags +ignidx) instead of all of them as it opens the file.
+inline Decoded Decode(const std::wstring& path, bool video = true, bool sound = true, bool readAsPlayed = false) {
     const std::wstring videoPath = path + L".nv12";
     const std::wstring soundPath = path + L".s16";
     DeleteFileW(videoPath.c_str());
     DeleteFileW(soundPath.c_str());
-    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", tolvi::test::UnixPathOf(path)};
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-nostdin", "-y"};
+    if (readAsPlayed) argv.insert(argv.end(), {"-fflags", "+ignidx"});
+    argv.insert(argv.end(), {"-i", tolvi::test::UnixPathOf(path)});
     if (video)
         argv.insert(argv.end(),
                     {"-map", "0:v", "-f", "rawvideo", "-pix_fmt", "nv12", tolvi::test::UnixPathOf(videoPath)});

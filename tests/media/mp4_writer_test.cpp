@@ -59,8 +59,8 @@ int SumAudio(const std::vector<Fragment>& fragments, std::size_t count) {
 // at most one more is partly there: the pictures of the whole ones at least and of the partial
 // one at most, each the picture written at its place; as much sound, all of it silence.
 void ExpectPlaysWholeFragments(const std::wstring& path, const Clip& clip, const std::vector<Fragment>& fragments,
-                               std::size_t wholeFragments, bool partialFragment) {
-    const Decoded decoded = Decode(path);
+                               std::size_t wholeFragments, bool partialFragment, bool readAsPlayed = false) {
+    const Decoded decoded = Decode(path, true, true, readAsPlayed);
     ASSERT_TRUE(decoded.Run.ran);
     EXPECT_LT(decoded.Run.exit_code, 128) << "ffmpeg died of a signal\n" << decoded.Run.output;
     const std::size_t pictureBytes = std::size_t(clip.Width) * std::size_t(clip.Height) * 3 / 2;
@@ -126,7 +126,9 @@ TEST(FragmentedMp4, FfprobeReadsEveryPictureAndTheSoundInStep) {
 
 // The same file cut at a byte in each of its parts: what ffmpeg decodes is the pictures and
 // sound of the whole fragments before the cut (and of the cut one at most), never a wrong
-// picture; a cut in the header leaves nothing to play, and no crash.
+// picture; a cut in the header leaves nothing to play, and no crash. A file that ends inside
+// a moof's sample table is one ffmpeg refuses when it reads every moof as it opens the file
+// (its default); reading them as it plays, it decodes the fragments before.
 TEST(FragmentedMp4, FileCutAtAnyBytePlaysItsWholeFragments) {
     const Clip clip;
     const auto file = RecordedClip(clip);
@@ -161,14 +163,16 @@ TEST(FragmentedMp4, FileCutAtAnyBytePlaysItsWholeFragments) {
         std::size_t whole = 0;
         while (whole < f.size() && f[whole].Mdat.End() <= cut.At) ++whole;
         const bool partial = whole < f.size() && f[whole].Moof.Start < cut.At;
-        ExpectPlaysWholeFragments(path, clip, f, cut.At < moov.End() ? 0 : whole, cut.At >= moov.End() && partial);
+        const bool insideMoof = partial && cut.At < f[whole].Moof.End();
+        ExpectPlaysWholeFragments(path, clip, f, cut.At < moov.End() ? 0 : whole, cut.At >= moov.End() && partial,
+                                  insideMoof);
     }
 }
 
 // A disk that fills at a byte of the header, of the third fragment or of the index, or a
 // flush that fails at the end: the call that wrote raises the disk's error, what the writer
-// says it wrote is the header and the fragments written whole before, every later call raises
-// again without writing, and what reached the disk plays those fragments.
+// says it wrote is the header and the fragments written whole before, the file is cut back to
+// them, every later call raises again without writing, and the file plays those fragments.
 TEST(FragmentedMp4, FullDiskRaisesAndClaimsOnlyWholeFragments) {
     const Clip clip;
     const auto reference = RecordedClip(clip);
@@ -202,14 +206,16 @@ TEST(FragmentedMp4, FullDiskRaisesAndClaimsOnlyWholeFragments) {
             RecordClip(clip, *writer, video, audio);
             ADD_FAILURE() << "no error raised";
         } catch (const WriteError& error) {
-            EXPECT_EQ(error.Code(), MemorySink::kDiskFull);
+            EXPECT_EQ(error.code().value(), MemorySink::kDiskFull);
         }
         if (!writer) {
             EXPECT_EQ(c.ClaimedFragments, 0);
+            EXPECT_EQ(sink.Bytes().size(), 0u);
             continue;
         }
         EXPECT_EQ(writer->BytesWritten(), c.ClaimedBytes);
         EXPECT_EQ(writer->FragmentsWritten(), c.ClaimedFragments);
+        EXPECT_EQ(sink.Bytes().size(), c.ClaimedBytes);
         const int appends = sink.Appends();
         const std::vector<std::uint8_t> sample(100, 1);
         EXPECT_THROW(writer->AddVideoFrame(10'000'000'000, sample, true), WriteError);
