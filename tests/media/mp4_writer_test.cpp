@@ -124,6 +124,57 @@ TEST(FragmentedMp4, FfprobeReadsEveryPictureAndTheSoundInStep) {
     ExpectPlaysWholeFragments(path, clip, layout.Fragments, layout.Fragments.size(), false);
 }
 
+// The random access index: a player that takes each fragment's time from the mfra gets
+// every picture and sound frame at the time it was written, and a seek lands on the picture
+// of that time.
+TEST(FragmentedMp4, IndexGivesEachFragmentItsTime) {
+    const Clip clip;
+    const std::wstring path = OutputPath("indexed.mp4");
+    WriteFile(path, RecordedClip(clip));
+    const auto packets =
+        tolvi::test::RunUnix({"ffprobe", "-v", "error", "-use_mfra_for", "dts", "-show_entries",
+                              "packet=stream_index,dts", "-of", "csv=p=0", tolvi::test::UnixPathOf(path)});
+    ASSERT_TRUE(packets.ran);
+    ASSERT_EQ(packets.exit_code, 0) << packets.output;
+    std::vector<long long> pictureTimes, soundTimes;
+    for (std::size_t at = 0; at < packets.output.size();) {
+        const std::size_t end = std::min(packets.output.find('\n', at), packets.output.size());
+        const std::string line = packets.output.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 3) continue;
+        (line[0] == '0' ? pictureTimes : soundTimes).push_back(std::atoll(line.c_str() + 2));
+    }
+    ASSERT_EQ(pictureTimes.size(), std::size_t(clip.Frames)) << packets.output;
+    for (std::size_t n = 0; n < pictureTimes.size(); ++n) EXPECT_EQ(pictureTimes[n], 3000 * (long long)n) << n;
+    ASSERT_FALSE(soundTimes.empty());
+    for (std::size_t k = 0; k < soundTimes.size(); ++k) EXPECT_EQ(soundTimes[k], 1024 * (long long)k) << k;
+
+    const std::wstring seekPath = path + L".seek";
+    const auto seek = tolvi::test::RunUnix({"ffmpeg",
+                                            "-v",
+                                            "error",
+                                            "-nostdin",
+                                            "-y",
+                                            "-use_mfra_for",
+                                            "dts",
+                                            "-ss",
+                                            "2.0",
+                                            "-i",
+                                            tolvi::test::UnixPathOf(path),
+                                            "-map",
+                                            "0:v",
+                                            "-frames:v",
+                                            "1",
+                                            "-f",
+                                            "rawvideo",
+                                            "-pix_fmt",
+                                            "nv12",
+                                            tolvi::test::UnixPathOf(seekPath)});
+    ASSERT_TRUE(seek.ran);
+    EXPECT_EQ(seek.exit_code, 0) << seek.output;
+    EXPECT_TRUE(ReadFile(seekPath) == NumberedNv12(clip.Width, clip.Height, 60)) << "the picture at 2 s";
+}
+
 // The same file cut at a byte in each of its parts: what ffmpeg decodes is the pictures and
 // sound of the whole fragments before the cut (and of the cut one at most), never a wrong
 // picture; a cut in the header leaves nothing to play, and no crash. A file that ends inside
