@@ -45,7 +45,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 from driver import desktop  # noqa: E402
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
-from driver.tolvi import DriverError, wait_until  # noqa: E402
+from driver.tolvi import DriverError, program_environment, wait_until  # noqa: E402
 from window_probe_client import ProbeError, windows_path  # noqa: E402
 
 FORMATS = {  # name: (place in the camera's list, width, height)
@@ -79,8 +79,10 @@ class FloorBeside:
     def __init__(self, options, index, path, seconds, mode):
         command = [options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
                    windows_path(path) if path else "-", str(int(seconds)), str(index), mode]
+        # In Tolvi's environment: the allocator's settings for reading memory cost CPU at every frame.
+        environment = program_environment(options.flatness)
         self.process = subprocess.Popen(command + [str(n) for n in options.floor_picture], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True)
+                                        stderr=subprocess.DEVNULL, text=True, env=environment)
         self.pid = self.process.pid
         self.lines = []
         deadline = time.monotonic() + 60
@@ -290,6 +292,9 @@ def one_run(options, number):
         if os.path.exists(old):
             os.remove(old)
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
+    # Only the minute-by-minute readings take the private memory from Linux; the other runs
+    # measure CPU, and go without the allocator's settings that cost it at every frame.
+    steps.tolvi.memory_read_from_linux = options.flatness
     floor = None
     result = {}
     try:
