@@ -13,10 +13,19 @@ bench_need_build() {
 
 # bench_format NAME: the camera's format NAME (WIDTHxHEIGHT-SUBTYPE) as FORMAT_INDEX (its place
 # in the camera's list), FORMAT_WIDTH, FORMAT_HEIGHT and FORMAT_BYTES_PER_SECOND (picture
-# and 44100 Hz 16-bit stereo sound).
+# and 44100 Hz 16-bit stereo sound). A format the table below does not know yet is named with
+# its place: WIDTHxHEIGHT-SUBTYPE@PLACE (rgb24, rgb32 or yuy2).
 bench_format() {
   local bytes_per_pixel
   case "$1" in
+    *@*)
+      FORMAT_INDEX=${1#*@}
+      case "${1%@*}" in
+        *-rgb24) bytes_per_pixel=3 ;;
+        *-rgb32) bytes_per_pixel=4 ;;
+        *-yuy2) bytes_per_pixel=2 ;;
+        *) echo "unknown subtype in $1 (rgb24, rgb32, yuy2)" >&2; exit 2 ;;
+      esac ;;
     640x480-rgb24) FORMAT_INDEX=0 bytes_per_pixel=3 ;;
     640x480-yuy2) FORMAT_INDEX=1 bytes_per_pixel=2 ;;
     320x240-rgb24) FORMAT_INDEX=2 bytes_per_pixel=3 ;;
@@ -27,6 +36,7 @@ bench_format() {
   esac
   FORMAT_WIDTH=${1%%x*}
   FORMAT_HEIGHT=${1#*x}
+  FORMAT_HEIGHT=${FORMAT_HEIGHT%@*}
   FORMAT_HEIGHT=${FORMAT_HEIGHT%%-*}
   FORMAT_BYTES_PER_SECOND=$(( FORMAT_WIDTH * FORMAT_HEIGHT * bytes_per_pixel * 30 + 176400 ))
 }
@@ -42,9 +52,26 @@ bench_check_disk() {
   echo "free disk in $1: $free_mb MB ($2 MB needed)"
 }
 
+# Prints what the figures are figures of: the commit of the sources, its date, whether the
+# tree had changes beside it, and when the build's Tolvi.exe was linked; and the run's date.
+# Kept in BENCH_SOURCE for a table's footer.
+bench_print_source() {
+  local commit date changes="no changes beside it" built="none"
+  commit=$(git -C "$TOLVI_ROOT" rev-parse --short=12 HEAD 2>/dev/null || echo "unknown")
+  date=$(git -C "$TOLVI_ROOT" log -1 --format=%cd --date=format:'%F %H:%M' 2>/dev/null || echo "unknown")
+  [ -z "$(git -C "$TOLVI_ROOT" status --porcelain --untracked-files=no 2>/dev/null)" ] ||
+    changes="WITH UNCOMMITTED CHANGES"
+  [ -f "$BENCH_BIN/Tolvi.exe" ] && built=$(date -u -r "$BENCH_BIN/Tolvi.exe" '+%F %H:%M UTC')
+  BENCH_SOURCE="sources: commit $commit of $date ($changes); Tolvi.exe built $built
+run: $(date -u '+%F %H:%M') UTC on $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "$BENCH_SOURCE"
+}
+
 # Starts a virtual display of its own, prepares the Wine prefix, starts its server and
-# registers the default devices; ends them all at exit.
+# registers the default devices; ends them all at exit. Says first what is measured
+# (bench_print_source).
 bench_start_wine() {
+  bench_print_source
   unset DISPLAY
   # Wide enough for Tolvi's window and the floor's side by side.
   export TOLVI_SCREEN=${TOLVI_SCREEN:-2560x1024x24}

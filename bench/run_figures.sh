@@ -9,18 +9,23 @@
 #   beside it, over the same seconds, the floor graph recording the same format through the same
 #   AVI multiplexer and file writer (recording_bench floor); frames counted by the numbers the
 #   camera stamps into its pictures.
-# - at 1280x720 (the default camera's last format): CPU in preview and in recording, and the
-#   frames written against the frames produced in a short recording, Tolvi.exe (driven from
-#   outside, the format picked in its menu) and beside it the floor at the same format.
+# - at a larger picture (by default 1280x720, the default camera's RGB24 format of that size): CPU
+#   in preview and in recording, and the frames written against the frames produced in a short
+#   recording, Tolvi.exe (driven from outside, the format picked in its menu) and beside it the
+#   floor at the same format.
 # Medians of the runs that succeeded; each row says how many did of those asked, and a run that
 # failed is shown as failed in the logs. In a virtual display under Wine, after a 64-bit build.
 # Not run by CTest; it asserts nothing (it exits non-zero when a run failed).
 # Usage: bench/run_figures.sh [recording seconds] [runs] [preview seconds] [format] [recording runs]
-#                             [1280x720 recording seconds]
+#                             [larger recording seconds] [larger format]
 #   defaults: 600 s of recording each (about 4 GB a file, Tolvi's and the floor's at once), 5
 #   runs of 30 s of preview (in 5 s one clock tick of a process's CPU account is 8 % of it),
-#   320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at 1280x720 (about 2.5 GB a
+#   320x240-rgb24 (see run_recording.sh), 3 recordings each, 30 s at 1280x720-rgb24 (about 2.5 GB a
 #   file). The free disk they need is checked first. The logs stay in build/bench-figures.
+#   A larger format the camera lists beyond bench_format's table is named with its place in the
+#   list: 1920x1080-rgb24@7, say.
+# A 2-core machine, emulated: taskset -c 0,1 bench/run_figures.sh ... (the programs, Wine's
+#   server, the display and the driver then share cores 0 and 1; the output says how many).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/bench_common.sh"
@@ -30,13 +35,16 @@ preview=${3:-30}
 format=${4:-320x240-rgb24}
 recording_runs=${5:-3}
 large_seconds=${6:-30}
-large=1280x720-rgb24
+large=${7:-1280x720-rgb24}
 bench_need_build live_picture_bench.exe recording_bench.exe Tolvi.exe window_probe.exe tolvi-devices.exe
 folder=$TOLVI_BUILD/bench-figures
 mkdir -p "$folder"
 # Tolvi's file and the floor's beside it (which records 5 s longer than is measured), removed once
 # read: the larger pair must fit.
 bench_format "$large"
+large_size="${FORMAT_WIDTH}×${FORMAT_HEIGHT}"
+large_subtype=${large#*-}
+large_subtype=${large_subtype%@*}
 bench_check_disk "$folder" $(( 2 * ((large_seconds + 5) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
 bench_format "$format"
 bench_check_disk "$folder" $(( 2 * ((seconds + 5) * FORMAT_BYTES_PER_SECOND) / 1048576 * 102 / 100 + 200 ))
@@ -57,7 +65,7 @@ python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/pr
   >"$folder/program.txt" 2>&1 || failed=1
 
 # The larger picture: Tolvi.exe's preview, then its recordings, the floor's beside each.
-echo "1280x720 through Tolvi.exe: $preview s of preview, then $recording_runs runs of $large_seconds s of recording" \
+echo "$large through Tolvi.exe: $preview s of preview, then $recording_runs runs of $large_seconds s of recording" \
   "($(date -u +%H:%M:%S) UTC)"
 python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/large-program" \
   --seconds "$large_seconds" --runs "$recording_runs" --format "$large" --preview-seconds "$preview" \
@@ -114,9 +122,9 @@ cat <<TABLE
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
 | Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $rec_cpu_ratio | ${rec_runs:-0} of $recording_runs, each with the floor beside it |
 | Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
-| Preview CPU at 1280×720 (s per s) | $large_preview | $large_preview_floor | $large_preview_ratio | ${large_runs:-0} of $recording_runs, each with the floor beside it |
-| Recording CPU at 1280×720 (s per s) | $large_rec | $large_rec_floor | $large_rec_ratio | the same runs |
-| Frames written of those produced in a $large_seconds-s recording at 1280×720 | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
+| Preview CPU at $large_size (s per s) | $large_preview | $large_preview_floor | $large_preview_ratio | ${large_runs:-0} of $recording_runs, each with the floor beside it |
+| Recording CPU at $large_size (s per s) | $large_rec | $large_rec_floor | $large_rec_ratio | the same runs |
+| Frames written of those produced in a $large_seconds-s recording at $large_size | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
 
 Preview: RGB24 640×480 at 30 frames a second, medians of the runs that succeeded of $runs runs of
 $preview s; Tolvi is the real Tolvi.exe, the floor a process of the benchmark's own that opens
@@ -138,12 +146,13 @@ recording the same format through the same AVI multiplexer and file writer, star
 records; both CPUs from Linux's account of their processes over the same seconds, from the
 floor's graph running on. Frames produced = the last frame number in the file + 1 (the camera
 numbers frames by the time they stand for, so a stall shows as frames dropped).
-At 1280×720: RGB24 at 30 frames a second, the default camera's last format picked in Tolvi's
+At $large_size: ${large_subtype^^} at 30 frames a second, the default camera's format picked in Tolvi's
 menu; its preview measured over $preview s before each recording beside the floor's preview at
 the same format (the picture scaled into Tolvi's picture; the floor's into a window of the same
 size), each recording $large_seconds s with the same sound beside the floor's, medians of
 $recording_runs runs; frames written = the distinct frame numbers in the file.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
+$BENCH_SOURCE
 TABLE
 [ "$failed" = 0 ] || { echo "SOME RUNS FAILED: see $folder" >&2; exit 1; }

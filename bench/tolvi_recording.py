@@ -45,7 +45,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 
 from driver import desktop  # noqa: E402
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
-from driver.tolvi import DriverError, wait_until  # noqa: E402
+from driver.tolvi import DriverError, program_environment, wait_until  # noqa: E402
 from window_probe_client import ProbeError, windows_path  # noqa: E402
 
 FORMATS = {  # name: (place in the camera's list, width, height)
@@ -55,6 +55,20 @@ FORMATS = {  # name: (place in the camera's list, width, height)
     "160x120-rgb32": (3, 160, 120),
     "1280x720-rgb24": (4, 1280, 720),  # the default camera's only
 }
+
+
+def camera_format(name):
+    """The place in the camera's list, width and height of a format: one of FORMATS, or any
+    WIDTHxHEIGHT-SUBTYPE@PLACE (a format the camera lists that the table does not know yet)."""
+    if name in FORMATS:
+        return FORMATS[name]
+    try:
+        size, place = name.split("@")
+        width, height = size.split("-")[0].split("x")
+        return int(place), int(width), int(height)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"unknown format {name} ({', '.join(sorted(FORMATS))}, "
+                                         "or WIDTHxHEIGHT-SUBTYPE@PLACE)") from None
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # How much longer than is measured the floor beside Tolvi runs: it must outlast the last reading.
 FLOOR_MARGIN_SECONDS = 5
@@ -79,8 +93,10 @@ class FloorBeside:
     def __init__(self, options, index, path, seconds, mode):
         command = [options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
                    windows_path(path) if path else "-", str(int(seconds)), str(index), mode]
+        # In Tolvi's environment: the allocator's settings for reading memory cost CPU at every frame.
+        environment = program_environment(options.flatness)
         self.process = subprocess.Popen(command + [str(n) for n in options.floor_picture], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True)
+                                        stderr=subprocess.DEVNULL, text=True, env=environment)
         self.pid = self.process.pid
         self.lines = []
         deadline = time.monotonic() + 60
@@ -281,7 +297,7 @@ def file_figures(path, width, height):
 
 def one_run(options, number):
     """The figures of one recording, or raises DriverError/ProbeError when it failed."""
-    index, width, height = FORMATS[options.format]
+    index, width, height = camera_format(options.format)
     work = os.path.join(options.folder, f"run-{number}")
     os.makedirs(os.path.join(work, "shots"), exist_ok=True)
     path = os.path.join(work, "tolvi.avi")
@@ -290,6 +306,9 @@ def one_run(options, number):
         if os.path.exists(old):
             os.remove(old)
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
+    # Only the minute-by-minute readings take the private memory from Linux; the other runs
+    # measure CPU, and go without the allocator's settings that cost it at every frame.
+    steps.tolvi.memory_read_from_linux = options.flatness
     floor = None
     result = {}
     try:
@@ -373,7 +392,8 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--seconds", type=float, required=True)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--format", choices=sorted(FORMATS), default="320x240-rgb24")
+    parser.add_argument("--format", default="320x240-rgb24",
+                        help=f"{', '.join(sorted(FORMATS))}, or WIDTHxHEIGHT-SUBTYPE@PLACE in the camera's list")
     parser.add_argument("--keep", action="store_true", help="keep the files")
     parser.add_argument("--preview-seconds", type=float, default=0,
                         help="also measure the CPU of this long a preview at the format, before recording")
@@ -388,6 +408,10 @@ def main():
     parser.add_argument("--menu-every", type=float, default=0, metavar="S",
                         help="open the File menu every S seconds while recording and print how fast it opens")
     options = parser.parse_args()
+    try:
+        camera_format(options.format)
+    except argparse.ArgumentTypeError as error:
+        parser.error(str(error))
     if options.devices:
         register_devices(options, options.devices)
     results = []

@@ -73,6 +73,23 @@ def wait_until(condition, timeout, what, interval=0.25, explain=None):
         time.sleep(interval)
 
 
+def program_environment(memory_read_from_linux=True):
+    """The environment Tolvi.exe is started in. Its private memory is read from Linux
+    (figures_at), where glibc's malloc serves Wine's own code: with memory_read_from_linux it
+    is told to give every block of 128 KB or more back to the system when it is freed. By
+    default it raises that limit to the largest block freed so far, and each thread's heap then
+    keeps such blocks once freed (one the size of a frame of the picture at 32 bits, 1.2 MB, is
+    taken and freed again and again while the picture is shown): which heaps come to hold one
+    depends on which threads happen to run at the same time, and a heap that took its first one
+    in the middle of a run looked like a leak of 1.2 MB. The price is CPU: each such block is
+    mapped afresh, its pages faulted in and zeroed, at every frame (at 320 x 240 recording with
+    sound, eight times the CPU of the process without it), so runs that measure CPU go without
+    it, and a process measured beside Tolvi is started in the same environment."""
+    if not memory_read_from_linux:
+        return dict(os.environ)
+    return dict(os.environ, GLIBC_TUNABLES="glibc.malloc.mmap_threshold=131072")
+
+
 class Tolvi:
     def __init__(self, bin_dir, work_dir, package_dir=None):
         """bin_dir: the build's programs (the probe, the helpers). package_dir, when given: an
@@ -88,6 +105,9 @@ class Tolvi:
         self.process = None
         self.pid = None
         self._main_xid = None
+        # Whether the processes started next are set up for their private memory to be read
+        # from Linux (program_environment).
+        self.memory_read_from_linux = True
 
     # --- the process -------------------------------------------------------------------------
 
@@ -98,17 +118,11 @@ class Tolvi:
         return output
 
     def start_process(self):
-        """Starts one more Tolvi.exe in the work folder, as a double click would. Its private
-        memory is read from Linux (figures_at), where glibc's malloc serves Wine's own code:
-        it is told to give every block of 128 KB or more back to the system when it is freed.
-        By default it raises that limit to the largest block freed so far, and each thread's
-        heap then keeps such blocks once freed (one the size of a frame of the picture at 32
-        bits, 1.2 MB, is taken and freed again and again while the picture is shown): which
-        heaps come to hold one depends on which threads happen to run at the same time, and a
-        heap that took its first one in the middle of a run looked like a leak of 1.2 MB."""
+        """Starts one more Tolvi.exe in the work folder, as a double click would, in
+        program_environment() (memory_read_from_linux says which)."""
         log = open(os.path.join(self.work_dir, "wine.log"), "ab")
-        env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.mmap_threshold=131072")
-        return subprocess.Popen([self.wine, self.exe], cwd=self.work_dir, env=env,
+        return subprocess.Popen([self.wine, self.exe], cwd=self.work_dir,
+                                env=program_environment(self.memory_read_from_linux),
                                 stdout=log, stderr=log, stdin=subprocess.DEVNULL)
 
     def start(self):
