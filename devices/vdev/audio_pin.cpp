@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filterkit/filter.h"
 #include "filterkit/formats.h"
 
 namespace tolvi::devices {
@@ -45,7 +46,41 @@ long BufferUnit(const WAVEFORMATEX& wfx) { return wfx.nBlockAlign % 2 == 0 ? wfx
 
 AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, FormatList formats, FaultSwitch& faults)
     : CapturePin(filter, std::move(name), PIN_CATEGORY_CAPTURE, MakeTypes(AudioFormats(formats)), faults),
-      range_(AudioFormatRange(formats)) {}
+      range_(AudioFormatRange(formats)),
+      caps_range_(AudioCapsRange(formats)) {}
+
+std::vector<filterkit::MediaType> AudioPin::OfferedFormats() const {
+    std::lock_guard lock(Owner().StateLock());
+    const auto& chosen = Chosen();
+    if (chosen.IsEmpty()) return Formats();
+    std::vector<filterkit::MediaType> offered{chosen};
+    for (const auto& format : Formats())
+        if (!SameFormat(format.Get(), chosen.Get())) offered.push_back(format);
+    return offered;
+}
+
+HRESULT AudioPin::SetFormat(AM_MEDIA_TYPE* mt) {
+    if (!mt) return E_POINTER;  // no way back to "no format chosen"
+    return CapturePin::SetFormat(mt);
+}
+
+HRESULT AudioPin::GetNumberOfCapabilities(int* count, int* size) {
+    if (!count || !size) return E_POINTER;
+    *count = static_cast<int>(OfferedFormats().size());
+    *size = static_cast<int>(CapsSize());
+    return S_OK;
+}
+
+HRESULT AudioPin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
+    if (!mt || !caps) return E_POINTER;
+    if (index < 0) return E_INVALIDARG;
+    const auto offered = OfferedFormats();
+    if (static_cast<size_t>(index) >= offered.size()) return S_FALSE;
+    *mt = offered[static_cast<size_t>(index)].CreateTaskMemCopy();
+    if (!*mt) return E_OUTOFMEMORY;
+    FillCaps(offered[static_cast<size_t>(index)].Get(), caps);
+    return S_OK;
+}
 
 bool AudioPin::FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const {
     const WAVEFORMATEX* wfx = PcmFormat(mt);
@@ -60,24 +95,12 @@ HRESULT AudioPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
     return FindSettableFormat(mt, format) ? S_OK : S_FALSE;
 }
 
-// Every format of the list, the chosen one first.
+// Every format of the list, the chosen one first, as the stream caps give them.
 HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
-    const auto& chosen = Chosen();
-    if (!chosen.IsEmpty()) {
-        if (index == 0) {
-            mt = chosen;
-            return S_OK;
-        }
-        --index;
-    }
-    for (const auto& format : Formats()) {
-        if (!chosen.IsEmpty() && SameFormat(format.Get(), chosen.Get())) continue;
-        if (index-- == 0) {
-            mt = format;
-            return S_OK;
-        }
-    }
-    return VFW_S_NO_MORE_ITEMS;
+    const auto offered = OfferedFormats();
+    if (index >= offered.size()) return VFW_S_NO_MORE_ITEMS;
+    mt = offered[index];
+    return S_OK;
 }
 
 bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
@@ -90,20 +113,20 @@ bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& our
 
 ULONG AudioPin::CapsSize() const { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
 
-// Every format of the list has the same caps: the range the pin accepts.
+// Every format of the list has the same caps: the device's caps range.
 void AudioPin::FillCaps(const AM_MEDIA_TYPE&, BYTE* caps) const {
     auto* c = reinterpret_cast<AUDIO_STREAM_CONFIG_CAPS*>(caps);
     *c = AUDIO_STREAM_CONFIG_CAPS{};
     c->guid = MEDIATYPE_Audio;
-    c->MinimumChannels = range_.min_channels;
-    c->MaximumChannels = range_.max_channels;
+    c->MinimumChannels = caps_range_.min_channels;
+    c->MaximumChannels = caps_range_.max_channels;
     c->ChannelsGranularity = 1;
-    c->MinimumBitsPerSample = range_.min_bits;
-    c->MaximumBitsPerSample = range_.max_bits;
+    c->MinimumBitsPerSample = caps_range_.min_bits;
+    c->MaximumBitsPerSample = caps_range_.max_bits;
     c->BitsPerSampleGranularity = AudioRange::kBitsGranularity;
-    c->MinimumSampleFrequency = range_.min_rate;
-    c->MaximumSampleFrequency = range_.max_rate;
-    c->SampleFrequencyGranularity = range_.rate_step;
+    c->MinimumSampleFrequency = caps_range_.min_rate;
+    c->MaximumSampleFrequency = caps_range_.max_rate;
+    c->SampleFrequencyGranularity = caps_range_.rate_step;
 }
 
 REFERENCE_TIME AudioPin::UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const {

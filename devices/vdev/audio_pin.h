@@ -1,7 +1,9 @@
-// A microphone's output pin: a sine tone in any PCM format inside the device's range (its
-// stream caps describe the range; the format list gives a few points of it), in buffers of
-// half a second (by the format's nAvgBytesPerSec) unless IAMBufferNegotiation suggests
-// another size.
+// A microphone's output pin: a sine tone in any PCM format inside the device's range (the format
+// list gives a few points of it; the stream caps say what the device's caps say, see
+// AudioCapsRange), in buffers of half a second (by the format's nAvgBytesPerSec) unless
+// IAMBufferNegotiation suggests another size. As Windows' audio capture filter: after SetFormat
+// the chosen format is the first of both the stream caps and the media types, the rest of the
+// list after it; SetFormat(NULL) is refused.
 #pragma once
 
 #include "capture_pin.h"
@@ -12,6 +14,11 @@ namespace tolvi::devices {
 class AudioPin final : public CapturePin {
 public:
     AudioPin(filterkit::Filter& filter, std::wstring name, FormatList formats, FaultSwitch& faults);
+
+    // IAMStreamConfig
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* mt) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
 
 protected:
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
@@ -25,7 +32,11 @@ protected:
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
 
 private:
-    AudioRange range_;
+    // The formats offered, in order: the chosen one first, then the rest of the list.
+    std::vector<filterkit::MediaType> OfferedFormats() const;
+
+    AudioRange range_;              // what the pin accepts
+    AudioRange caps_range_;         // what its stream caps say
     DWORD samples_per_buffer_ = 0;  // decided with the allocator, at connection
 };
 

@@ -274,8 +274,9 @@ TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne
 // Also for a capture card that lists an input pin first: its formats are those of its first
 // output pin, listed and set by Start like a camera's.
 TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
-    // The default camera has three more formats after the four: RGB24 1280 x 720, then MJPG.
-    for (const auto& [set, formats] : {std::pair{L"default", 7}, std::pair{L"camera-input-first", 4}}) {
+    // The default camera has five more formats after the four: RGB24 1280 x 720, MJPG 640 x 480
+    // and 1280 x 720, RGB24 and MJPG 1920 x 1080.
+    for (const auto& [set, formats] : {std::pair{L"default", 9}, std::pair{L"camera-input-first", 4}}) {
         SCOPED_TRACE(Utf8(set));
         Open(set);
         const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
@@ -398,7 +399,7 @@ struct GraphCase {
 
 TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
     const GraphCase cases[] = {
-        {L"default", 7, nullptr, true},  // then RGB24 1280 x 720 and MJPG 640 x 480, 1280 x 720
+        {L"default", 9, nullptr, true},  // then RGB24 1280 x 720, MJPG 640 x 480 and 1280 x 720, 1920 x 1080
         {L"camera-preview-capture", 4, L"Preview", false},
         // The first pin is an input: the formats are those of the first output pin.
         {L"camera-input-first", 4, nullptr, true},
