@@ -49,37 +49,39 @@ AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, FormatList form
       range_(AudioFormatRange(formats)),
       caps_range_(AudioCapsRange(formats)) {}
 
-std::vector<filterkit::MediaType> AudioPin::OfferedFormats() const {
+// The stream caps and the media types alike: the chosen format first, then the rest of the list.
+size_t AudioPin::CapsCount() const {
     std::lock_guard lock(Owner().StateLock());
     const auto& chosen = Chosen();
-    if (chosen.IsEmpty()) return Formats();
-    std::vector<filterkit::MediaType> offered{chosen};
-    for (const auto& format : Formats())
-        if (!SameFormat(format.Get(), chosen.Get())) offered.push_back(format);
-    return offered;
+    if (chosen.IsEmpty()) return Formats().size();
+    const bool listed = std::any_of(Formats().begin(), Formats().end(),
+                                    [&](const auto& format) { return SameFormat(format.Get(), chosen.Get()); });
+    return Formats().size() + (listed ? 0 : 1);
+}
+
+bool AudioPin::CapsFormatAt(size_t index, filterkit::MediaType& format) const {
+    std::lock_guard lock(Owner().StateLock());
+    const auto& chosen = Chosen();
+    if (!chosen.IsEmpty()) {
+        if (index == 0) {
+            format = chosen;
+            return true;
+        }
+        --index;
+    }
+    for (const auto& listed : Formats()) {
+        if (!chosen.IsEmpty() && SameFormat(listed.Get(), chosen.Get())) continue;
+        if (index-- == 0) {
+            format = listed;
+            return true;
+        }
+    }
+    return false;
 }
 
 HRESULT AudioPin::SetFormat(AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;  // no way back to "no format chosen"
     return CapturePin::SetFormat(mt);
-}
-
-HRESULT AudioPin::GetNumberOfCapabilities(int* count, int* size) {
-    if (!count || !size) return E_POINTER;
-    *count = static_cast<int>(OfferedFormats().size());
-    *size = static_cast<int>(CapsSize());
-    return S_OK;
-}
-
-HRESULT AudioPin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
-    if (!mt || !caps) return E_POINTER;
-    if (index < 0) return E_INVALIDARG;
-    const auto offered = OfferedFormats();
-    if (static_cast<size_t>(index) >= offered.size()) return S_FALSE;
-    *mt = offered[static_cast<size_t>(index)].CreateTaskMemCopy();
-    if (!*mt) return E_OUTOFMEMORY;
-    FillCaps(offered[static_cast<size_t>(index)].Get(), caps);
-    return S_OK;
 }
 
 bool AudioPin::FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const {
@@ -97,10 +99,7 @@ HRESULT AudioPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
 
 // Every format of the list, the chosen one first, as the stream caps give them.
 HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
-    const auto offered = OfferedFormats();
-    if (index >= offered.size()) return VFW_S_NO_MORE_ITEMS;
-    mt = offered[index];
-    return S_OK;
+    return CapsFormatAt(index, mt) ? S_OK : VFW_S_NO_MORE_ITEMS;
 }
 
 bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {

@@ -17,14 +17,14 @@ public:
 
     // IAMStreamConfig
     HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* mt) override;
-    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
-    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
 
 protected:
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
     HRESULT GetMediaType(size_t index, filterkit::MediaType& mt) override;
     bool FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const override;
     bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const override;
+    size_t CapsCount() const override;
+    bool CapsFormatAt(size_t index, filterkit::MediaType& format) const override;
     ULONG CapsSize() const override;
     void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const override;
     REFERENCE_TIME UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const override;
@@ -32,9 +32,6 @@ protected:
     HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) override;
 
 private:
-    // The formats offered, in order: the chosen one first, then the rest of the list.
-    std::vector<filterkit::MediaType> OfferedFormats() const;
-
     AudioRange range_;              // what the pin accepts
     AudioRange caps_range_;         // what its stream caps say
     DWORD samples_per_buffer_ = 0;  // decided with the allocator, at connection
