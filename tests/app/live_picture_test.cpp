@@ -310,7 +310,7 @@ struct StateCase {
 
 TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
     // A format index outside the list stands for a Start that fails half-way (the default
-    // camera lists five formats).
+    // camera lists nine formats).
     auto failedStart = [](TMainForm& f) {
         Pick(f.Stop1);
         f.VideoFormats1->SetTag(f.VideoFormats1->Count());
@@ -351,7 +351,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (7)."}},
+         {L"List index out of bounds (9)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -360,7 +360,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (7)."}},
+         {L"List index out of bounds (9)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
