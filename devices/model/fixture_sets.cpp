@@ -18,11 +18,12 @@ const VideoFormat kCameraFormats[] = {
 
 // The default camera's: the same, then a 1280 x 720 RGB24 format for the figures of a larger
 // picture, then MJPG at 640 x 480 and 1280 x 720, as most webcams deliver their larger
-// formats; after the others, so that the camera's first format stays the one every start uses.
+// formats, then a camera of today's full HD, RGB24 and MJPG; after the others, so that the
+// camera's first format stays the one every start uses and each format keeps its place.
 const VideoFormat kCameraLargeFormats[] = {
-    {MEDIASUBTYPE_RGB24, 640, 480, 24}, {MEDIASUBTYPE_YUY2, 640, 480, 16},   {MEDIASUBTYPE_RGB24, 320, 240, 24},
-    {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24}, {MEDIASUBTYPE_MJPG, 640, 480, 24},
-    {MEDIASUBTYPE_MJPG, 1280, 720, 24},
+    {MEDIASUBTYPE_RGB24, 640, 480, 24}, {MEDIASUBTYPE_YUY2, 640, 480, 16},    {MEDIASUBTYPE_RGB24, 320, 240, 24},
+    {MEDIASUBTYPE_RGB32, 160, 120, 32}, {MEDIASUBTYPE_RGB24, 1280, 720, 24},  {MEDIASUBTYPE_MJPG, 640, 480, 24},
+    {MEDIASUBTYPE_MJPG, 1280, 720, 24}, {MEDIASUBTYPE_RGB24, 1920, 1080, 24}, {MEDIASUBTYPE_MJPG, 1920, 1080, 24},
 };
 
 // Sizes a camera's driver could claim and no frame buffer can hold.
@@ -50,6 +51,9 @@ const AudioFormat kMicrophoneFormats[] = {
     {11025, 8, 1},
 };
 constexpr AudioRange kSoundCardRange{1, 2, 8, 16, 8000, 48000, 1};
+// What Windows' audio capture filter puts in its stream caps, whatever the card takes: the
+// classic rates 11025, 22050, 33075 and 44100 Hz, mono or stereo, 8 or 16 bits.
+constexpr AudioRange kAudioCaptureCapsRange{1, 2, 8, 16, 11025, 44100, 11025};
 
 const AudioFormat kMicrophoneAlternateFormats[] = {
     {48000, 16, 2},
@@ -188,6 +192,10 @@ std::span<const AudioFormat> AudioFormats(FormatList list) {
 }
 
 AudioRange AudioFormatRange(FormatList) { return kSoundCardRange; }
+
+AudioRange AudioCapsRange(FormatList list) {
+    return list == FormatList::Microphone ? kAudioCaptureCapsRange : kSoundCardRange;
+}
 
 bool AudioRange::Contains(DWORD samplesPerSec, WORD bitsPerSample, WORD channels) const {
     return channels >= min_channels && channels <= max_channels && bitsPerSample >= min_bits &&

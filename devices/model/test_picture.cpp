@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tolvi::devices {
@@ -70,6 +74,50 @@ void WriteRow(const std::vector<Rgb>& row, const GUID& subtype, BYTE* out) {
     }
 }
 
+// A sensor's detail for rows of a given length, made once: the fixed texture, -16 to 15 for
+// each byte of the picture, and a stretch of noise, -8 to 7, of which each row of a frame
+// takes a window that depends on the row and the frame number. Drawing a frame then only adds.
+struct SensorDetail {
+    std::vector<std::int8_t> texture;  // height rows of `bytes`
+    std::vector<std::int8_t> noise;    // two rows' worth and 64 KiB more
+};
+
+std::uint32_t XorShift(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+std::shared_ptr<const SensorDetail> SensorDetailFor(LONG bytes, LONG height) {
+    static std::mutex lock;
+    static std::map<std::pair<LONG, LONG>, std::shared_ptr<const SensorDetail>> made;
+    std::lock_guard guard(lock);
+    auto& detail = made[{bytes, height}];
+    if (detail) return detail;
+    auto fresh = std::make_shared<SensorDetail>();
+    const size_t span = static_cast<size_t>(std::max<LONG>(bytes, 0));
+    fresh->texture.resize(span * static_cast<size_t>(std::max<LONG>(height, 0)));
+    for (LONG y = 0; y < height; ++y) {
+        // xorshift generators, the texture's seeded by the row.
+        std::uint32_t state = 0x9E3779B9u ^ static_cast<std::uint32_t>(y) * 0x85EBCA6Bu;
+        for (size_t i = 0; i < span; ++i)
+            fresh->texture[static_cast<size_t>(y) * span + i] = static_cast<std::int8_t>((XorShift(state) & 31) - 16);
+    }
+    fresh->noise.resize(2 * span + 65536);
+    std::uint32_t state = 0xC2B2AE35u;
+    for (auto& value : fresh->noise) value = static_cast<std::int8_t>((XorShift(state) & 15) - 8);
+    detail = std::move(fresh);
+    return detail;
+}
+
+// Where row y of frame n takes its noise, in [0, range].
+size_t NoiseOffset(std::uint32_t frameNumber, LONG y, size_t range) {
+    std::uint32_t state = (frameNumber + 1) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+    XorShift(state);
+    return range == 0 ? 0 : XorShift(state) % (range + 1);
+}
+
 }  // namespace
 
 LONG CodeBandHeight(LONG height) { return std::max<LONG>(8, height / 6); }
@@ -102,21 +150,14 @@ void AddSensorDetail(const PictureLayout& layout, std::uint32_t frameNumber, BYT
     const LONG bytes = layout.subtype == MEDIASUBTYPE_RGB32  ? layout.width * 4
                        : layout.subtype == MEDIASUBTYPE_YUY2 ? layout.width * 2
                                                              : layout.width * 3;
+    const auto detail = SensorDetailFor(bytes, layout.height);
+    const size_t span = static_cast<size_t>(bytes);
     for (LONG y = band; y < layout.height; ++y) {
         BYTE* row = buffer + static_cast<size_t>(bottomUp ? layout.height - 1 - y : y) * layout.stride;
-        // xorshift generators: the texture's seeded by the row, the noise's by row and frame.
-        std::uint32_t texture = 0x9E3779B9u ^ static_cast<std::uint32_t>(y) * 0x85EBCA6Bu;
-        std::uint32_t noise = texture ^ (frameNumber + 1) * 0xC2B2AE35u;
-        for (LONG i = 0; i < bytes; ++i) {
-            texture ^= texture << 13;
-            texture ^= texture >> 17;
-            texture ^= texture << 5;
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int change = static_cast<int>(texture & 31) - 16 + static_cast<int>(noise & 15) - 8;
-            row[i] = static_cast<BYTE>(std::clamp(row[i] + change, 0, 255));
-        }
+        const std::int8_t* texture = &detail->texture[static_cast<size_t>(y) * span];
+        const std::int8_t* noise = &detail->noise[NoiseOffset(frameNumber, y, detail->noise.size() - span)];
+        for (size_t i = 0; i < span; ++i)
+            row[i] = static_cast<BYTE>(std::clamp(row[i] + texture[i] + noise[i], 0, 255));
     }
 }
 

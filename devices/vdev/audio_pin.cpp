@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filterkit/filter.h"
 #include "filterkit/formats.h"
 
 namespace tolvi::devices {
@@ -45,7 +46,43 @@ long BufferUnit(const WAVEFORMATEX& wfx) { return wfx.nBlockAlign % 2 == 0 ? wfx
 
 AudioPin::AudioPin(filterkit::Filter& filter, std::wstring name, FormatList formats, FaultSwitch& faults)
     : CapturePin(filter, std::move(name), PIN_CATEGORY_CAPTURE, MakeTypes(AudioFormats(formats)), faults),
-      range_(AudioFormatRange(formats)) {}
+      range_(AudioFormatRange(formats)),
+      caps_range_(AudioCapsRange(formats)) {}
+
+// The stream caps and the media types alike: the chosen format first, then the rest of the list.
+size_t AudioPin::CapsCount() const {
+    std::lock_guard lock(Owner().StateLock());
+    const auto& chosen = Chosen();
+    if (chosen.IsEmpty()) return Formats().size();
+    const bool listed = std::any_of(Formats().begin(), Formats().end(),
+                                    [&](const auto& format) { return SameFormat(format.Get(), chosen.Get()); });
+    return Formats().size() + (listed ? 0 : 1);
+}
+
+bool AudioPin::CapsFormatAt(size_t index, filterkit::MediaType& format) const {
+    std::lock_guard lock(Owner().StateLock());
+    const auto& chosen = Chosen();
+    if (!chosen.IsEmpty()) {
+        if (index == 0) {
+            format = chosen;
+            return true;
+        }
+        --index;
+    }
+    for (const auto& listed : Formats()) {
+        if (!chosen.IsEmpty() && SameFormat(listed.Get(), chosen.Get())) continue;
+        if (index-- == 0) {
+            format = listed;
+            return true;
+        }
+    }
+    return false;
+}
+
+HRESULT AudioPin::SetFormat(AM_MEDIA_TYPE* mt) {
+    if (!mt) return E_POINTER;  // no way back to "no format chosen"
+    return CapturePin::SetFormat(mt);
+}
 
 bool AudioPin::FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const {
     const WAVEFORMATEX* wfx = PcmFormat(mt);
@@ -60,24 +97,9 @@ HRESULT AudioPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
     return FindSettableFormat(mt, format) ? S_OK : S_FALSE;
 }
 
-// Every format of the list, the chosen one first.
+// Every format of the list, the chosen one first, as the stream caps give them.
 HRESULT AudioPin::GetMediaType(size_t index, filterkit::MediaType& mt) {
-    const auto& chosen = Chosen();
-    if (!chosen.IsEmpty()) {
-        if (index == 0) {
-            mt = chosen;
-            return S_OK;
-        }
-        --index;
-    }
-    for (const auto& format : Formats()) {
-        if (!chosen.IsEmpty() && SameFormat(format.Get(), chosen.Get())) continue;
-        if (index-- == 0) {
-            mt = format;
-            return S_OK;
-        }
-    }
-    return VFW_S_NO_MORE_ITEMS;
+    return CapsFormatAt(index, mt) ? S_OK : VFW_S_NO_MORE_ITEMS;
 }
 
 bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const {
@@ -90,20 +112,20 @@ bool AudioPin::SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& our
 
 ULONG AudioPin::CapsSize() const { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
 
-// Every format of the list has the same caps: the range the pin accepts.
+// Every format of the list has the same caps: the device's caps range.
 void AudioPin::FillCaps(const AM_MEDIA_TYPE&, BYTE* caps) const {
     auto* c = reinterpret_cast<AUDIO_STREAM_CONFIG_CAPS*>(caps);
     *c = AUDIO_STREAM_CONFIG_CAPS{};
     c->guid = MEDIATYPE_Audio;
-    c->MinimumChannels = range_.min_channels;
-    c->MaximumChannels = range_.max_channels;
+    c->MinimumChannels = caps_range_.min_channels;
+    c->MaximumChannels = caps_range_.max_channels;
     c->ChannelsGranularity = 1;
-    c->MinimumBitsPerSample = range_.min_bits;
-    c->MaximumBitsPerSample = range_.max_bits;
+    c->MinimumBitsPerSample = caps_range_.min_bits;
+    c->MaximumBitsPerSample = caps_range_.max_bits;
     c->BitsPerSampleGranularity = AudioRange::kBitsGranularity;
-    c->MinimumSampleFrequency = range_.min_rate;
-    c->MaximumSampleFrequency = range_.max_rate;
-    c->SampleFrequencyGranularity = range_.rate_step;
+    c->MinimumSampleFrequency = caps_range_.min_rate;
+    c->MaximumSampleFrequency = caps_range_.max_rate;
+    c->SampleFrequencyGranularity = caps_range_.rate_step;
 }
 
 REFERENCE_TIME AudioPin::UnitStart(std::uint64_t n, const AM_MEDIA_TYPE& format) const {

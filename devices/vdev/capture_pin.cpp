@@ -101,7 +101,7 @@ HRESULT CapturePin::GetFormat(AM_MEDIA_TYPE** mt) {
 
 HRESULT CapturePin::GetNumberOfCapabilities(int* count, int* size) {
     if (!count || !size) return E_POINTER;
-    *count = static_cast<int>(formats_.size());
+    *count = static_cast<int>(CapsCount());
     *size = static_cast<int>(CapsSize());
     return S_OK;
 }
@@ -109,10 +109,11 @@ HRESULT CapturePin::GetNumberOfCapabilities(int* count, int* size) {
 HRESULT CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
     if (!mt || !caps) return E_POINTER;
     if (index < 0) return E_INVALIDARG;
-    if (static_cast<size_t>(index) >= formats_.size()) return S_FALSE;
-    *mt = formats_[index].CreateTaskMemCopy();
+    MediaType format;
+    if (!CapsFormatAt(static_cast<size_t>(index), format)) return S_FALSE;
+    *mt = format.CreateTaskMemCopy();
     if (!*mt) return E_OUTOFMEMORY;
-    FillCaps(formats_[index].Get(), caps);
+    FillCaps(format.Get(), caps);
     return S_OK;
 }
 

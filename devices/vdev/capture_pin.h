@@ -77,6 +77,13 @@ protected:
     virtual bool FindSettableFormat(const AM_MEDIA_TYPE& mt, filterkit::MediaType& format) const;
     // True when offered describes the same format as ours (the details a device decides).
     virtual bool SameFormat(const AM_MEDIA_TYPE& offered, const AM_MEDIA_TYPE& ours) const = 0;
+    // The formats the stream caps list, in order; by default the pin's list, whatever SetFormat chose.
+    virtual size_t CapsCount() const { return formats_.size(); }
+    virtual bool CapsFormatAt(size_t index, filterkit::MediaType& format) const {
+        if (index >= formats_.size()) return false;
+        format = formats_[index];
+        return true;
+    }
     virtual ULONG CapsSize() const = 0;
     virtual void FillCaps(const AM_MEDIA_TYPE& format, BYTE* caps) const = 0;
     // Stream time at which unit n starts, for the connected format.

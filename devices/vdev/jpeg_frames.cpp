@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "filterkit/com_object.h"
-#include "media/jpeg/jpeg_codec.h"
+#include "media/jpeg/row_reusing_jpeg_encoder.h"
 
 namespace tolvi::devices {
 namespace {
 
-// Enough threads for a 1280 x 720 frame every 33 ms where one encoding takes ~60 ms.
+// Enough threads for a frame every 33 ms where one picture has to be coded whole: the sensor
+// picture's noise changes every row, and a 1920 x 1080 frame of it takes some 20 ms.
 unsigned EncoderThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
 
 }  // namespace
@@ -61,8 +61,7 @@ std::vector<std::uint8_t> JpegFrames::Frame(std::uint64_t n) {
 }
 
 void JpegFrames::Work() {
-    const filterkit::ComApartment apartment(COINIT_MULTITHREADED);
-    media::JpegEncoder encoder;
+    media::RowReusingJpegEncoder encoder(width_, height_);
     std::vector<BYTE> picture(static_cast<size_t>(width_) * height_ * 3);
     std::unique_lock lock(lock_);
     for (;;) {
@@ -72,7 +71,7 @@ void JpegFrames::Work() {
         slots_[n];  // taken
         lock.unlock();
         draw_(n, picture.data());
-        std::vector<std::uint8_t> jpeg = encoder.Encode(picture.data(), width_, height_, width_ * 3);
+        std::vector<std::uint8_t> jpeg = encoder.Encode(picture.data(), static_cast<size_t>(width_) * 3);
         lock.lock();
         // A frame no longer wanted (the stream moved past it) was dropped from the slots.
         auto slot = slots_.find(n);

@@ -1,5 +1,7 @@
 // The JPEGs of an MJPG camera format, made as a camera's encoder makes them: ahead of time, on
-// threads of their own, so that the streaming thread only copies a finished frame. A frame's
+// threads of their own, so that the streaming thread only copies a finished frame. The coder
+// (media/jpeg's RowReusingJpegEncoder) codes each band of the test picture's repeated rows
+// once, so that a frame of the clean picture costs a few rows of coding at any size. A frame's
 // picture depends on its number alone, so the frames after the one asked for are encoded while
 // it is delivered; a frame asked for out of turn (the stream came late and skipped ahead, or
 // started again) is encoded then, and the frames asked for later wait for it.

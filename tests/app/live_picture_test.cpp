@@ -274,8 +274,9 @@ TEST_F(LivePicture, PickingAnotherCameraStopsThePreviewAndStartPreviewsTheNewOne
 // Also for a capture card that lists an input pin first: its formats are those of its first
 // output pin, listed and set by Start like a camera's.
 TEST_F(LivePicture, APickedFormatIsUsedFromTheNextStart) {
-    // The default camera has three more formats after the four: RGB24 1280 x 720, then MJPG.
-    for (const auto& [set, formats] : {std::pair{L"default", 7}, std::pair{L"camera-input-first", 4}}) {
+    // The default camera has five more formats after the four: RGB24 1280 x 720, MJPG 640 x 480
+    // and 1280 x 720, RGB24 and MJPG 1920 x 1080.
+    for (const auto& [set, formats] : {std::pair{L"default", 9}, std::pair{L"camera-input-first", 4}}) {
         SCOPED_TRACE(Utf8(set));
         Open(set);
         const PictureFormat first{MEDIASUBTYPE_RGB24, 640, 480};
@@ -309,7 +310,7 @@ struct StateCase {
 
 TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
     // A format index outside the list stands for a Start that fails half-way (the default
-    // camera lists five formats).
+    // camera lists nine formats).
     auto failedStart = [](TMainForm& f) {
         Pick(f.Stop1);
         f.VideoFormats1->SetTag(f.VideoFormats1->Count());
@@ -350,7 +351,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
          L"default",
          failedStart,
          failedFromStopped,
-         {L"List index out of bounds (7)."}},
+         {L"List index out of bounds (9)."}},
         {"Start after a failed Start",
          L"default",
          [&](TMainForm& f) {
@@ -359,7 +360,7 @@ TEST_F(LivePicture, StartAndStopFollowTheStateTable) {
              Pick(f.Start1);
          },
          kRunning,
-         {L"List index out of bounds (7)."}},
+         {L"List index out of bounds (9)."}},
         {"Start of a camera that cannot be bound",
          L"camera-fails-to-bind",
          [](TMainForm& f) { Pick(f.Start2); },
@@ -398,7 +399,7 @@ struct GraphCase {
 
 TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePreviewStream) {
     const GraphCase cases[] = {
-        {L"default", 7, nullptr, true},  // then RGB24 1280 x 720 and MJPG 640 x 480, 1280 x 720
+        {L"default", 9, nullptr, true},  // then RGB24 1280 x 720, MJPG 640 x 480 and 1280 x 720, 1920 x 1080
         {L"camera-preview-capture", 4, L"Preview", false},
         // The first pin is an input: the formats are those of the first output pin.
         {L"camera-input-first", 4, nullptr, true},

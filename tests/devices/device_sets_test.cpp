@@ -76,7 +76,7 @@ void ExpectFormats(IPin* pin, const PinRow& row) {
             EXPECT_EQ(vcaps->MinFrameInterval, 10000000 / 30);
         } else {
             const auto* acaps = reinterpret_cast<const AUDIO_STREAM_CONFIG_CAPS*>(caps);
-            EXPECT_EQ(acaps->MaximumSampleFrequency, AudioFormatRange(row.formats).max_rate);
+            EXPECT_EQ(acaps->MaximumSampleFrequency, AudioCapsRange(row.formats).max_rate);
         }
         filterkit::DeleteMediaType(caps_type);
     }
@@ -163,9 +163,10 @@ TEST(DeviceSets, CaptureGraphBuilderFindsEachStreamConfigByCategoryAndType) {
         const GUID* type;
         int formats;
     };
-    // The default camera lists three larger formats last: RGB24 1280 x 720, MJPG 640 x 480, 1280 x 720.
+    // The default camera lists five larger formats last: RGB24 1280 x 720, MJPG 640 x 480 and
+    // 1280 x 720, RGB24 and MJPG 1920 x 1080.
     const Case cases[] = {
-        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 7},
+        {L"default", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 9},
         {L"default", CLSID_AudioInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, 3},
         {L"camera-preview-capture", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, 4},
         {L"camera-input-first", CLSID_VideoInputDeviceCategory, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, 4},

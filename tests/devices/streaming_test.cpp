@@ -80,7 +80,9 @@ void ExpectFramesStampedByTheirNumbers(const std::vector<ReceivedSample>& sample
         ASSERT_TRUE(samples[n].has_time);
         ASSERT_TRUE(samples[n].frame_number.has_value()) << "frame number unreadable";
         const std::uint32_t number = *samples[n].frame_number;
-        if (previous) ASSERT_GT(number, *previous);
+        if (previous) {
+            ASSERT_GT(number, *previous);
+        }
         previous = number;
         EXPECT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(number) * 10000000 / 30);
         EXPECT_EQ(samples[n].stop, static_cast<REFERENCE_TIME>(number + 1) * 10000000 / 30);
@@ -126,10 +128,11 @@ TEST(Streaming, SetFormatChangesWhatTheCameraDelivers) {
         EXPECT_TRUE(connected.SameAs(*mt)) << "GetFormat gives the connected format";
         filterkit::DeleteMediaType(mt);
 
-        g.RunFor(800);
+        // Ten frames, however long the sink takes to read a 1920 x 1080 picture's number.
+        EXPECT_TRUE(g.RunUntilDelivered(10, 0, 8000));
         g.graph.control->Stop();
         const auto samples = g.sink->Samples();
-        ExpectFramesInOrder(samples, 10);
+        ExpectFramesStampedByTheirNumbers(samples, 10);
         const bool compressed = formats[i].subtype == MEDIASUBTYPE_MJPG;
         EXPECT_EQ(connected->bFixedSizeSamples, compressed ? FALSE : TRUE);
         for (const auto& s : samples) {
@@ -322,8 +325,8 @@ TEST(Streaming, MicrophoneSizesItsBuffersAsWindowsAudioCaptureDoes) {
 }
 
 // Any PCM format that Windows' audio capture takes (1-2 channels, 8 or 16 bits, any rate from
-// 8000 to 48000 Hz) can be set; after SetFormat the pin still offers its whole list, the
-// chosen format first.
+// 8000 to 48000 Hz, wider than its stream caps say) can be set; after SetFormat the pin still
+// offers its whole list, the chosen format first.
 TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
@@ -377,41 +380,101 @@ TEST(Streaming, MicrophoneTakesAnyPcmFormatInsideItsRange) {
     }
 }
 
-TEST(Streaming, MicrophoneStreamCapsDescribeItsRange) {
+// The stream caps as Windows' audio capture filter gives them: for every format of the default
+// microphone the filter's ranges (1-2 channels, 8-16 bits, 11025-44100 Hz in steps of 11025),
+// narrower than what it takes; the 48 kHz card of the second pin keeps its own range.
+TEST(Streaming, MicrophoneStreamCapsGiveTheAudioCaptureFiltersRanges) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"mic-two-outputs"));
     auto mic = BindNth(CLSID_AudioInputDeviceCategory, 0);
     ASSERT_TRUE(mic);
     const auto pins = PinsOf(mic.Get());
-    const FormatList lists[] = {FormatList::Microphone, FormatList::MicrophoneAlternate};
-    for (size_t p = 0; p < 2; ++p) {
-        SCOPED_TRACE("pin " + std::to_string(p));
-        const AudioRange range = AudioFormatRange(lists[p]);
+    struct Case {
+        const char* name;
+        FormatList formats;
+        AUDIO_STREAM_CONFIG_CAPS expected;
+    };
+    const Case cases[] = {
+        {"the default microphone", FormatList::Microphone, {MEDIATYPE_Audio, 1, 2, 1, 8, 16, 8, 11025, 44100, 11025}},
+        {"a 48 kHz card", FormatList::MicrophoneAlternate, {MEDIATYPE_Audio, 1, 2, 1, 8, 16, 8, 8000, 48000, 1}},
+    };
+    ASSERT_GE(pins.size(), std::size(cases));
+    for (size_t p = 0; p < std::size(cases); ++p) {
+        const Case& c = cases[p];
+        SCOPED_TRACE(c.name);
         auto config = Query<IAMStreamConfig>(pins[p].Get(), IID_IAMStreamConfig);
         ASSERT_TRUE(config);
         int count = 0, size = 0;
         ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
         ASSERT_EQ(size, static_cast<int>(sizeof(AUDIO_STREAM_CONFIG_CAPS)));
+        ASSERT_EQ(static_cast<size_t>(count), AudioFormats(c.formats).size());
         for (int i = 0; i < count; ++i) {
             AM_MEDIA_TYPE* mt = nullptr;
             AUDIO_STREAM_CONFIG_CAPS caps{};
             ASSERT_EQ(config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);
             filterkit::DeleteMediaType(mt);
-            EXPECT_EQ(caps.guid, MEDIATYPE_Audio);
-            EXPECT_EQ(caps.MinimumChannels, range.min_channels);
-            EXPECT_EQ(caps.MaximumChannels, range.max_channels);
-            EXPECT_EQ(caps.MinimumBitsPerSample, range.min_bits);
-            EXPECT_EQ(caps.MaximumBitsPerSample, range.max_bits);
-            EXPECT_EQ(caps.BitsPerSampleGranularity, 8u);
-            EXPECT_EQ(caps.MinimumSampleFrequency, range.min_rate);
-            EXPECT_EQ(caps.MaximumSampleFrequency, range.max_rate);
-            EXPECT_EQ(caps.SampleFrequencyGranularity, range.rate_step);
+            EXPECT_EQ(caps.guid, c.expected.guid);
+            EXPECT_EQ(caps.MinimumChannels, c.expected.MinimumChannels);
+            EXPECT_EQ(caps.MaximumChannels, c.expected.MaximumChannels);
+            EXPECT_EQ(caps.ChannelsGranularity, c.expected.ChannelsGranularity);
+            EXPECT_EQ(caps.MinimumBitsPerSample, c.expected.MinimumBitsPerSample);
+            EXPECT_EQ(caps.MaximumBitsPerSample, c.expected.MaximumBitsPerSample);
+            EXPECT_EQ(caps.BitsPerSampleGranularity, c.expected.BitsPerSampleGranularity);
+            EXPECT_EQ(caps.MinimumSampleFrequency, c.expected.MinimumSampleFrequency);
+            EXPECT_EQ(caps.MaximumSampleFrequency, c.expected.MaximumSampleFrequency);
+            EXPECT_EQ(caps.SampleFrequencyGranularity, c.expected.SampleFrequencyGranularity);
         }
     }
-    const AudioRange microphone = AudioFormatRange(FormatList::Microphone);
-    EXPECT_EQ(microphone.min_rate, 8000u);
-    EXPECT_EQ(microphone.max_rate, 48000u);
-    EXPECT_EQ(microphone.rate_step, 1u);
+}
+
+// After SetFormat the chosen format is the first of both the stream caps and the media types,
+// the rest of the list after it, the two lists alike item by item, as with Windows' audio
+// capture filter; SetFormat(NULL) is refused, the choice kept.
+TEST(Streaming, MicrophoneStreamCapsAndMediaTypesAgreeAfterSetFormat) {
+    ComScope com;
+    ASSERT_TRUE(RegisterSet(L"default"));
+    const auto listed = AudioFormats(FormatList::Microphone);
+    struct Case {
+        const char* name;
+        AudioFormat chosen;
+        size_t expected_count;
+    };
+    const Case cases[] = {
+        {"a listed format", listed[1], listed.size()},
+        {"a format the list lacks", {32000, 16, 1}, listed.size() + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mic = BindNth(CLSID_AudioInputDeviceCategory, 0);
+        ASSERT_TRUE(mic);
+        auto output = FirstPin(mic.Get(), PINDIR_OUTPUT);
+        auto config = Query<IAMStreamConfig>(output.Get(), IID_IAMStreamConfig);
+        ASSERT_TRUE(config);
+        auto chosen =
+            filterkit::MakePcmAudioType(c.chosen.samples_per_sec, c.chosen.bits_per_sample, c.chosen.channels);
+        ASSERT_EQ(config->SetFormat(&chosen.Get()), S_OK);
+        EXPECT_EQ(config->SetFormat(nullptr), E_POINTER);
+
+        const auto offered = OfferedTypes(output.Get());
+        int count = 0, size = 0;
+        ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        EXPECT_EQ(static_cast<size_t>(count), c.expected_count);
+        ASSERT_EQ(offered.size(), c.expected_count);
+        ASSERT_FALSE(offered.empty());
+        EXPECT_TRUE(offered[0].SameAs(chosen.Get())) << "the chosen format is the first media type";
+        for (int i = 0; i < count && static_cast<size_t>(i) < offered.size(); ++i) {
+            SCOPED_TRACE("item " + std::to_string(i));
+            AM_MEDIA_TYPE* mt = nullptr;
+            AUDIO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);
+            EXPECT_TRUE(offered[static_cast<size_t>(i)].SameAs(*mt)) << "the stream caps and the media types differ";
+            filterkit::DeleteMediaType(mt);
+        }
+        AM_MEDIA_TYPE* current = nullptr;
+        ASSERT_EQ(config->GetFormat(&current), S_OK);
+        EXPECT_TRUE(chosen.SameAs(*current)) << "SetFormat(NULL) dropped the choice";
+        filterkit::DeleteMediaType(current);
+    }
 }
 
 // The microphone judges a PCM format by its WAVEFORMATEX, as Windows' audio capture does: an

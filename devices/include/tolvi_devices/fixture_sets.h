@@ -22,7 +22,8 @@ enum class PinKind {
     AudioLine,     // input line of a sound card ("Microphone", "Line In", ...)
 };
 
-// CameraLarge: the camera's formats, then larger ones and MJPG (the default set's camera).
+// CameraLarge: the camera's formats, then RGB24 1280 x 720, MJPG 640 x 480 and 1280 x 720, RGB24
+// and MJPG 1920 x 1080 (the default and the sensor set's camera).
 // CameraHuge: RGB24 640 x 480, then formats whose frames no program can hold (16 GB, and a
 // height of INT_MIN), then RGB24 320 x 240; never delivered in those two.
 // CameraMany: 1100 formats, RGB24 640 x 480 first, then RGB24 of growing widths.
@@ -65,9 +66,8 @@ struct AudioFormat {
     WORD channels;
 };
 
-// The PCM formats a microphone pin accepts, as its stream caps describe them: channels and
-// bits per sample (in steps of 8) between the bounds, sample rates from min_rate to max_rate
-// in steps of rate_step.
+// A range of PCM formats: channels and bits per sample (in steps of 8) between the bounds,
+// sample rates from min_rate to max_rate in steps of rate_step.
 struct AudioRange {
     static constexpr WORD kBitsGranularity = 8;
     WORD min_channels;
@@ -85,6 +85,11 @@ constexpr double kToneFrequency = 1000.0;  // Hz, the microphones' sine tone
 
 std::span<const VideoFormat> VideoFormats(FormatList list);
 std::span<const AudioFormat> AudioFormats(FormatList list);
+// The formats a microphone pin accepts.
 AudioRange AudioFormatRange(FormatList list);
+// What its stream caps say, for every format listed: the default microphone answers as Windows'
+// audio capture filter does (1 to 2 channels, 8 to 16 bits, 11025 to 44100 Hz in steps of
+// 11025), narrower than what it accepts; the 48 kHz card gives its own range.
+AudioRange AudioCapsRange(FormatList list);
 
 }  // namespace tolvi::devices

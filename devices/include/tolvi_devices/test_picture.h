@@ -24,7 +24,8 @@ struct PictureLayout {
 void DrawTestPicture(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer);
 
 // Adds what a real sensor's picture has to a drawn one, below the code band: fine detail that
-// stays (a texture fixed to the picture) and noise that changes with every frame.
+// stays (a texture fixed to the picture) and noise that changes with every frame. What it adds
+// is made once for each size of picture, so a frame costs one addition a byte.
 void AddSensorDetail(const PictureLayout& layout, std::uint32_t frameNumber, BYTE* buffer);
 
 // Reads the number back from a top-down RGB24 picture (R, G, B byte order per pixel, as
