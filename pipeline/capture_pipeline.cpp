@@ -113,7 +113,7 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
 }
 
 HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
-    EndRecordingStreams();
+    if (session_.Current() == RecordingSession::State::Recording) EndRecordingStreams();
     const HRESULT hr = graph_.StopAndRelease();
     compressor_.Reset();
     mirror_.GraphReleased();

@@ -142,9 +142,10 @@ TEST_F(CompressionTest, ACamerasMjpgIsPreviewedDecodedAndRecordedAsItComes) {
     UserClick(*form->Start1);
     ASSERT_TRUE(form->Stop1->Enabled());
     EXPECT_TRUE(GraphHoldsClass(form->CaptureGraph.GraphBuilder(), CLSID_MjpegDec));
-    ASSERT_TRUE(form->Mirror.Filter() && form->Mirror.Filter()->InStream()) << "the mirror is in the preview";
+    ASSERT_TRUE(form->Pipeline.Mirror().Filter() && form->Pipeline.Mirror().Filter()->InStream())
+        << "the mirror is in the preview";
     EXPECT_TRUE(form->SavePicture1->Enabled());
-    const auto frame = tolvi::test::NextFrameOf(*form->Mirror.Filter().Get(), 2000);
+    const auto frame = tolvi::test::NextFrameOf(*form->Pipeline.Mirror().Filter().Get(), 2000);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->Layout.Width, 640);
     EXPECT_EQ(frame->Layout.Height, 480);
