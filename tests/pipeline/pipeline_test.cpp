@@ -15,12 +15,14 @@
 #include "capture/pin_list.h"
 #include "com_helpers.h"
 #include "device_set.h"
+#include "graph_filters.h"
 #include "message_pump.h"
 #include "next_frame.h"
 #include "pipeline/capture_pipeline.h"
 #include "pipeline/errors.h"
 #include "time_factor.h"
 #include "unix_tool.h"
+#include "virtual_formats.h"
 
 namespace {
 
@@ -31,30 +33,6 @@ using pipeline::StartChoices;
 using namespace tolvi::test;
 
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
-
-// The virtual cameras' formats and the microphones' (devices/README.md).
-constexpr int kYuy2At640x480 = 1;
-constexpr int kRgb24At320x240 = 2;
-constexpr int kRgb32At160x120 = 3;
-constexpr int kPcm22050Mono = 1;
-constexpr const wchar_t* kGreyCodec = L"Tolvi Grey Codec";
-
-bool GraphHoldsClass(IGraphBuilder* graph, REFCLSID clsid) {
-    ComPtr<IEnumFilters> filters;
-    if (!graph || FAILED(graph->EnumFilters(&filters))) return false;
-    ComPtr<IBaseFilter> filter;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        CLSID of{};
-        filter->GetClassID(&of);
-        if (of == clsid) return true;
-    }
-    return false;
-}
-
-bool GraphHoldsFilterNamed(IGraphBuilder* graph, const wchar_t* name) {
-    ComPtr<IBaseFilter> filter;
-    return SUCCEEDED(graph->FindFilterByName(name, &filter));
-}
 
 std::wstring FreshPath(const wchar_t* name) {
     const std::wstring path = AviOutputFolder(L"tolvi-pipeline") + L"\\" + name + L".avi";
