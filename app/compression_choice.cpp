@@ -1,12 +1,7 @@
 #include "compression_choice.h"
 
-#include <amvideo.h>
-#include <dvdmedia.h>
 #include <uuids.h>
 
-#include <cstdlib>
-
-#include "capture/media_type_description.h"
 #include "capture/sys_dev_enum.h"
 
 void CompressionChoice::Pick(Kind kind, InstalledCompressor installed) {
@@ -43,40 +38,4 @@ bool CompressionChoice::Accepts(IBaseFilter* compressor, const AM_MEDIA_TYPE& fo
             return pin->QueryAccept(&format) == S_OK;
     }
     return false;
-}
-
-bool ComesCompressed(const AM_MEDIA_TYPE& format) {
-    if (format.majortype != MEDIATYPE_Video) return false;
-    if (format.subtype == MEDIASUBTYPE_MJPG) return true;
-    if (format.formattype != FORMAT_VideoInfo || !format.pbFormat || format.cbFormat < sizeof(VIDEOINFOHEADER))
-        return false;
-    const DWORD coding = reinterpret_cast<const VIDEOINFOHEADER*>(format.pbFormat)->bmiHeader.biCompression;
-    // Uncompressed pictures: RGB, and the packed and planar YUV layouts cameras deliver.
-    const DWORD uncompressed[] = {BI_RGB,
-                                  BI_BITFIELDS,
-                                  MAKEFOURCC('Y', 'U', 'Y', '2'),
-                                  MAKEFOURCC('Y', 'U', 'Y', 'V'),
-                                  MAKEFOURCC('U', 'Y', 'V', 'Y'),
-                                  MAKEFOURCC('Y', 'V', 'Y', 'U'),
-                                  MAKEFOURCC('Y', 'V', '1', '2'),
-                                  MAKEFOURCC('I', '4', '2', '0'),
-                                  MAKEFOURCC('I', 'Y', 'U', 'V'),
-                                  MAKEFOURCC('N', 'V', '1', '2'),
-                                  MAKEFOURCC('Y', '8', '0', '0'),
-                                  MAKEFOURCC('G', 'R', 'E', 'Y')};
-    for (DWORD value : uncompressed)
-        if (coding == value) return false;
-    return true;
-}
-
-std::wstring ShortFormatText(const AM_MEDIA_TYPE& format) {
-    const wchar_t* name = capture::SubTypeName(format.subtype);
-    std::wstring text = name ? name : L"UnKnown";
-    const BITMAPINFOHEADER* header = nullptr;
-    if (format.formattype == FORMAT_VideoInfo && format.pbFormat && format.cbFormat >= sizeof(VIDEOINFOHEADER))
-        header = &reinterpret_cast<const VIDEOINFOHEADER*>(format.pbFormat)->bmiHeader;
-    if (format.formattype == FORMAT_VideoInfo2 && format.pbFormat && format.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        header = &reinterpret_cast<const VIDEOINFOHEADER2*>(format.pbFormat)->bmiHeader;
-    if (header) text += L" " + std::to_wstring(header->biWidth) + L"X" + std::to_wstring(std::abs(header->biHeight));
-    return text;
 }

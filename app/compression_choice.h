@@ -38,10 +38,3 @@ private:
     Kind kind_ = Kind::None;
     InstalledCompressor installed_;
 };
-
-// True when the camera's format is compressed already (MJPG and other codings): it is
-// recorded as it comes, never compressed twice.
-bool ComesCompressed(const AM_MEDIA_TYPE& format);
-
-// The format as an error names it: "RGB24 640X480" (the subtype's name and the picture's size).
-std::wstring ShortFormatText(const AM_MEDIA_TYPE& format);

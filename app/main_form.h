@@ -12,8 +12,9 @@
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
 //   main_form_recording.cpp  Start/Stop Capture Avi, the status line, the session's end
-// What the graph does for the user (preview, recording, failed start) and into which file is
-// kept by Session (recording_session.h); every handler goes through it.
+// The capture graph itself is built, run, stopped and released by Pipeline (pipeline/), from the
+// choices the handlers read from the menus; what it does for the user (preview, recording, failed
+// start) and into which file is kept by its session (pipeline/recording_session.h).
 //   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging,
 //                            "形状" (shape)
@@ -22,8 +23,7 @@
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
 // The program's own features keep their state and wiring in objects of their own, one member
 // each: Shape (window_shape.h, the window's outline), HotKey (click_through_hot_key.h,
-// Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched) and
-// Mirror (preview_mirroring.h, the mirrored preview and the frame Save Picture writes).
+// Ctrl+Alt+F12) and DesktopWatch (desktop_level_watch.h, the desktop level's parent watched).
 //   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
 #include <windows.h>
 #include <shellapi.h>
@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "capture/file_output.h"
 #include "compression_choice.h"
 #include "forms/control.h"
 #include "forms/form.h"
@@ -47,8 +46,7 @@
 #include "avi_repair_task.h"
 #include "click_through_hot_key.h"
 #include "desktop_level_watch.h"
-#include "preview_mirroring.h"
-#include "recording_session.h"
+#include "pipeline/capture_pipeline.h"
 #include "window_shape.h"
 
 class TMainForm : public forms::Form {
@@ -75,24 +73,21 @@ public:
     forms::SaveDialog SaveDialog;
     forms::Timer Timer;
 
-    // Capture components. VideoRenderer is the video window's renderer (named "VideoWindow" in
-    // the graph), shown inside the picture control VideoWindow and following its size. The
-    // graph is declared last so that it is released first, with every component still there.
-    capture::TVideoWindow VideoRenderer;
-    capture::TFilter VideoSourceFilter{L"VideoSourceFilter"};
-    capture::TFilter AudioSourceFilter{L"AudioSourceFilter"};
-    // "镜像": outlives the graph, which holds its filter.
-    PreviewMirroring Mirror;
-    capture::TFilterGraph CaptureGraph;
+    // The capture pipeline: the graph with its renderer (named "VideoWindow" in the graph, shown
+    // inside the picture control VideoWindow and following its size) and the two sources, the
+    // preview's mirror ("镜像") and the recording session. The capture components keep their
+    // described names here, for the device picks that read a device's pins, formats and pages.
+    pipeline::CapturePipeline Pipeline;
+    capture::TFilterGraph& CaptureGraph{Pipeline.Graph()};
+    capture::TFilter& VideoSourceFilter{Pipeline.Camera()};
+    capture::TFilter& AudioSourceFilter{Pipeline.Microphone()};
 
     // What the capture commands share: the device enumerator (one category selected at a
-    // time), the chosen devices' formats (entry i stands for the format item with Tag i), all
-    // three made by discovery and freed by FormDestroy; and the recording session: what the
-    // graph does, the file asked for and the file being recorded.
+    // time) and the chosen devices' formats (entry i stands for the format item with Tag i),
+    // all three made by discovery and freed by FormDestroy.
     std::unique_ptr<capture::TSysDevEnum> SysDevEnum;
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
-    RecordingSession Session;
     // What "Compression" chose for the next recording; "None" at every start.
     CompressionChoice Compression;
 
@@ -229,19 +224,19 @@ private:
     // The end of the Windows session (heard by the application window): the graph is stopped
     // and released, also when the stop fails, so the file being recorded is complete.
     void SessionEnds();
+    // Start's steps: the choices read from the menus, the pipeline's Start, then the command
+    // state, Save Picture and the timer.
+    void StartGraph();
     // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
     // released (the session ended as how says), then cleared.
-    void StopGraph(RecordingSession::Ending how);
+    void StopGraph(pipeline::RecordingSession::Ending how);
     // Releases the graph; a recording it was making is finished with it.
-    void ReleaseGraph(RecordingSession::Ending how);
+    void ReleaseGraph(pipeline::RecordingSession::Ending how);
+    // The recording commands' restart: Stop's steps while Stop is offered, Start's while Start is.
+    void StopIfOffered();
+    void StartIfOffered();
     // Save Picture is offered while a preview runs through the mirror filter.
     void EnableSavePicture(bool enabled);
-    // Start's recorded picture (main_form_compression.cpp): the capture stream into the
-    // multiplexer through the chosen compressor; a compressor's refusal comes back as the text
-    // to show, and LeaveRecordingOut then takes the file output away, so Start previews.
-    std::optional<std::wstring> RenderRecordedPicture(ICaptureGraphBuilder2* builder, const capture::FileOutput& output,
-                                                      const std::wstring& file);
-    void LeaveRecordingOut(capture::FileOutput& output);
     const AM_MEDIA_TYPE* PickedPictureFormat() const;
     void ListCompressors(forms::MenuItem& menu);
     void ShowCompressionChoice(forms::MenuItem& menu);

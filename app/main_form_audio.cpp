@@ -15,8 +15,8 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         // "<none>"
         AudioFormats1->Clear();
         AudioInputLines1->Clear();
-        ReleaseGraph(RecordingSession::Ending::DevicePicked);
-        AudioSourceFilter.SetFilterGraph(nullptr);
+        ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+        Pipeline.DropSound();
         MoveCheck(*Audio1, sender);
         AudioProperties1->SetEnabled(false);
         SetCaptureCommands(GraphState::Stopped);
@@ -24,10 +24,9 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     }
 
     // The filter examined below must be the newly chosen device's.
-    ReleaseGraph(RecordingSession::Ending::DevicePicked);
+    ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
-    AudioSourceFilter.BaseFilter.SetMoniker(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
-    AudioSourceFilter.SetFilterGraph(&CaptureGraph);
+    Pipeline.ChooseSound(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     MoveCheck(*Audio1, sender);           // from here on Start uses this device
     AudioProperties1->SetEnabled(false);  // until the device is found to have pages
     CaptureGraph.SetActive(true);

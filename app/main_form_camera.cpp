@@ -21,8 +21,7 @@ std::wstring Reason(HRESULT hr) {
 void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     const std::wstring reason = Reason(VideoSourceFilter.BaseFilter.LastBindResult());
     CaptureGraph.SetActive(false);
-    VideoSourceFilter.SetFilterGraph(nullptr);
-    VideoSourceFilter.BaseFilter.SetMoniker(nullptr);
+    Pipeline.DropCamera();
     for (int i = 0; i < DeviceItemCount(*Video1); ++i) Video1->Item(i).SetChecked(false);
     VideoMediaTypes->Clear();
     VideoFormats1->Clear();

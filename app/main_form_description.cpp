@@ -154,8 +154,7 @@ TMainForm::TMainForm()
       MainMenu1(L"MainMenu1", forms::Menu::Kind::Bar, Names()),
       PopupMenu1(L"PopupMenu1", forms::Menu::Kind::Popup, Names()),
       VideoWindow(*this, L"VideoWindow"),
-      StatusBar(*this, L"StatusBar"),
-      VideoRenderer(L"VideoWindow") {
+      StatusBar(*this, L"StatusBar") {
     MainForm = this;  // before the creation handler, which CreateMainForm runs once this returns
     BuildMenu(*this, MainMenu1, kMainMenu1);
     BuildMenu(*this, PopupMenu1, kPopupMenu1);
@@ -174,11 +173,9 @@ TMainForm::TMainForm()
     SetKeyboardMenuControl(&VideoWindow);
     VideoWindow.OnMouseDown = [this](forms::MouseButton button, int x, int y) { VideoWindowMouseDown(button, x, y); };
 
-    // The renderer shows its picture inside the picture control, follows its size and is the
-    // first component of the graph.
-    VideoRenderer.SetOwner(VideoWindow.Handle());
-    VideoWindow.OnResize = [this](int, int) { VideoRenderer.UpdatePosition(); };
-    VideoRenderer.SetFilterGraph(&CaptureGraph);
+    // The graph's renderer shows its picture inside the picture control and follows its size.
+    Pipeline.SetPictureOwner(VideoWindow.Handle());
+    VideoWindow.OnResize = [this](int, int) { Pipeline.FitPicture(); };
     CaptureGraph.OnGraphEvent = [this](long code, LONG_PTR param1, LONG_PTR param2) {
         forms::Guarded([&] { CaptureGraphEvent(code, param1, param2); });
     };

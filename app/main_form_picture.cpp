@@ -1,5 +1,5 @@
 // The picture commands: the mirrored preview ("镜像") and Save Picture, both served by the
-// mirror filter that Start puts into the preview stream (preview_mirroring.h).
+// mirror filter that Start puts into the preview stream (pipeline/preview_mirroring.h).
 #include "forms/error.h"
 #include "main_form.h"
 #include "forms/format.h"
@@ -20,10 +20,10 @@ void TMainForm::EnableSavePicture(bool enabled) {
     SavePicture2->SetEnabled(enabled);
 }
 
-// Turns the mirrored preview on or off (preview_mirroring.h); the check shows which.
+// Turns the mirrored preview on or off (pipeline/preview_mirroring.h); the check shows which.
 void TMainForm::Mirror1Click(forms::MenuItem&) {
-    Mirror.Toggle();
-    Mirror1->SetChecked(Mirror.On());
+    Pipeline.Mirror().Toggle();
+    Mirror1->SetChecked(Pipeline.Mirror().On());
 }
 
 // Asks for the file (proposing the date and time as its name, as a recording does) and asks the
@@ -35,11 +35,11 @@ void TMainForm::SavePicture1Click(forms::MenuItem&) {
     if (!AskForFile(L"png")) return;
     const std::wstring file = SaveDialog.FileName;
     // The graph may have ended while the dialog was open.
-    if (!Mirror.Filter())
+    if (!Pipeline.Mirror().Filter())
         throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
     HWND window = Handle();
-    AwaitedPicture = {file,
-                      Mirror.Filter()->RequestFrame([window] { PostMessageW(window, kPictureArrivedMessage, 0, 0); })};
+    AwaitedPicture = {file, Pipeline.Mirror().Filter()->RequestFrame(
+                                [window] { PostMessageW(window, kPictureArrivedMessage, 0, 0); })};
     PictureWait.SetEnabled(false);
     PictureWait.SetEnabled(true);
 }

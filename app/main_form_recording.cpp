@@ -1,5 +1,7 @@
 // Recording commands ("Start Capture Avi", "Stop Capture Avi"), the status line's timer, and
 // the end of the Windows session, which must not cut a recording short.
+#include <optional>
+
 #include "forms/guard.h"
 #include "main_form.h"
 #include "recording_text.h"
@@ -20,25 +22,34 @@ bool TMainForm::AskForFile(const wchar_t* extension) {
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
     if (!AskForFile(L"avi")) return;
-    Session.AskToRecord(SaveDialog.FileName);
-    Stop1->Click();
-    Start1->Click();
+    Pipeline.Session().AskToRecord(SaveDialog.FileName);
+    StopIfOffered();
+    StartIfOffered();
 }
 
 // Ends the recording and goes on with a preview.
 void TMainForm::StopCapture1Click(forms::MenuItem&) {
-    Stop1->Click();
-    Session.ForgetAskedFile();
-    Start1->Click();
+    StopIfOffered();
+    Pipeline.Session().ForgetAskedFile();
+    StartIfOffered();
+}
+
+// Stop's and Start's steps, taken only while the command is offered (its main-menu item is
+// enabled): before any camera could be chosen neither runs, and while a graph is stopped only
+// Start does.
+void TMainForm::StopIfOffered() {
+    if (Stop1->Enabled()) StopGraph(pipeline::RecordingSession::Ending::Stopped);
+}
+void TMainForm::StartIfOffered() {
+    if (Start1->Enabled()) StartGraph();
 }
 
 // The graph's running time and, while a recording runs, its file. Nothing while no graph is
 // held; a graph left over from a Start that failed records nothing.
 void TMainForm::TimerTimer() {
-    if (!Session.HoldsGraph()) return;
-    LONGLONG position = 0;
-    CaptureGraph.MediaSeeking()->GetCurrentPosition(&position);
-    StatusBar.SetSimpleText(StatusLineText(position, Session.RecordingFile()));
+    const std::optional<LONGLONG> position = Pipeline.RunningTime();
+    if (!position) return;
+    StatusBar.SetSimpleText(StatusLineText(*position, Pipeline.Session().RecordingFile()));
 }
 
 // Windows may end the process as soon as this returns: the graph is stopped and released now,
@@ -48,7 +59,6 @@ void TMainForm::SessionEnds() {
     Timer.SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
     EnableSavePicture(false);
-    const HRESULT hr = CaptureGraph.StopAndRelease();
-    Session.Ended(RecordingSession::Ending::SessionEnded);
+    const HRESULT hr = Pipeline.StopAndRelease(pipeline::RecordingSession::Ending::SessionEnded);
     if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));
 }

@@ -31,7 +31,7 @@ void TMainForm::FormDestroy() {
     RemoveTrayIcon();
     HotKey.Unregister();
     EndPictureRequest();
-    ReleaseGraph(RecordingSession::Ending::Closed);
+    ReleaseGraph(pipeline::RecordingSession::Ending::Closed);
 }
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's

@@ -9,8 +9,10 @@
 
 #include "capture_form_test_util.h"
 #include "dialog_driver.h"
+#include "graph_filters.h"
 #include "next_frame.h"
 #include "time_factor.h"
+#include "virtual_formats.h"
 #include "tolvi_devices/registration.h"
 
 #include <uuids.h>
@@ -19,36 +21,20 @@ namespace {
 
 using namespace app_test;
 using tolvi::test::DialogDriver;
+using tolvi::test::GraphHoldsClass;
+using tolvi::test::GraphHoldsFilterNamed;
+using tolvi::test::kGreyCodec;
+using tolvi::test::kMjpgAt640x480;
+using tolvi::test::kRgb24At320x240;
+using tolvi::test::kRgb32At160x120;
+using tolvi::test::kYuy2At640x480;
 
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
-
-constexpr int kYuy2At640x480 = 1;
-constexpr int kRgb24At320x240 = 2;
-constexpr int kRgb32At160x120 = 3;
-constexpr int kMjpgAt640x480 = 5;
-constexpr const wchar_t* kGreyCodec = L"Tolvi Grey Codec";
 
 std::vector<std::wstring> Captions(const forms::MenuItem& menu) {
     std::vector<std::wstring> captions;
     for (int i = 0; i < menu.Count(); ++i) captions.push_back(menu.Item(i).Caption());
     return captions;
-}
-
-bool GraphHoldsFilterNamed(IGraphBuilder* graph, const std::wstring& name) {
-    Microsoft::WRL::ComPtr<IBaseFilter> filter;
-    return graph && SUCCEEDED(graph->FindFilterByName(name.c_str(), &filter));
-}
-
-bool GraphHoldsClass(IGraphBuilder* graph, REFCLSID clsid) {
-    Microsoft::WRL::ComPtr<IEnumFilters> filters;
-    if (!graph || FAILED(graph->EnumFilters(&filters))) return false;
-    Microsoft::WRL::ComPtr<IBaseFilter> filter;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        CLSID clsid_of{};
-        filter->GetClassID(&clsid_of);
-        if (clsid_of == clsid) return true;
-    }
-    return false;
 }
 
 class CompressionTest : public CaptureFormTest {
@@ -142,9 +128,10 @@ TEST_F(CompressionTest, ACamerasMjpgIsPreviewedDecodedAndRecordedAsItComes) {
     UserClick(*form->Start1);
     ASSERT_TRUE(form->Stop1->Enabled());
     EXPECT_TRUE(GraphHoldsClass(form->CaptureGraph.GraphBuilder(), CLSID_MjpegDec));
-    ASSERT_TRUE(form->Mirror.Filter() && form->Mirror.Filter()->InStream()) << "the mirror is in the preview";
+    ASSERT_TRUE(form->Pipeline.Mirror().Filter() && form->Pipeline.Mirror().Filter()->InStream())
+        << "the mirror is in the preview";
     EXPECT_TRUE(form->SavePicture1->Enabled());
-    const auto frame = tolvi::test::NextFrameOf(*form->Mirror.Filter().Get(), 2000);
+    const auto frame = tolvi::test::NextFrameOf(*form->Pipeline.Mirror().Filter().Get(), 2000);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->Layout.Width, 640);
     EXPECT_EQ(frame->Layout.Height, 480);

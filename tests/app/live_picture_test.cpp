@@ -72,7 +72,7 @@ std::vector<std::wstring> FilterNames(IGraphBuilder* graph) {
 // The pin the renderer's input is connected to, null when it is not connected.
 ComPtr<IPin> RendererPeer(TMainForm& form) {
     ComPtr<IPin> peer;
-    const auto pins = PinsOf(form.VideoRenderer.QueryBaseFilter());
+    const auto pins = PinsOf(form.Pipeline.Renderer().QueryBaseFilter());
     if (!pins.empty()) pins[0]->ConnectedTo(&peer);
     return peer;
 }
@@ -420,7 +420,7 @@ TEST_F(LivePicture, TheGraphHoldsTheComponentsByNameAndThePreviewComesFromThePre
         mirrorOut->QueryPinInfo(&mirrorInfo);
         ComPtr<IBaseFilter> mirror(mirrorInfo.pFilter);  // not Attach: MinGW's adds a reference
         if (mirrorInfo.pFilter) mirrorInfo.pFilter->Release();
-        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
+        EXPECT_EQ(mirror.Get(), static_cast<IBaseFilter*>(form->Pipeline.Mirror().Filter().Get()))
             << "the preview goes through the mirror filter";
         // What feeds the mirror is the preview stream.
         ComPtr<IPin> peer;
@@ -535,11 +535,11 @@ TEST_F(LivePicture, AGraphErrorStopsTheGraphThenIsReportedOnce) {
         const std::wstring instance =
             tolvi::devices::InstanceFromDisplayName(form->VideoSourceFilter.BaseFilter.DisplayName());
         std::optional<CommandState> whileShown;
-        std::optional<RecordingSession::State> sessionWhileShown;
+        std::optional<pipeline::RecordingSession::State> sessionWhileShown;
         recorder.WhileShown = [&](const std::wstring&) {
             if (whileShown) return;
             whileShown = StateOf(*form);
-            sessionWhileShown = form->Session.Current();
+            sessionWhileShown = form->Pipeline.Session().Current();
             // The device back, Start from the tray icon's menu while the box is open.
             ASSERT_EQ(tolvi::devices::WriteDeviceFault(instance, DeviceFault::None), S_OK);
             Pick(form->Start2);
@@ -549,12 +549,12 @@ TEST_F(LivePicture, AGraphErrorStopsTheGraphThenIsReportedOnce) {
         while (!whileShown && GetTickCount64() < limit) PumpFor(100);
         ASSERT_TRUE(whileShown) << "no error was reported";
         EXPECT_EQ(*whileShown, kStopped) << "the graph is stopped before the box opens";
-        EXPECT_EQ(*sessionWhileShown, RecordingSession::State::Idle);
+        EXPECT_EQ(*sessionWhileShown, pipeline::RecordingSession::State::Idle);
         recorder.WhileShown = nullptr;
         PumpFor(300);
         EXPECT_EQ(ErrorTexts(), Texts{capture::ErrorText(c.Reported)});
         EXPECT_EQ(StateOf(*form), kRunning) << "the preview started while the box was open goes on";
-        EXPECT_EQ(form->Session.Current(), RecordingSession::State::Previewing);
+        EXPECT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Previewing);
         EXPECT_TRUE(PictureShowsAndMoves(*form));
         form.reset();
     }

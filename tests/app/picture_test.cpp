@@ -100,7 +100,7 @@ std::optional<std::uint32_t> NumberOf(const CapturedFrame& frame) {
 // The filter the renderer's input is connected to.
 ComPtr<IBaseFilter> FilterBeforeRenderer(TMainForm& form) {
     ComPtr<IPin> peer;
-    const auto pins = PinsOf(form.VideoRenderer.QueryBaseFilter());
+    const auto pins = PinsOf(form.Pipeline.Renderer().QueryBaseFilter());
     if (pins.empty() || FAILED(pins[0]->ConnectedTo(&peer))) return nullptr;
     PIN_INFO info{};
     peer->QueryPinInfo(&info);
@@ -120,7 +120,7 @@ struct RgbFormat {
 };
 
 TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFrameAsTheCameraSeesIt) {
-    ASSERT_TRUE(form->Mirror.Filter());
+    ASSERT_TRUE(form->Pipeline.Mirror().Filter());
     EXPECT_TRUE(form->SavePicture1->Enabled());
     EXPECT_TRUE(form->SavePicture2->Enabled());
     Pick(form->Mirror1);
@@ -131,21 +131,21 @@ TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFram
         Pick(form->Stop1);
         EXPECT_FALSE(form->SavePicture1->Enabled()) << "nothing previews after Stop";
         EXPECT_FALSE(form->SavePicture2->Enabled());
-        EXPECT_FALSE(form->Mirror.Filter());
+        EXPECT_FALSE(form->Pipeline.Mirror().Filter());
         Pick(form->Start1);
-        ASSERT_TRUE(form->Mirror.Filter());
-        EXPECT_TRUE(form->Mirror.Filter()->InStream());
+        ASSERT_TRUE(form->Pipeline.Mirror().Filter());
+        EXPECT_TRUE(form->Pipeline.Mirror().Filter()->InStream());
         const ComPtr<IBaseFilter> before = FilterBeforeRenderer(*form);
-        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->Mirror.Filter().Get()))
+        EXPECT_EQ(before.Get(), static_cast<IBaseFilter*>(form->Pipeline.Mirror().Filter().Get()))
             << "the renderer is fed by the mirror";
         // The Smart Tee hands its preview buffers over read-only (on Windows they are the
         // capture stream's own): the mirror must not write into them.
-        EXPECT_FALSE(form->Mirror.Filter()->PassesAllocatorThrough())
+        EXPECT_FALSE(form->Pipeline.Mirror().Filter()->PassesAllocatorThrough())
             << "the tee's read-only buffers are mirrored into buffers of the filter's own";
         EXPECT_TRUE(form->SavePicture1->Enabled());
 
         EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-        const std::optional<CapturedFrame> frame = NextFrameOf(*form->Mirror.Filter().Get(), 2000);
+        const std::optional<CapturedFrame> frame = NextFrameOf(*form->Pipeline.Mirror().Filter().Get(), 2000);
         ASSERT_TRUE(frame.has_value());
         EXPECT_EQ(frame->Layout.Width, f.Width);
         EXPECT_EQ(frame->Layout.Height, f.Height);
@@ -163,12 +163,12 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
     form.reset();
     ASSERT_TRUE(RegisterSet(L"camera-preview-capture"));
     form = forms::CreateMainForm<TMainForm>();
-    ASSERT_TRUE(form->Mirror.Filter());
-    EXPECT_TRUE(form->Mirror.Filter()->InStream());
-    EXPECT_TRUE(form->Mirror.Filter()->PassesAllocatorThrough());
+    ASSERT_TRUE(form->Pipeline.Mirror().Filter());
+    EXPECT_TRUE(form->Pipeline.Mirror().Filter()->InStream());
+    EXPECT_TRUE(form->Pipeline.Mirror().Filter()->PassesAllocatorThrough());
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true)) << "mirrored on the screen";
-    const std::optional<CapturedFrame> frame = NextFrameOf(*form->Mirror.Filter().Get(), 2000);
+    const std::optional<CapturedFrame> frame = NextFrameOf(*form->Pipeline.Mirror().Filter().Get(), 2000);
     ASSERT_TRUE(frame.has_value());
     EXPECT_TRUE(FrameIsTheCamerasOwn(*form, *frame)) << "the frame handed over is taken before it is mirrored";
     Pick(form->Mirror1);
@@ -180,13 +180,13 @@ TEST_F(MirroredPreview, ACameraWithAPreviewPinIsMirroredInTheCamerasOwnBuffers) 
 TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
     // Behind the tee the mirror copies into buffers of its own; a preview that is never
     // mirrored must not hold that memory.
-    ASSERT_TRUE(form->Mirror.Filter());
+    ASSERT_TRUE(form->Pipeline.Mirror().Filter());
     EXPECT_TRUE(PictureMovesReading(*form, false));
-    EXPECT_FALSE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "never mirrored";
+    EXPECT_FALSE(form->Pipeline.Mirror().Filter()->HoldsBuffersOfItsOwn()) << "never mirrored";
     Pick(form->Mirror1);
     EXPECT_TRUE(PictureMovesReading(*form, true));
-    EXPECT_TRUE(form->Mirror.Filter()->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
-    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
+    EXPECT_TRUE(form->Pipeline.Mirror().Filter()->HoldsBuffersOfItsOwn()) << "mirrored frames are copied";
+    const ComPtr<PreviewMirror> mirror = form->Pipeline.Mirror().Filter();
     Pick(form->Stop1);
     EXPECT_FALSE(mirror->HoldsBuffersOfItsOwn()) << "given back when the stream stops";
     Pick(form->Mirror1);
@@ -194,7 +194,7 @@ TEST_F(MirroredPreview, FrameBuffersOfItsOwnAreTakenOnlyOnceAFrameIsMirrored) {
 }
 
 TEST_F(MirroredPreview, NoFrameComesFromAStoppedGraph) {
-    const ComPtr<PreviewMirror> mirror = form->Mirror.Filter();
+    const ComPtr<PreviewMirror> mirror = form->Pipeline.Mirror().Filter();
     ASSERT_TRUE(mirror);
     Pick(form->Stop1);
     EXPECT_FALSE(NextFrameOf(*mirror.Get(), 300).has_value());
@@ -258,7 +258,7 @@ TEST_F(MirroredPreview, SavePictureWaitsOnNothingAndAGraphReleasedMeanwhileEndsT
         ASSERT_EQ(driver.Finish(), "");
     }
     EXPECT_FALSE(form->CaptureGraph.Active()) << "the Stop released the graph and the mirror with it";
-    EXPECT_FALSE(form->Mirror.Filter());
+    EXPECT_FALSE(form->Pipeline.Mirror().Filter());
     std::vector<RecordedError> errors;
     EXPECT_TRUE(PumpUntil(
         [&] {

@@ -241,7 +241,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         ASSERT_TRUE(form->Stop1->Enabled());
         const std::wstring path = FreshPath(L"from-running");
         StartCaptureInto(path);
-        EXPECT_EQ(form->Session.RecordingFile(), path);
+        EXPECT_EQ(form->Pipeline.Session().RecordingFile(), path);
         EXPECT_TRUE(form->Stop1->Enabled());
         EXPECT_FALSE(form->Start1->Enabled());
         EXPECT_TRUE(form->Timer.Enabled());
@@ -267,7 +267,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         ASSERT_FALSE(form->Start1->Enabled());
         const std::wstring path = FreshPath(L"from-initial");
         StartCaptureInto(path);
-        EXPECT_EQ(form->Session.AskedFile(), path);
+        EXPECT_EQ(form->Pipeline.Session().AskedFile(), path);
         EXPECT_FALSE(form->CaptureGraph.Active());
         EXPECT_FALSE(form->Start1->Enabled());
         EXPECT_FALSE(form->Stop1->Enabled());
@@ -281,7 +281,7 @@ TEST_F(RecordingTest, StartCaptureFromEachState) {
         OpenWith(L"default");
         UserClick(form->VideoFormats1->Item(kRgb24At320x240));
         const std::wstring unwritable = RecordingFolder() + L"\\no-such-folder\\x.avi";
-        form->Session.AskToRecord(unwritable);  // the folder went away after it was chosen
+        form->Pipeline.Session().AskToRecord(unwritable);  // the folder went away after it was chosen
         UserClick(*form->Stop1);
         UserClick(*form->Start1);
         const std::vector<std::wstring> errors = TakeErrorTexts();
@@ -319,7 +319,7 @@ TEST_F(RecordingTest, CancelledDialogLeavesTheRecordingGoing) {
     }
     EXPECT_FALSE(proposed.empty());
     EXPECT_EQ(proposed.find_first_not_of(L"0123456789"), std::wstring::npos) << "digits only: " << Utf8(proposed);
-    EXPECT_EQ(form->Session.RecordingFile(), path);
+    EXPECT_EQ(form->Pipeline.Session().RecordingFile(), path);
     EXPECT_TRUE(form->Stop1->Enabled());
     PumpFor(1000);
     const double seconds = Position();
@@ -394,9 +394,9 @@ TEST_F(RecordingTest, AGraphErrorCompletesTheFileBeforeTheBoxOpens) {
         shown = true;
         EXPECT_FALSE(form->CaptureGraph.Active());
         EXPECT_FALSE(form->Timer.Enabled()) << "the status line stands still";
-        EXPECT_EQ(form->Session.Current(), RecordingSession::State::Idle);
-        EXPECT_EQ(form->Session.FinishedFile(), path);
-        EXPECT_EQ(form->Session.LastEnding(), RecordingSession::Ending::GraphError);
+        EXPECT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Idle);
+        EXPECT_EQ(form->Pipeline.Session().FinishedFile(), path);
+        EXPECT_EQ(form->Pipeline.Session().LastEnding(), pipeline::RecordingSession::Ending::GraphError);
         ExpectCompleteRecording(path, kCutByTheCamera);
         const std::wstring frozen = form->StatusBar.SimpleText();
         PumpFor(1300);
@@ -418,7 +418,7 @@ TEST_F(RecordingTest, AGraphErrorCompletesTheFileBeforeTheBoxOpens) {
 
     PumpFor(1500);
     EXPECT_TRUE(form->Stop1->Enabled()) << "the recording started meanwhile goes on";
-    EXPECT_EQ(form->Session.RecordingFile(), next);
+    EXPECT_EQ(form->Pipeline.Session().RecordingFile(), next);
     const double seconds = Position();
     EXPECT_GT(seconds, 1.2);
     UserClick(*form->Stop1);
@@ -436,8 +436,8 @@ TEST_F(RecordingTest, ARecordingWithNothingToRecordIsRefused) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(L"Nothing to record to " + path, 0), 0u) << Utf8(errors[0]);
     EXPECT_FALSE(form->CaptureGraph.Active()) << "nothing built, nothing previewed";
-    EXPECT_EQ(form->Session.Current(), RecordingSession::State::Idle);
-    EXPECT_EQ(form->Session.AskedFile(), path);
+    EXPECT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Idle);
+    EXPECT_EQ(form->Pipeline.Session().AskedFile(), path);
     EXPECT_FALSE(form->Timer.Enabled());
     EXPECT_TRUE(form->Start2->Enabled());
     EXPECT_TRUE(form->Stop2->Enabled()) << "a Start that fails leaves the items as they were";
@@ -495,8 +495,8 @@ TEST_F(RecordingTest, TheSessionsEndCompletesTheFileAtTheDesktopLevel) {
         }
         EXPECT_FALSE(form->CaptureGraph.Active()) << "the graph is released";
         EXPECT_FALSE(form->Timer.Enabled());
-        EXPECT_EQ(form->Session.FinishedFile(), path);
-        EXPECT_EQ(form->Session.LastEnding(), RecordingSession::Ending::SessionEnded);
+        EXPECT_EQ(form->Pipeline.Session().FinishedFile(), path);
+        EXPECT_EQ(form->Pipeline.Session().LastEnding(), pipeline::RecordingSession::Ending::SessionEnded);
         ExpectCompleteRecording(path, seconds, true);
         // No box was opened (the recorder fails the test on one it was not given).
         EXPECT_TRUE(TakeErrorTexts().empty());
@@ -528,7 +528,7 @@ TEST_F(RecordingTest, AProcessThatOutlivesTheSessionsEndKeepsItsFileAndReportsEr
 
     UserClick(*form->Start1);
     ASSERT_TRUE(form->Stop1->Enabled());
-    EXPECT_TRUE(form->Session.RecordingFile().empty()) << "a preview, not the finished file again";
+    EXPECT_TRUE(form->Pipeline.Session().RecordingFile().empty()) << "a preview, not the finished file again";
     ExpectCompleteRecording(path, seconds, true);
 
     const std::wstring camera =

@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "recording_session.h"
+#include "pipeline/recording_session.h"
 
 namespace {
+
+using pipeline::RecordingSession;
 
 using State = RecordingSession::State;
 using Ending = RecordingSession::Ending;

@@ -1,15 +1,16 @@
 #include "recording_file.h"
 
 #include "capture/errors.h"
-#include "forms/error.h"
-#include "forms/format.h"
+#include "errors.h"
+
+namespace pipeline {
 
 void ThrowRecordingNotSetUp(const std::wstring& path, HRESULT hr) {
-    throw forms::Error(forms::Format(L"Cannot record to %s: %s", path, capture::ErrorText(hr)));
+    throw Error(L"Cannot record to " + path + L": " + capture::ErrorText(hr), hr);
 }
 
 void ThrowNothingToRecord(const std::wstring& path) {
-    throw forms::Error(forms::Format(L"Nothing to record to %s: no video device and no audio device is chosen", path));
+    throw Error(L"Nothing to record to " + path + L": no video device and no audio device is chosen");
 }
 
 void CheckRecordingFileCanBeWritten(const std::wstring& path) {
@@ -20,3 +21,5 @@ void CheckRecordingFileCanBeWritten(const std::wstring& path) {
     CloseHandle(file);
     if (made) DeleteFileW(path.c_str());
 }
+
+}  // namespace pipeline

@@ -7,6 +7,8 @@
 #include "filterkit/com_object.h"
 #include "media/filters/silence_filler.h"
 
+namespace pipeline {
+
 namespace {
 
 // The block-aligned byte count of a tenth of a second of the format; 0 for a format that is
@@ -49,3 +51,5 @@ HRESULT RenderSoundIntoRecording(ICaptureGraphBuilder2* builder, IBaseFilter* so
     SuggestShortSoundBuffers(soundSource);
     return builder->RenderStream(nullptr, nullptr, soundSource, filler.Get(), multiplexer);
 }
+
+}  // namespace pipeline

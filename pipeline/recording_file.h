@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace pipeline {
+
 // Raises the error "Cannot record to <path>: <reason>" when the file cannot be opened for
 // writing (a folder that is gone or read-only, a file in use). An existing file is left as it
 // is; a file made for the test is removed again.
@@ -16,3 +18,5 @@ void CheckRecordingFileCanBeWritten(const std::wstring& path);
 // Raises the error that a recording into path has nothing to record: no camera and no sound
 // device is chosen.
 [[noreturn]] void ThrowNothingToRecord(const std::wstring& path);
+
+}  // namespace pipeline

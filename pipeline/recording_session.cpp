@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace pipeline {
+
 void RecordingSession::StartBegins() {
     // Start first clears what a graph holds: a recording running in it would end there.
     if (state_ == State::Recording) Ended(Ending::Stopped);
@@ -24,3 +26,5 @@ void RecordingSession::Ended(Ending how) {
     }
     state_ = State::Idle;
 }
+
+}  // namespace pipeline

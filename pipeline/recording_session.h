@@ -14,6 +14,8 @@
 // writes over it. A Start that fails keeps the file asked for, so the next one records into it.
 #include <string>
 
+namespace pipeline {
+
 class RecordingSession {
 public:
     enum class State { Idle, Previewing, Recording, FailedStart };
@@ -51,3 +53,5 @@ private:
     std::wstring finished_;
     Ending lastEnding_ = Ending::None;
 };
+
+}  // namespace pipeline

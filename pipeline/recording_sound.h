@@ -5,6 +5,8 @@
 // silence on the way, and sound and picture stay in step.
 #include <dshow.h>
 
+namespace pipeline {
+
 // Asks every output pin of the sound source that takes suggestions (IAMBufferNegotiation) for
 // buffers of a tenth of a second of its current format, before the pin connects. Windows'
 // audio capture fills half a second by default: the buffer being filled when the recording
@@ -15,3 +17,5 @@ void SuggestShortSoundBuffers(IBaseFilter* soundSource);
 // Adds a silence filler to the builder's graph and renders the sound source's stream through
 // it into the multiplexer, with short sound buffers; the builder's error when that fails.
 HRESULT RenderSoundIntoRecording(ICaptureGraphBuilder2* builder, IBaseFilter* soundSource, IBaseFilter* multiplexer);
+
+}  // namespace pipeline

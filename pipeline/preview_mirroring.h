@@ -10,6 +10,8 @@
 
 #include "media/filters/preview_mirror.h"
 
+namespace pipeline {
+
 class PreviewMirroring {
 public:
     PreviewMirroring() = default;
@@ -38,3 +40,5 @@ private:
     std::atomic<bool> mirrored_{false};
     filterkit::ComPtr<tolvi::media::PreviewMirror> filter_;
 };
+
+}  // namespace pipeline

@@ -1,5 +1,7 @@
 #include "preview_mirroring.h"
 
+namespace pipeline {
+
 void PreviewMirroring::RenderPreview(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* source,
                                      IBaseFilter* renderer) {
     filter_ = tolvi::media::MakePreviewMirror(mirrored_);
@@ -13,3 +15,5 @@ void PreviewMirroring::RenderPreview(IGraphBuilder* graph, ICaptureGraphBuilder2
     }
     builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, source, nullptr, renderer);
 }
+
+}  // namespace pipeline

@@ -1,0 +1,178 @@
+#include "capture_pipeline.h"
+
+#include <string>
+
+#include "capture/errors.h"
+#include "capture/pin_list.h"
+#include "recorded_picture.h"
+#include "recording_file.h"
+#include "recording_sound.h"
+
+namespace pipeline {
+
+namespace {
+
+void RemoveFromGraph(IGraphBuilder* graph, IUnknown* filter) {
+    filterkit::ComPtr<IBaseFilter> base;
+    if (filter && SUCCEEDED(filter->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(base.GetAddressOf()))))
+        graph->RemoveFilter(base.Get());
+}
+
+const AM_MEDIA_TYPE* ChosenType(const std::optional<FormatChoice>& format) {
+    return format && format->List ? format->List->Items(format->Index) : nullptr;
+}
+
+}  // namespace
+
+CapturePipeline::CapturePipeline() { renderer_.SetFilterGraph(&graph_); }
+
+void CapturePipeline::ChooseCamera(IMoniker* device) {
+    camera_.BaseFilter.SetMoniker(device);
+    camera_.SetFilterGraph(&graph_);
+}
+
+void CapturePipeline::ChooseSound(IMoniker* device) {
+    sound_.BaseFilter.SetMoniker(device);
+    sound_.SetFilterGraph(&graph_);
+}
+
+void CapturePipeline::DropCamera() {
+    camera_.SetFilterGraph(nullptr);
+    camera_.BaseFilter.SetMoniker(nullptr);
+}
+
+void CapturePipeline::DropSound() {
+    sound_.SetFilterGraph(nullptr);
+    sound_.BaseFilter.SetMoniker(nullptr);
+}
+
+Started CapturePipeline::Start(const StartChoices& choices) {
+    const std::wstring file = session_.AskedFile();
+    const bool recording = !file.empty();
+    if (recording && !CameraAttached() && !SoundAttached()) ThrowNothingToRecord(file);
+
+    graph_.ClearGraph();
+    graph_.SetActive(true);
+    session_.StartBegins();
+    compressor_.Reset();
+    if (SoundAttached()) SetSoundFormatAndInputLine(choices);
+    if (CameraAttached() && choices.PictureFormat) SetPictureFormat(*choices.PictureFormat);
+
+    ICaptureGraphBuilder2* builder = graph_.CaptureGraphBuilder();
+    capture::FileOutput output;
+    // A recording that cannot be set up is reported (with the path and the reason) rather
+    // than run as a graph that writes nothing.
+    if (recording) {
+        CheckRecordingFileCanBeWritten(file);
+        const HRESULT hr =
+            capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
+        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
+    }
+    if (camera_.BaseFilter.HasData())
+        mirror_.RenderPreview(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), renderer_.QueryBaseFilter());
+    // A compressor that refuses the picture leaves the recording out: the preview goes on, and
+    // the refusal is reported.
+    Started started;
+    if (recording && CameraAttached()) {
+        RecordedPictureBranch picture =
+            RenderRecordedPicture(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), output.Multiplexer.Get(),
+                                  ChosenType(choices.PictureFormat), choices.RecordedPicture, file);
+        compressor_ = std::move(picture.Mjpeg);
+        started.CompressorRefused = std::move(picture.Refused);
+    }
+    if (started.CompressorRefused) LeaveRecordingOut(output);
+    if (recording && !started.CompressorRefused && SoundAttached()) {
+        const HRESULT hr = RenderSoundIntoRecording(builder, sound_.QueryBaseFilter(), output.Multiplexer.Get());
+        if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
+    }
+    graph_.Run();
+    session_.Started();
+
+    started.RecordingFile = session_.RecordingFile();
+    started.FrameOffered = mirror_.Filter() && mirror_.Filter()->InStream();
+    return started;
+}
+
+Ended CapturePipeline::Stop(RecordingSession::Ending how) {
+    Ended ended = Release(how);
+    graph_.ClearGraph();
+    return ended;
+}
+
+Ended CapturePipeline::Release(RecordingSession::Ending how) {
+    const bool recording = session_.Current() == RecordingSession::State::Recording;
+    StopGraph();
+    Ended ended;
+    if (compressor_) ended.FramesDropped = compressor_->DroppedFrames();
+    graph_.SetActive(false);
+    compressor_.Reset();
+    mirror_.GraphReleased();
+    session_.Ended(how);
+    if (recording) ended.FinishedFile = session_.FinishedFile();
+    return ended;
+}
+
+HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
+    if (session_.Current() == RecordingSession::State::Recording) EndRecordingStreams();
+    const HRESULT hr = graph_.StopAndRelease();
+    compressor_.Reset();
+    mirror_.GraphReleased();
+    session_.Ended(how);
+    return hr;
+}
+
+std::optional<LONGLONG> CapturePipeline::RunningTime() const {
+    if (!session_.HoldsGraph()) return std::nullopt;
+    LONGLONG position = 0;
+    graph_.MediaSeeking()->GetCurrentPosition(&position);
+    return position;
+}
+
+void CapturePipeline::StopGraph() {
+    if (!graph_.Active()) return;
+    if (session_.Current() == RecordingSession::State::Recording) EndRecordingStreams();
+    graph_.Stop();
+}
+
+void CapturePipeline::EndRecordingStreams() noexcept {}
+
+// Every output pin of the sound device gets the chosen format (none when no format is chosen);
+// of the input pins that remain, the chosen line is switched on (none at -1).
+void CapturePipeline::SetSoundFormatAndInputLine(const StartChoices& choices) {
+    capture::TPinList pins(sound_.QueryBaseFilter());
+    int i = 0;
+    while (i < pins.Count()) {
+        if (pins.Direction(i) == PINDIR_OUTPUT) {
+            if (choices.SoundFormat)
+                capture::QueryInterface<IAMStreamConfig>(pins.Items(i), IID_IAMStreamConfig)
+                    ->SetFormat(choices.SoundFormat->List->Items(choices.SoundFormat->Index));
+            pins.Delete(i);
+        } else {
+            ++i;
+        }
+    }
+    if (choices.InputLine >= 0)
+        capture::QueryInterface<IAMAudioInputMixer>(pins.Items(choices.InputLine), IID_IAMAudioInputMixer)
+            ->put_Enable(TRUE);
+}
+
+// The chosen picture format on the camera's first output pin (a capture card may list an input
+// pin first), the pin whose formats the choice is one of.
+void CapturePipeline::SetPictureFormat(const FormatChoice& format) {
+    capture::TPinList pins(camera_.QueryBaseFilter());
+    capture::QueryInterface<IAMStreamConfig>(pins.FirstWithDirection(PINDIR_OUTPUT), IID_IAMStreamConfig)
+        ->SetFormat(format.List->Items(format.Index));
+}
+
+// A recording whose picture a compressor refused is left out: the file output goes from the
+// graph (no file is made), the file asked for is forgotten, and Start goes on as a preview.
+void CapturePipeline::LeaveRecordingOut(capture::FileOutput& output) {
+    IGraphBuilder* graph = graph_.GraphBuilder();
+    RemoveFromGraph(graph, output.Sink.Get());
+    RemoveFromGraph(graph, output.Multiplexer.Get());
+    output = {};
+    compressor_.Reset();
+    session_.ForgetAskedFile();
+}
+
+}  // namespace pipeline

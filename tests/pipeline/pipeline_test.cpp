@@ -1,0 +1,253 @@
+// The capture pipeline on its own, over the virtual devices: a preview through the mirror, the
+// recordings it makes (read by the AVI checker), a compressor's refusal and its own errors.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+#include <uuids.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "avi_output_folder.h"
+#include "capture/enum_media_type.h"
+#include "capture/pin_list.h"
+#include "com_helpers.h"
+#include "device_set.h"
+#include "graph_filters.h"
+#include "message_pump.h"
+#include "next_frame.h"
+#include "pipeline/capture_pipeline.h"
+#include "pipeline/errors.h"
+#include "time_factor.h"
+#include "unix_tool.h"
+#include "virtual_formats.h"
+
+namespace {
+
+using pipeline::Compression;
+using pipeline::FormatChoice;
+using pipeline::RecordingSession;
+using pipeline::StartChoices;
+using namespace tolvi::test;
+
+::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
+
+std::wstring FreshPath(const wchar_t* name) {
+    const std::wstring path = AviOutputFolder(L"tolvi-pipeline") + L"\\" + name + L".avi";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The pipeline over the default set, its preview shown in a window of the test's, and the
+// devices chosen as the program's menus choose them: bound once to read their formats.
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RegisterSet(L"default"));
+        owner = CreateWindowExW(0, L"STATIC", L"picture", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        capturePipeline.emplace();
+        capturePipeline->SetPictureOwner(owner);
+    }
+    void TearDown() override {
+        capturePipeline.reset();
+        DestroyWindow(owner);
+    }
+
+    pipeline::CapturePipeline& Pipeline() { return *capturePipeline; }
+
+    // The first device of the category chosen, and the formats of its first output pin listed.
+    void OpenCamera() {
+        Pipeline().ChooseCamera(DevicesIn(CLSID_VideoInputDeviceCategory).at(0).moniker.Get());
+        ListFormats(Pipeline().Camera(), cameraFormats);
+    }
+    void OpenMicrophone() {
+        Pipeline().ChooseSound(DevicesIn(CLSID_AudioInputDeviceCategory).at(0).moniker.Get());
+        ListFormats(Pipeline().Microphone(), soundFormats);
+    }
+    void ListFormats(capture::TFilter& device, capture::TEnumMediaType& formats) {
+        Pipeline().Graph().SetActive(true);
+        {
+            capture::TPinList pins(device.QueryBaseFilter());
+            formats.LoadFromPin(pins.FirstWithDirection(PINDIR_OUTPUT));
+        }
+        Pipeline().Graph().SetActive(false);
+    }
+
+    StartChoices PictureAt(int format, Compression compression = {}) {
+        StartChoices choices;
+        choices.PictureFormat = FormatChoice{&cameraFormats, format};
+        choices.RecordedPicture = std::move(compression);
+        return choices;
+    }
+
+    // Runs until the graph has run for seconds (a limit scaled to the machine's load).
+    bool RunFor(double seconds) {
+        return PumpUntil([&] { return Pipeline().RunningTime().value_or(0) >= LONGLONG(seconds * 1e7); },
+                         ScaledLimit(DWORD(seconds * 1000) + 5000));
+    }
+
+    ComScope com;
+    HWND owner = nullptr;
+    capture::TEnumMediaType cameraFormats;
+    capture::TEnumMediaType soundFormats;
+    std::optional<pipeline::CapturePipeline> capturePipeline;
+};
+
+TEST_F(PipelineTest, APreviewRunsThroughTheMirrorAndEndsReleased) {
+    OpenCamera();
+    const pipeline::Started started = Pipeline().Start(PictureAt(kRgb24At320x240));
+    EXPECT_EQ(started.RecordingFile, L"");
+    EXPECT_FALSE(started.CompressorRefused);
+    EXPECT_TRUE(started.FrameOffered);
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Previewing);
+    EXPECT_FALSE(GraphHoldsClass(Pipeline().Graph().GraphBuilder(), CLSID_AviDest)) << "nothing is recorded";
+
+    ASSERT_TRUE(Pipeline().Mirror().Filter());
+    const auto frame = NextFrameOf(*Pipeline().Mirror().Filter().Get(), ScaledLimit(2000));
+    ASSERT_TRUE(frame.has_value()) << "no frame came through the mirror";
+    EXPECT_EQ(frame->Layout.Width, 320);
+    EXPECT_EQ(frame->Layout.Height, 240);
+    EXPECT_TRUE(RunFor(0.5));
+
+    const pipeline::Ended ended = Pipeline().Stop(RecordingSession::Ending::Stopped);
+    EXPECT_EQ(ended.FinishedFile, L"");
+    EXPECT_FALSE(Pipeline().Graph().Active());
+    EXPECT_FALSE(Pipeline().Mirror().Filter());
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Idle);
+    EXPECT_FALSE(Pipeline().RunningTime());
+}
+
+// Raw with sound and through the program's MJPEG compressor: each file is whole once Stop
+// returns, and Stop names it; the next Start previews.
+TEST_F(PipelineTest, ARecordingEndsWithACompleteFileAndTheNextStartPreviews) {
+    struct Case {
+        const wchar_t* Name;
+        int Format;
+        Compression::Kind Kind;
+        bool Sound;
+        std::vector<std::string> Options;
+    };
+    const Case cases[] = {
+        {L"raw-with-sound",
+         kRgb24At320x240,
+         Compression::Kind::None,
+         true,
+         {"--video", "320x240", "--fps", "30", "--pix-fmt", "bgr24", "--frame-numbers", "--min-frames", "30", "--audio",
+          "--audio-rate", "22050", "--audio-channels", "1", "--tone", "1000", "--sync"}},
+        {L"mjpeg-from-yuy2",
+         kYuy2At640x480,
+         Compression::Kind::Mjpeg,
+         false,
+         {"--video", "640x480", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG", "--frame-numbers",
+          "--min-frames", "30", "--no-audio"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.Name));
+        capturePipeline.emplace();
+        capturePipeline->SetPictureOwner(owner);
+        OpenCamera();
+        StartChoices choices = PictureAt(c.Format, {c.Kind});
+        if (c.Sound) {
+            OpenMicrophone();
+            choices.SoundFormat = FormatChoice{&soundFormats, kPcm22050Mono};
+        }
+        const std::wstring path = FreshPath(c.Name);
+        Pipeline().Session().AskToRecord(path);
+        const pipeline::Started started = Pipeline().Start(choices);
+        EXPECT_EQ(started.RecordingFile, path);
+        EXPECT_FALSE(started.CompressorRefused);
+        EXPECT_EQ(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), L"MJPEG"),
+                  c.Kind == Compression::Kind::Mjpeg);
+        ASSERT_TRUE(RunFor(2.0));
+
+        const pipeline::Ended ended = Pipeline().Stop(RecordingSession::Ending::Stopped);
+        EXPECT_EQ(ended.FinishedFile, path);
+        EXPECT_EQ(Pipeline().Session().LastEnding(), RecordingSession::Ending::Stopped);
+        ASSERT_TRUE(FileExists(path));
+        if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs through Wine";
+        const auto result = CheckAvi(path, c.Options);
+        ASSERT_TRUE(result.ran);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+
+        const pipeline::Started next = Pipeline().Start(choices);
+        EXPECT_EQ(next.RecordingFile, L"") << "the finished file is not recorded into again";
+        Pipeline().Stop(RecordingSession::Ending::Stopped);
+    }
+}
+
+// An installed compressor is bound from its display name; one that refuses the picture format
+// leaves the recording out, says why, and the preview runs.
+TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingOut) {
+    std::optional<Compression> grey;
+    for (const Device& codec : DevicesIn(CLSID_VideoCompressorCategory))
+        if (codec.friendly_name == kGreyCodec)
+            grey = Compression{Compression::Kind::Installed, codec.friendly_name, codec.display_name};
+    ASSERT_TRUE(grey) << "the virtual devices' codec is not registered";
+    OpenCamera();
+
+    const std::wstring taken = FreshPath(L"grey-codec");
+    Pipeline().Session().AskToRecord(taken);
+    EXPECT_EQ(Pipeline().Start(PictureAt(kRgb24At320x240, *grey)).RecordingFile, taken);
+    EXPECT_TRUE(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), kGreyCodec));
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+
+    const std::wstring refused = FreshPath(L"grey-codec-refused");
+    Pipeline().Session().AskToRecord(refused);
+    const pipeline::Started started = Pipeline().Start(PictureAt(kRgb32At160x120, *grey));
+    EXPECT_EQ(started.CompressorRefused,
+              L"Cannot record with the compressor Tolvi Grey Codec: it does not take the picture format RGB32 160X120");
+    EXPECT_EQ(started.RecordingFile, L"");
+    EXPECT_TRUE(started.FrameOffered) << "the preview runs";
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Previewing);
+    EXPECT_EQ(Pipeline().Session().AskedFile(), L"") << "the file asked for is forgotten";
+    IGraphBuilder* graph = Pipeline().Graph().GraphBuilder();
+    EXPECT_FALSE(GraphHoldsClass(graph, CLSID_AviDest));
+    EXPECT_FALSE(GraphHoldsClass(graph, CLSID_FileWriter));
+    EXPECT_FALSE(GraphHoldsFilterNamed(graph, kGreyCodec));
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+    EXPECT_FALSE(FileExists(refused));
+}
+
+// A recording with nothing to record is refused before anything is built; one whose file cannot
+// be written fails half-way, keeps the file asked for, and the next Start clears and builds anew.
+TEST_F(PipelineTest, ARecordingThatCannotBeSetUpIsItsOwnError) {
+    const std::wstring nowhere = FreshPath(L"nothing-to-record");
+    Pipeline().Session().AskToRecord(nowhere);
+    try {
+        Pipeline().Start({});
+        ADD_FAILURE() << "started with nothing to record";
+    } catch (const pipeline::Error& error) {
+        EXPECT_EQ(error.Text(),
+                  L"Nothing to record to " + nowhere + L": no video device and no audio device is chosen");
+    }
+    EXPECT_FALSE(Pipeline().Graph().Active());
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Idle);
+
+    OpenCamera();
+    const std::wstring unwritable = AviOutputFolder(L"tolvi-pipeline") + L"\\no-such-folder\\x.avi";
+    Pipeline().Session().AskToRecord(unwritable);
+    try {
+        Pipeline().Start(PictureAt(kRgb24At320x240));
+        ADD_FAILURE() << "started into a folder that is not there";
+    } catch (const pipeline::Error& error) {
+        EXPECT_EQ(error.Text().rfind(L"Cannot record to " + unwritable + L": ", 0), 0u) << Narrow(error.Text());
+        EXPECT_EQ(error.Result(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    }
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::FailedStart);
+    EXPECT_EQ(Pipeline().Session().AskedFile(), unwritable);
+    EXPECT_TRUE(Pipeline().Graph().Active()) << "the partly built graph is held for the next Start";
+
+    const std::wstring path = FreshPath(L"after-failed-start");
+    Pipeline().Session().AskToRecord(path);
+    EXPECT_EQ(Pipeline().Start(PictureAt(kRgb24At320x240)).RecordingFile, path);
+    EXPECT_EQ(Pipeline().Stop(RecordingSession::Ending::Stopped).FinishedFile, path);
+    EXPECT_TRUE(FileExists(path));
+}
+
+}  // namespace
