@@ -11,11 +11,6 @@
 
 namespace {
 
-// The fixed items of both Compression menus, by their Tag; installed compressors follow.
-constexpr int kNoneTag = 0;
-constexpr int kMjpegTag = 1;
-constexpr int kFirstInstalledTag = 2;
-
 void RemoveFromGraph(IGraphBuilder* graph, IUnknown* filter) {
     Microsoft::WRL::ComPtr<IBaseFilter> base;
     if (filter && SUCCEEDED(filter->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(base.GetAddressOf()))))
@@ -29,63 +24,12 @@ const AM_MEDIA_TYPE* TMainForm::PickedPictureFormat() const {
     return VideoMediaTypes->Items(VideoFormats1->Tag());
 }
 
-// Lists the installed compressors when the menu opens.
-void TMainForm::Compression1Click(forms::MenuItem& sender) { ListCompressors(sender); }
-
-// The installed compressors that take the picked picture format (all of them while none is
-// known), and the chosen one whatever the format, so that the check mark always names what the
-// next recording uses.
-void TMainForm::ListCompressors(forms::MenuItem& menu) {
-    while (menu.Count() > kFirstInstalledTag) menu.Delete(menu.Count() - 1);
-    const AM_MEDIA_TYPE* format = PickedPictureFormat();
-    std::vector<InstalledCompressor> offered;
-    for (const auto& compressor : CompressionChoice::ListInstalled()) {
-        const bool chosen = Compression.IsInstalled(compressor);
-        if (!chosen && format && !CompressionChoice::Accepts(CompressionChoice::Bind(compressor).Get(), *format))
-            continue;
-        const std::wstring prefix = &menu == Compression1 ? L"Compression1_sub_" : L"Compression2_sub_";
-        const int index = static_cast<int>(offered.size());
-        AddChoiceItem(menu, prefix + std::to_wstring(index), kFirstInstalledTag + index, compressor.FriendlyName,
-                      &TMainForm::CompressionSubClick);
-        offered.push_back(compressor);
-    }
-    installedShown_ = std::move(offered);
-    ShowCompressionChoice(menu);
-}
+// Either menu opened: both list the installed compressors that take the picked format
+// (compression_menus.h).
+void TMainForm::Compression1Click(forms::MenuItem&) { CompressorList.List(PickedPictureFormat()); }
 
 // Records the choice for the next recording; a recording under way keeps its own.
-void TMainForm::CompressionSubClick(forms::MenuItem& sender) {
-    const int tag = sender.Tag();
-    if (tag == kNoneTag) {
-        Compression.Pick(CompressionChoice::Kind::None);
-    } else if (tag == kMjpegTag) {
-        Compression.Pick(CompressionChoice::Kind::Mjpeg);
-    } else {
-        const size_t index = static_cast<size_t>(tag - kFirstInstalledTag);
-        if (index >= installedShown_.size()) return;
-        Compression.Pick(CompressionChoice::Kind::Installed, installedShown_[index]);
-    }
-    // The other menu is listed again so that both show the choice (this one keeps the item
-    // that was picked).
-    forms::MenuItem& other = sender.Parent() == Compression1 ? *Compression2 : *Compression1;
-    if (Compression.Current() == CompressionChoice::Kind::Installed)
-        ListCompressors(other);
-    else
-        ShowCompressionChoice(other);
-    ShowCompressionChoice(*sender.Parent());
-}
-
-// Checks the item that stands for the choice (its Tag becomes the menu's) and no other.
-void TMainForm::ShowCompressionChoice(forms::MenuItem& menu) {
-    int checked = kNoneTag;
-    if (Compression.Current() == CompressionChoice::Kind::Mjpeg) checked = kMjpegTag;
-    for (int i = kFirstInstalledTag; i < menu.Count(); ++i)
-        if (Compression.Current() == CompressionChoice::Kind::Installed &&
-            menu.Item(i).Caption() == Compression.Installed().FriendlyName)
-            checked = i;
-    for (int i = 0; i < menu.Count(); ++i) menu.Item(i).SetChecked(i == checked);
-    menu.SetTag(checked);
-}
+void TMainForm::CompressionSubClick(forms::MenuItem& sender) { CompressorList.Pick(sender); }
 
 // The capture stream into the multiplexer, through the chosen compressor. A picture that comes
 // compressed from the camera goes in as it comes. The refusal of a compressor (it does not take

@@ -59,6 +59,7 @@ void TMainForm::DiscoverDevices() {
 }
 
 // Picked as its item's click does, keeping the graph the pick built for the Start that follows.
+// Start runs as its command does: only while it is offered.
 void TMainForm::PreviewFirstCamera() {
     if (DeviceItemCount(*Video1) == 0) return;
     Video1->SetTag(0);
@@ -66,7 +67,7 @@ void TMainForm::PreviewFirstCamera() {
     PickVideoDevice(first, GraphAfterPick::Kept);
     first.SetChecked(true);
     timeline::Mark("camera picked");
-    Start1->Click();
+    StartCommand.Execute();
 }
 
 // The Audio menu opens: the first time, the sound devices are listed after "<none>" (which
