@@ -21,7 +21,7 @@
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
 //   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
-// The menus' actions are commands (forms/command.h), bound in the description to each
+// The menus' actions are commands (forms/command.h), each bound in the description to every
 // item that offers it, in one menu or in both; a handler sets a command's enabled and checked
 // state once for all its items, and runs another command through it, never through an item.
 // The program's own features keep their state and wiring in objects of their own, one member
