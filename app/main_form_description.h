@@ -15,6 +15,8 @@ enum class ItemState {
 };
 
 struct FileMenuRow {
+    using ItemField = forms::MenuItem* TMainForm::*;
+
     // The item in the menu bar's File1 and in the context menu's File2.
     const wchar_t* BarName;
     const wchar_t* ContextName;
@@ -24,8 +26,8 @@ struct FileMenuRow {
     const wchar_t* Caption;
     ItemState InitialState;
     int Tag;
-    forms::MenuItem* TMainForm::*BarField;
-    forms::MenuItem* TMainForm::*ContextField;
+    ItemField BarField;
+    ItemField ContextField;
     // The command both items run; null for an item that runs OnClick itself (a submenu opened).
     forms::Command TMainForm::*Command;
     TMainForm::ClickHandler OnClick;
@@ -36,7 +38,7 @@ struct FileMenuRow {
         const wchar_t* parent = menu == 0 ? BarParent : ContextParent;
         return parent ? parent : menu == 0 ? L"File1" : L"File2";
     }
-    forms::MenuItem* TMainForm::*Field(int menu) const { return menu == 0 ? BarField : ContextField; }
+    ItemField Field(int menu) const { return menu == 0 ? BarField : ContextField; }
 };
 
 // The File submenu, in menu order.
