@@ -5,8 +5,3 @@ void MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked) {
     menu.SetTag(picked.Tag());
     picked.SetChecked(true);
 }
-
-void CheckOnly(forms::MenuItem& group, forms::MenuItem& picked) {
-    for (int i = 0; i < group.Count(); ++i) group.Item(i).SetChecked(false);
-    picked.SetChecked(true);
-}

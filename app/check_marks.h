@@ -6,7 +6,3 @@
 // position of its checked child in its Tag, -1 when none is checked. A pick unchecks the child
 // at the menu's Tag, takes picked's Tag as the menu's and checks picked.
 void MoveCheck(forms::MenuItem& menu, forms::MenuItem& picked);
-
-// A group of choices that keeps no position (the transparency levels, the window levels, the
-// shapes): every child's check mark is cleared, then picked is checked.
-void CheckOnly(forms::MenuItem& group, forms::MenuItem& picked);

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "forms/command.h"
 #include "forms/form.h"
-#include "forms/menu_item.h"
 
 namespace {
 constexpr int kHotKeyId = 1;
@@ -12,7 +12,7 @@ constexpr UINT kHotKey = VK_F12;
 constexpr wchar_t kHotKeyText[] = L"Ctrl+Alt+F12";
 }  // namespace
 
-void ClickThroughHotKey::Register(forms::MenuItem& clickThrough) {
+void ClickThroughHotKey::Register(forms::Command& clickThrough) {
     clickThrough_ = &clickThrough;
     form_.AddMessageHandler(WM_HOTKEY, [this](const forms::Message& message) -> forms::MessageResult {
         if (static_cast<int>(message.wParam) != kHotKeyId) return std::nullopt;
@@ -20,7 +20,7 @@ void ClickThroughHotKey::Register(forms::MenuItem& clickThrough) {
         return 0;
     });
     registered_ = RegisterHotKey(form_.Handle(), kHotKeyId, kHotKeyModifiers, kHotKey) != FALSE;
-    clickThrough.SetShortCutText(registered_ ? kHotKeyText : L"");
+    for (forms::MenuItem* item : clickThrough.Items()) item->SetShortCutText(registered_ ? kHotKeyText : L"");
 }
 
 void ClickThroughHotKey::Unregister() {
@@ -31,7 +31,7 @@ void ClickThroughHotKey::Unregister() {
 
 void ClickThroughHotKey::Pressed() {
     const bool wasOn = clickThrough_->Checked();
-    clickThrough_->Click();
+    clickThrough_->Execute();
     if (!wasOn) return;
     // Back in reach: shown if it was hidden, and in front.
     form_.Show();

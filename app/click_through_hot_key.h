@@ -2,11 +2,11 @@
 // Ctrl+Alt+F12: the way back from click-through. With click-through on, the window takes no
 // mouse input, and at the desktop level or with the tray icon out of reach nothing else gives
 // it back; the key turns click-through off and brings the window forward, and a second press
-// turns it on again, as "鼠标穿透" (N8) does. The keys are the system's to give: where another
+// turns it on again, as "鼠标穿透" (N8, its command) does. The keys are the system's to give: where another
 // program holds them, the window goes without, and the menu shows no shortcut.
 namespace forms {
+class Command;
 class Form;
-class MenuItem;
 }  // namespace forms
 
 class ClickThroughHotKey {
@@ -15,9 +15,9 @@ public:
     ClickThroughHotKey(const ClickThroughHotKey&) = delete;
     ClickThroughHotKey& operator=(const ClickThroughHotKey&) = delete;
 
-    // Asks for the keys for the form's window; a press clicks clickThrough ("鼠标穿透"). The item
-    // shows the keys as its shortcut while the window holds them.
-    void Register(forms::MenuItem& clickThrough);
+    // Asks for the keys for the form's window; a press runs clickThrough ("鼠标穿透"). Its items
+    // show the keys as their shortcut while the window holds them.
+    void Register(forms::Command& clickThrough);
     // Gives the keys back (while the window still exists).
     void Unregister();
 
@@ -25,6 +25,6 @@ private:
     void Pressed();
 
     forms::Form& form_;
-    forms::MenuItem* clickThrough_ = nullptr;
+    forms::Command* clickThrough_ = nullptr;
     bool registered_ = false;
 };

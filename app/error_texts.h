@@ -6,5 +6,6 @@
 #include <optional>
 #include <string>
 
-// The text of a capture::Error or a tolvi::media::Error; nothing for any other error.
+// The text of the capture components' and the own filters' error (filterkit::Error, which
+// capture::Error and tolvi::media::Error name); nothing for any other error.
 std::optional<std::wstring> LayerErrorText(const std::exception& error);

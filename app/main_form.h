@@ -15,18 +15,23 @@
 // The capture graph itself is built, run, stopped and released by Pipeline (pipeline/), from the
 // choices the handlers read from the menus; what it does for the user (preview, recording, failed
 // start) and into which file is kept by its session (pipeline/recording_session.h).
-//   main_form_tray.cpp       the notification-area icon, hide/show, restore size, minimising
+//   main_form_tray.cpp       hide/show, restore size, minimising (the icon is Tray's)
 //   main_form_overlay.cpp    transparency, click-through, window level, compact view, dragging,
 //                            "形状" (shape)
 //   main_form_links.cpp      the About menu's web links
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
-// The program's own features keep their state and wiring in objects of their own, one member
-// each: Shape (window_shape.h, the window's outline), HotKey (click_through_hot_key.h,
-// Ctrl+Alt+F12) and DesktopWatch (desktop_level_watch.h, the desktop level's parent watched).
 //   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
+// The menus' actions are commands (forms/command.h), each bound in the description to every
+// item that offers it, in one menu or in both; a handler sets a command's enabled and checked
+// state once for all its items, and runs another command through it, never through an item.
+// The program's own features keep their state and wiring in objects of their own, one member
+// each: Tray (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the
+// frame Save Picture asked for), CompressorList (compression_menus.h, the Compression menus'
+// installed compressors), Shape (window_shape.h, the window's outline), HotKey
+// (click_through_hot_key.h, Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop
+// level's parent watched); the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
-#include <shellapi.h>
 
 #include <memory>
 #include <optional>
@@ -35,6 +40,8 @@
 
 #include "capture/capture.h"
 #include "compression_choice.h"
+#include "compression_menus.h"
+#include "forms/command.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -46,7 +53,9 @@
 #include "avi_repair_task.h"
 #include "click_through_hot_key.h"
 #include "desktop_level_watch.h"
+#include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
+#include "tray_icon.h"
 #include "window_shape.h"
 
 class TMainForm : public forms::Form {
@@ -55,8 +64,8 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-    // A menu item's click bound to one of the handlers below (the form description's binding,
-    // which the item's OnClick holds and tests read back).
+    // A click bound to one of the handlers below (the form description's binding, which a
+    // command's OnExecute or else the item's OnClick holds, and tests read back).
     using ClickHandler = void (TMainForm::*)(forms::MenuItem& sender);
     struct BoundClick {
         TMainForm* Target;
@@ -105,6 +114,16 @@ public:
     forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
+
+    // Commands of the form description, one per action, each bound to every item that offers
+    // it: the File menu's in both menus (Start1 and Start2 run StartCommand, ...), the
+    // context menu's own once. Choices (Compression, transparency, shape) check the items of
+    // one choice in every menu.
+    forms::Command StartCommand, StopCommand, StartCaptureAviCommand, StopCaptureAviCommand;
+    forms::Command SavePictureCommand, RepairAviCommand, CompressionCommand;
+    forms::Command HideShowCommand, CompactViewCommand, RestoreSizeCommand, ClickThroughCommand;
+    forms::Command DesktopLevelCommand, StandardLevelCommand, FrontLevelCommand;
+    forms::Command TransparencyCommand, MirrorCommand, ShapeCommand;
 
     // Handlers.
     void FormCreate();
@@ -161,31 +180,9 @@ public:
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
 
-    // Message handlers: the notification-area icon's callback message and WM_SYSCOMMAND. An
-    // empty result passes the message on to the default handling.
-    forms::MessageResult TrayIconMessage(WPARAM wParam, LPARAM lParam);
+    // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
+    // on to the default handling.
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
-
-    // Save Picture (main_form_picture.cpp) asks the mirror for the camera's next frame and
-    // returns: the mirror's streaming thread posts kPictureArrivedMessage once the frame is
-    // there, and the window writes it; PictureWait ends the request with an error when no frame
-    // came within 2 s (a graph released meanwhile, a camera that stopped).
-    static constexpr UINT kPictureArrivedMessage = WM_USER + 2;
-    struct PictureRequest {
-        std::wstring File;
-        std::shared_ptr<tolvi::media::FrameRequest> Frame;
-    };
-    PictureRequest AwaitedPicture;
-    forms::Timer PictureWait;
-    void PictureArrived();
-    void PictureNotArrived();
-    void EndPictureRequest();
-
-    // The notification-area icon's record: filled when the icon is added at creation, and used
-    // again to remove it (and to add it again when the shell's notification area is recreated).
-    NOTIFYICONDATAW TrayIconData{};
-    static constexpr UINT kTrayIconId = 100;
-    static constexpr UINT kTrayIconMessage = WM_USER + 1;
 
     // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
     // window and bring it to the front, as a double-click on the tray icon does.
@@ -194,8 +191,11 @@ public:
     // window exists); 0 when the system refused it.
     static UINT ActivateMessage();
 
-    // The desktop level's parent watched: the window comes back when the shell takes it along
-    // (start-up makes it anew where it was).
+    // The program's own features. The desktop level's parent watched: the window comes back
+    // when the shell takes it along (start-up makes it anew where it was).
+    TrayIcon Tray{*this, PopupMenu1};
+    PictureRequest PictureToSave{*this};
+    CompressionMenus CompressorList{Compression, CompressionCommand};
     DesktopLevelWatch DesktopWatch{*this};
 
 private:
@@ -238,11 +238,9 @@ private:
     // Save Picture is offered while a preview runs through the mirror filter.
     void EnableSavePicture(bool enabled);
     const AM_MEDIA_TYPE* PickedPictureFormat() const;
-    void ListCompressors(forms::MenuItem& menu);
-    void ShowCompressionChoice(forms::MenuItem& menu);
 
-    // Start and Stop in both menus, from what the graph does: while it runs Stop is offered and
-    // Start is not, while it is stopped the other way round.
+    // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
+    // while it is stopped the other way round.
     enum class GraphState { Stopped, Running };
     void SetCaptureCommands(GraphState graph);
 
@@ -258,17 +256,7 @@ private:
                                    ClickHandler onClick);
     void ClearDeviceItems(forms::MenuItem& menu);
 
-    // The notification-area icon (main_form_tray.cpp).
-    void AddTrayIcon();
-    void RemoveTrayIcon();
-    // Wires the icon's callback, system commands and the shell's "TaskbarCreated" message.
-    void WireTrayMessages();
-    // Wires the message the mirror posts when it holds the frame Save Picture asked for.
-    void WireSavePicture();
-
     bool soundDevicesListed_ = false;
-    // The installed compressors the Compression menu last opened shows, in its order.
-    std::vector<InstalledCompressor> installedShown_;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.

@@ -27,10 +27,7 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     VideoFormats1->Clear();
     VideoFormats1->SetTag(0);
     VideoProperties1->SetEnabled(false);
-    Start1->SetEnabled(true);
-    Stop1->SetEnabled(false);
-    Start2->SetEnabled(true);
-    Stop2->SetEnabled(false);
+    SetCaptureCommands(GraphState::Stopped);
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
 }
 

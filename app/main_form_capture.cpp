@@ -52,13 +52,11 @@ void TMainForm::StartGraph() {
 
 void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(pipeline::RecordingSession::Ending::Stopped); }
 
-// Stop1, Start1, Stop2, Start2, in this order.
+// Stop, then Start, each in both menus.
 void TMainForm::SetCaptureCommands(GraphState graph) {
     const bool running = graph == GraphState::Running;
-    Stop1->SetEnabled(running);
-    Start1->SetEnabled(!running);
-    Stop2->SetEnabled(running);
-    Start2->SetEnabled(!running);
+    StopCommand.SetEnabled(running);
+    StartCommand.SetEnabled(!running);
 }
 
 // The command state first, then the graph: stopped, released, cleared.

@@ -1,8 +1,9 @@
 // The form description of TMainForm: its window, its components and their settings, and both
-// menu trees with each item's caption, initial state, tag and handler, in menu order.
+// menu trees with each item's caption, initial state, tag, command and handler, in menu order.
+#include "main_form_description.h"
+
 #include "desktop_window.h"
 #include "error_texts.h"
-#include "main_form.h"
 
 #include <memory>
 
@@ -14,116 +15,140 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-enum class State { Plain, Disabled, Checked };
+using F = TMainForm;
 using ClickHandler = TMainForm::ClickHandler;
+constexpr ItemState Plain = ItemState::Plain, Disabled = ItemState::Disabled, Checked = ItemState::Checked,
+                    DisabledInMenuBar = ItemState::DisabledInMenuBar;
+
+// The File submenu of both menus, each row the item in the menu bar and in the context menu.
+const FileMenuRow kFileMenu[] = {
+    {L"Start1", L"Start2", nullptr, nullptr, L"Start", DisabledInMenuBar, 0, &F::Start1, &F::Start2, &F::StartCommand,
+     &F::Start1Click},
+    {L"Stop1", L"Stop2", nullptr, nullptr, L"Stop", DisabledInMenuBar, 0, &F::Stop1, &F::Stop2, &F::StopCommand,
+     &F::Stop1Click},
+    {L"N7", L"N17", nullptr, nullptr, L"-", Plain, 0, &F::N7, &F::N17, nullptr, nullptr},
+    {L"StartCapture1", L"StartCaptureAvi1", nullptr, nullptr, L"Start Capture Avi", Plain, 0, &F::StartCapture1,
+     &F::StartCaptureAvi1, &F::StartCaptureAviCommand, &F::StartCapture1Click},
+    {L"CaptureStop1", L"StopCaptureAvi1", nullptr, nullptr, L"Stop Capture Avi", Plain, 0, &F::CaptureStop1,
+     &F::StopCaptureAvi1, &F::StopCaptureAviCommand, &F::StopCapture1Click},
+    {L"SavePicture1", L"SavePicture2", nullptr, nullptr, L"Save Picture...", Disabled, 0, &F::SavePicture1,
+     &F::SavePicture2, &F::SavePictureCommand, &F::SavePicture1Click},
+    {L"RepairAvi1", L"RepairAvi2", nullptr, nullptr, L"Repair Avi...", Plain, 0, &F::RepairAvi1, &F::RepairAvi2,
+     &F::RepairAviCommand, &F::RepairAvi1Click},
+    {L"N20", L"N21", nullptr, nullptr, L"-", Plain, 0, &F::N20, &F::N21, nullptr, nullptr},
+    // Opened, either menu lists the installed compressors after MJPEG in both.
+    {L"Compression1", L"Compression2", nullptr, nullptr, L"Compression", Plain, 0, &F::Compression1, &F::Compression2,
+     nullptr, &F::Compression1Click},
+    {L"CompressionNone1", L"CompressionNone2", L"Compression1", L"Compression2", L"None", Checked, 0,
+     &F::CompressionNone1, &F::CompressionNone2, &F::CompressionCommand, &F::CompressionSubClick},
+    {L"CompressionMjpeg1", L"CompressionMjpeg2", L"Compression1", L"Compression2", L"MJPEG", Plain, 1,
+     &F::CompressionMjpeg1, &F::CompressionMjpeg2, &F::CompressionCommand, &F::CompressionSubClick},
+};
 
 struct MenuRow {
     const wchar_t* Name;
     const wchar_t* Parent;  // null: an item of the menu itself
     const wchar_t* Caption;
-    State InitialState;
+    ItemState InitialState;
     int Tag;
     forms::MenuItem* TMainForm::*Field;
+    forms::Command TMainForm::*Command;  // null: the item runs OnClick itself
     ClickHandler OnClick;
 };
 
-constexpr State Plain = State::Plain, Disabled = State::Disabled, Checked = State::Checked;
-
-// Menu bar.
+// Menu bar; File1's items are kFileMenu's.
 const MenuRow kMainMenu1[] = {
-    {L"File1", nullptr, L"File", Plain, 0, &TMainForm::File1, nullptr},
-    {L"Start1", L"File1", L"Start", Disabled, 0, &TMainForm::Start1, &TMainForm::Start1Click},
-    {L"Stop1", L"File1", L"Stop", Disabled, 0, &TMainForm::Stop1, &TMainForm::Stop1Click},
-    {L"N7", L"File1", L"-", Plain, 0, &TMainForm::N7, nullptr},
-    {L"StartCapture1", L"File1", L"Start Capture Avi", Plain, 0, &TMainForm::StartCapture1,
-     &TMainForm::StartCapture1Click},
-    {L"CaptureStop1", L"File1", L"Stop Capture Avi", Plain, 0, &TMainForm::CaptureStop1, &TMainForm::StopCapture1Click},
-    {L"SavePicture1", L"File1", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture1,
-     &TMainForm::SavePicture1Click},
-    {L"RepairAvi1", L"File1", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi1, &TMainForm::RepairAvi1Click},
-    {L"N20", L"File1", L"-", Plain, 0, &TMainForm::N20, nullptr},
-    // The installed compressors are listed after MJPEG when the menu opens.
-    {L"Compression1", L"File1", L"Compression", Plain, 0, &TMainForm::Compression1, &TMainForm::Compression1Click},
-    {L"CompressionNone1", L"Compression1", L"None", Checked, 0, &TMainForm::CompressionNone1,
-     &TMainForm::CompressionSubClick},
-    {L"CompressionMjpeg1", L"Compression1", L"MJPEG", Plain, 1, &TMainForm::CompressionMjpeg1,
-     &TMainForm::CompressionSubClick},
-    {L"Video1", nullptr, L"Video", Plain, 0, &TMainForm::Video1, nullptr},
+    {L"File1", nullptr, L"File", Plain, 0, &F::File1, nullptr, nullptr},
+    {L"Video1", nullptr, L"Video", Plain, 0, &F::Video1, nullptr, nullptr},
     // The cameras are put before the separator by discovery.
-    {L"N18", L"Video1", L"-", Plain, 0, &TMainForm::N18, nullptr},
-    {L"VideoProperties1", L"Video1", L"Properties...", Disabled, 0, &TMainForm::VideoProperties1,
-     &TMainForm::VideoProperties1Click},
-    {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &TMainForm::VideoFormats1, nullptr},
-    {L"Audio1", nullptr, L"Audio", Plain, 0, &TMainForm::Audio1, &TMainForm::Audio1Click},
+    {L"N18", L"Video1", L"-", Plain, 0, &F::N18, nullptr, nullptr},
+    {L"VideoProperties1", L"Video1", L"Properties...", Disabled, 0, &F::VideoProperties1, nullptr,
+     &F::VideoProperties1Click},
+    {L"VideoFormats1", nullptr, L"Video Formats", Plain, 0, &F::VideoFormats1, nullptr, nullptr},
+    {L"Audio1", nullptr, L"Audio", Plain, 0, &F::Audio1, nullptr, &F::Audio1Click},
     // "<none>" and the microphones are put before the separator by discovery.
-    {L"N19", L"Audio1", L"-", Plain, 0, &TMainForm::N19, nullptr},
-    {L"AudioProperties1", L"Audio1", L"Properties...", Disabled, 0, &TMainForm::AudioProperties1,
-     &TMainForm::AudioProperties1Click},
-    {L"AudioFormats1", nullptr, L"Audio Formats", Plain, 0, &TMainForm::AudioFormats1, nullptr},
-    {L"AudioInputLines1", nullptr, L"Audio InputLines", Plain, 0, &TMainForm::AudioInputLines1, nullptr},
-    {L"About1", nullptr, L"About", Plain, 0, &TMainForm::About1, nullptr},
-    {L"LinkItem1", L"About1", kLinkItem1Address, Plain, 0, &TMainForm::LinkItem1, &TMainForm::LinkItem1Click},
-    {L"LinkItem2", L"About1", kLinkItem2Address, Plain, 0, &TMainForm::LinkItem2, &TMainForm::LinkItem2Click},
-    {L"LinkItem3", L"About1", kLinkItem3Address, Plain, 0, &TMainForm::LinkItem3, &TMainForm::LinkItem3Click},
+    {L"N19", L"Audio1", L"-", Plain, 0, &F::N19, nullptr, nullptr},
+    {L"AudioProperties1", L"Audio1", L"Properties...", Disabled, 0, &F::AudioProperties1, nullptr,
+     &F::AudioProperties1Click},
+    {L"AudioFormats1", nullptr, L"Audio Formats", Plain, 0, &F::AudioFormats1, nullptr, nullptr},
+    {L"AudioInputLines1", nullptr, L"Audio InputLines", Plain, 0, &F::AudioInputLines1, nullptr, nullptr},
+    {L"About1", nullptr, L"About", Plain, 0, &F::About1, nullptr, nullptr},
+    {L"LinkItem1", L"About1", kLinkItem1Address, Plain, 0, &F::LinkItem1, nullptr, &F::LinkItem1Click},
+    {L"LinkItem2", L"About1", kLinkItem2Address, Plain, 0, &F::LinkItem2, nullptr, &F::LinkItem2Click},
+    {L"LinkItem3", L"About1", kLinkItem3Address, Plain, 0, &F::LinkItem3, nullptr, &F::LinkItem3Click},
 };
 
-// Context menu of the picture and of the tray icon.
+// Context menu of the picture and of the tray icon; File2's items are kFileMenu's.
 const MenuRow kPopupMenu1[] = {
-    {L"File2", nullptr, L"File", Plain, 0, &TMainForm::File2, nullptr},
-    {L"Start2", L"File2", L"Start", Plain, 0, &TMainForm::Start2, &TMainForm::Start1Click},
-    {L"Stop2", L"File2", L"Stop", Plain, 0, &TMainForm::Stop2, &TMainForm::Stop1Click},
-    {L"N17", L"File2", L"-", Plain, 0, &TMainForm::N17, nullptr},
-    {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", Plain, 0, &TMainForm::StartCaptureAvi1,
-     &TMainForm::StartCapture1Click},
-    {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", Plain, 0, &TMainForm::StopCaptureAvi1,
-     &TMainForm::StopCapture1Click},
-    {L"SavePicture2", L"File2", L"Save Picture...", Disabled, 0, &TMainForm::SavePicture2,
-     &TMainForm::SavePicture1Click},
-    {L"RepairAvi2", L"File2", L"Repair Avi...", Plain, 0, &TMainForm::RepairAvi2, &TMainForm::RepairAvi1Click},
-    {L"N21", L"File2", L"-", Plain, 0, &TMainForm::N21, nullptr},
-    {L"Compression2", L"File2", L"Compression", Plain, 0, &TMainForm::Compression2, &TMainForm::Compression1Click},
-    {L"CompressionNone2", L"Compression2", L"None", Checked, 0, &TMainForm::CompressionNone2,
-     &TMainForm::CompressionSubClick},
-    {L"CompressionMjpeg2", L"Compression2", L"MJPEG", Plain, 1, &TMainForm::CompressionMjpeg2,
-     &TMainForm::CompressionSubClick},
-    {L"N16", nullptr, L"-", Plain, 0, &TMainForm::N16, nullptr},
-    {L"N3", nullptr, L"隐藏/显示", Plain, 0, &TMainForm::N3, &TMainForm::N3Click},
-    {L"N15", nullptr, L"简单/标准界面", Plain, 0, &TMainForm::N15, &TMainForm::N15Click},
-    {L"N4", nullptr, L"还原大小", Plain, 0, &TMainForm::N4, &TMainForm::N4Click},
-    {L"N5", nullptr, L"-", Plain, 0, &TMainForm::N5, nullptr},
-    {L"N8", nullptr, L"鼠标穿透", Plain, 0, &TMainForm::N8, &TMainForm::N8Click},
-    {L"N9", nullptr, L"窗口位置", Plain, 0, &TMainForm::N9, nullptr},
-    {L"N11", L"N9", L"桌面", Plain, 0, &TMainForm::N11, &TMainForm::N11Click},
-    {L"N12", L"N9", L"标准", Checked, 0, &TMainForm::N12, &TMainForm::N12Click},
-    {L"N13", L"N9", L"前端", Plain, 0, &TMainForm::N13, &TMainForm::N13Click},
-    {L"N10", nullptr, L"-", Plain, 0, &TMainForm::N10, nullptr},
-    {L"N2", nullptr, L"透明度", Plain, 0, &TMainForm::N2, nullptr},
-    {L"N1001", L"N2", L"95%", Plain, 95, &TMainForm::N1001, &TMainForm::TransparentClick},
-    {L"N901", L"N2", L"90%", Plain, 90, &TMainForm::N901, &TMainForm::TransparentClick},
-    {L"N801", L"N2", L"80%", Plain, 80, &TMainForm::N801, &TMainForm::TransparentClick},
-    {L"N601", L"N2", L"60%", Plain, 60, &TMainForm::N601, &TMainForm::TransparentClick},
-    {L"N401", L"N2", L"40%", Plain, 40, &TMainForm::N401, &TMainForm::TransparentClick},
-    {L"N14", L"N2", L"20%", Plain, 20, &TMainForm::N14, &TMainForm::TransparentClick},
-    {L"N01", L"N2", L"0%", Checked, 0, &TMainForm::N01, &TMainForm::TransparentClick},
-    {L"Mirror1", nullptr, L"镜像", Plain, 0, &TMainForm::Mirror1, &TMainForm::Mirror1Click},
-    {L"Shape1", nullptr, L"形状", Plain, 0, &TMainForm::Shape1, nullptr},
-    {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &TMainForm::ShapeRectangle1, &TMainForm::ShapeClick},
-    {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &TMainForm::ShapeRounded1, &TMainForm::ShapeClick},
-    {L"ShapeCircle1", L"Shape1", L"圆形", Plain, 0, &TMainForm::ShapeCircle1, &TMainForm::ShapeClick},
-    {L"N1", nullptr, L"-", Plain, 0, &TMainForm::N1, nullptr},
-    {L"N6", nullptr, L"关闭", Plain, 0, &TMainForm::N6, &TMainForm::N6Click},
+    {L"File2", nullptr, L"File", Plain, 0, &F::File2, nullptr, nullptr},
+    {L"N16", nullptr, L"-", Plain, 0, &F::N16, nullptr, nullptr},
+    {L"N3", nullptr, L"隐藏/显示", Plain, 0, &F::N3, &F::HideShowCommand, &F::N3Click},
+    {L"N15", nullptr, L"简单/标准界面", Plain, 0, &F::N15, &F::CompactViewCommand, &F::N15Click},
+    {L"N4", nullptr, L"还原大小", Plain, 0, &F::N4, &F::RestoreSizeCommand, &F::N4Click},
+    {L"N5", nullptr, L"-", Plain, 0, &F::N5, nullptr, nullptr},
+    {L"N8", nullptr, L"鼠标穿透", Plain, 0, &F::N8, &F::ClickThroughCommand, &F::N8Click},
+    {L"N9", nullptr, L"窗口位置", Plain, 0, &F::N9, nullptr, nullptr},
+    {L"N11", L"N9", L"桌面", Plain, 0, &F::N11, &F::DesktopLevelCommand, &F::N11Click},
+    {L"N12", L"N9", L"标准", Checked, 0, &F::N12, &F::StandardLevelCommand, &F::N12Click},
+    {L"N13", L"N9", L"前端", Plain, 0, &F::N13, &F::FrontLevelCommand, &F::N13Click},
+    {L"N10", nullptr, L"-", Plain, 0, &F::N10, nullptr, nullptr},
+    {L"N2", nullptr, L"透明度", Plain, 0, &F::N2, nullptr, nullptr},
+    {L"N1001", L"N2", L"95%", Plain, 95, &F::N1001, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N901", L"N2", L"90%", Plain, 90, &F::N901, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N801", L"N2", L"80%", Plain, 80, &F::N801, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N601", L"N2", L"60%", Plain, 60, &F::N601, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N401", L"N2", L"40%", Plain, 40, &F::N401, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N14", L"N2", L"20%", Plain, 20, &F::N14, &F::TransparencyCommand, &F::TransparentClick},
+    {L"N01", L"N2", L"0%", Checked, 0, &F::N01, &F::TransparencyCommand, &F::TransparentClick},
+    {L"Mirror1", nullptr, L"镜像", Plain, 0, &F::Mirror1, &F::MirrorCommand, &F::Mirror1Click},
+    {L"Shape1", nullptr, L"形状", Plain, 0, &F::Shape1, nullptr, nullptr},
+    {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &F::ShapeRectangle1, &F::ShapeCommand, &F::ShapeClick},
+    {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &F::ShapeRounded1, &F::ShapeCommand, &F::ShapeClick},
+    {L"ShapeCircle1", L"Shape1", L"圆形", Plain, 0, &F::ShapeCircle1, &F::ShapeCommand, &F::ShapeClick},
+    {L"N1", nullptr, L"-", Plain, 0, &F::N1, nullptr, nullptr},
+    {L"N6", nullptr, L"关闭", Plain, 0, &F::N6, nullptr, &F::N6Click},
 };
+
+// Adds an item as the last child of parent: it runs its command, or else its handler, and
+// takes its initial state (a command's state is the command's, for all its items).
+forms::MenuItem& AddItem(TMainForm& form, forms::MenuItem& parent, const wchar_t* name, const wchar_t* caption,
+                         ItemState state, int tag, forms::Command TMainForm::*command, ClickHandler onClick) {
+    forms::MenuItem& item = parent.Add(std::make_unique<forms::MenuItem>(name, caption));
+    item.SetTag(tag);
+    if (command) {
+        forms::Command& action = form.*command;
+        action.OnExecute = TMainForm::BoundClick{&form, onClick};
+        action.Bind(item);
+        if (state == ItemState::Disabled || state == ItemState::DisabledInMenuBar) action.SetEnabled(false);
+        if (state == ItemState::Checked) action.CheckChoice(item);
+        return item;
+    }
+    if (onClick) item.OnClick = TMainForm::BoundClick{&form, onClick};
+    item.SetEnabled(state != ItemState::Disabled && state != ItemState::DisabledInMenuBar);
+    item.SetChecked(state == ItemState::Checked);
+    return item;
+}
 
 template <size_t Rows>
 void BuildMenu(TMainForm& form, forms::Menu& menu, const MenuRow (&rows)[Rows]) {
     for (const MenuRow& row : rows) {
         forms::MenuItem* parent = row.Parent ? menu.Items().Find(row.Parent) : &menu.Items();
-        auto item = std::make_unique<forms::MenuItem>(row.Name, row.Caption);
-        item->SetEnabled(row.InitialState != State::Disabled);
-        item->SetChecked(row.InitialState == State::Checked);
-        item->SetTag(row.Tag);
-        if (row.OnClick) item->OnClick = TMainForm::BoundClick{&form, row.OnClick};
-        form.*(row.Field) = &parent->Add(std::move(item));
+        form.*(row.Field) =
+            &AddItem(form, *parent, row.Name, row.Caption, row.InitialState, row.Tag, row.Command, row.OnClick);
+    }
+}
+
+// The File submenu into both menus' File items, the menu bar's item first.
+void BuildFileMenus(TMainForm& form) {
+    forms::Menu* menus[2] = {&form.MainMenu1, &form.PopupMenu1};
+    for (const FileMenuRow& row : kFileMenu) {
+        for (int m = 0; m < 2; ++m) {
+            forms::MenuItem& item = AddItem(form, *menus[m]->Items().Find(row.Parent(m)), row.Name(m), row.Caption,
+                                            row.InitialState, row.Tag, row.Command, row.OnClick);
+            form.*(row.Field(m)) = &item;
+            // The context menu's item is offered until the command's state is first set.
+            if (m == 1 && row.InitialState == ItemState::DisabledInMenuBar) item.SetEnabled(true);
+        }
     }
 }
 
@@ -148,6 +173,8 @@ forms::MenuLook MenuLookOfTheForm() {
 
 }  // namespace
 
+std::span<const FileMenuRow> FileMenuRows() { return kFileMenu; }
+
 TMainForm::TMainForm()
     : forms::Form(L"Tolvi1.0", 640, 500),
       XPMenu1(MenuLookOfTheForm()),
@@ -158,6 +185,8 @@ TMainForm::TMainForm()
     MainForm = this;  // before the creation handler, which CreateMainForm runs once this returns
     BuildMenu(*this, MainMenu1, kMainMenu1);
     BuildMenu(*this, PopupMenu1, kPopupMenu1);
+    BuildFileMenus(*this);
+    CompressorList.SetMenus(*Compression1, *Compression2);
     SetMenuPainter(&XPMenu1);
     MainMenu1.SetOwnerDraw(true);
     PopupMenu1.SetOwnerDraw(true);
@@ -190,10 +219,11 @@ TMainForm::TMainForm()
         return 0;
     });
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
-    WireTrayMessages();
+    AddMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
+        return SysCommandMessage(message.wParam, message.lParam);
+    });
     WireRepairMessages();
-    WireSavePicture();
-    HotKey.Register(*N8);
+    HotKey.Register(ClickThroughCommand);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of

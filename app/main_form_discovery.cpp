@@ -58,8 +58,8 @@ void TMainForm::DiscoverDevices() {
     PreviewFirstCamera();
 }
 
-// Picked as its item's click does, keeping the graph the pick built for the Start that follows
-// (the pick has offered Start).
+// Picked as its item's click does, keeping the graph the pick built for the Start that follows.
+// Start runs as its command does: only while it is offered.
 void TMainForm::PreviewFirstCamera() {
     if (DeviceItemCount(*Video1) == 0) return;
     Video1->SetTag(0);
@@ -67,7 +67,7 @@ void TMainForm::PreviewFirstCamera() {
     PickVideoDevice(first, GraphAfterPick::Kept);
     first.SetChecked(true);
     timeline::Mark("camera picked");
-    StartGraph();
+    StartIfOffered();
 }
 
 // The Audio menu opens: the first time, the sound devices are listed after "<none>" (which

@@ -1,7 +1,6 @@
 // Overlay commands of the context menu: "透明度" (transparency), "鼠标穿透" (click-through),
 // "窗口位置" (window level), "简单/标准界面" (compact view), "形状" (shape), and dragging by the
 // picture.
-#include "check_marks.h"
 #include "desktop_window.h"
 #include "forms/application.h"
 #include "main_form.h"
@@ -30,6 +29,12 @@ int WindowTop(HWND window) {
     return rect.top;
 }
 
+// The window level's three commands: the picked one checked, the other two not.
+void CheckLevel(TMainForm& form, const forms::Command& picked) {
+    for (forms::Command* level : {&form.DesktopLevelCommand, &form.StandardLevelCommand, &form.FrontLevelCommand})
+        level->SetChecked(level == &picked);
+}
+
 void SetWindowTop(HWND window, int top) {
     RECT rect{};
     GetWindowRect(window, &rect);
@@ -40,22 +45,22 @@ void SetWindowTop(HWND window, int top) {
 }  // namespace
 
 void TMainForm::TransparentClick(forms::MenuItem& sender) {
-    CheckOnly(*N2, sender);
+    TransparencyCommand.CheckChoice(sender);
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
     const BYTE alpha = AlphaOfTransparency(sender.Tag());
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
         setLayeredWindowAttributes(Handle(), 0, alpha, LWA_ALPHA);
 }
 
-// Click-through follows N8's check mark; the window stays layered either way, and the
+// Click-through follows its command's check mark; the window stays layered either way, and the
 // transparency level is left as it is.
 void TMainForm::N8Click(forms::MenuItem&) {
-    if (!N8->Checked()) {
+    if (!ClickThroughCommand.Checked()) {
         AddExtendedStyle(Handle(), WS_EX_LAYERED | WS_EX_TRANSPARENT);
-        N8->SetChecked(true);
+        ClickThroughCommand.SetChecked(true);
     } else {
         SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) & ~WS_EX_TRANSPARENT);
-        N8->SetChecked(false);
+        ClickThroughCommand.SetChecked(false);
     }
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
 }
@@ -64,7 +69,7 @@ void TMainForm::N8Click(forms::MenuItem&) {
 // there is none, a top-level window as before. The desktop's window belongs to the shell, which
 // may end and take it along: the window is watched and the program comes back without it.
 void TMainForm::N11Click(forms::MenuItem&) {
-    CheckOnly(*N9, *N11);
+    CheckLevel(*this, DesktopLevelCommand);
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
     DesktopWatch.Watch(desktop);
@@ -73,7 +78,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
-    CheckOnly(*N9, *N12);
+    CheckLevel(*this, StandardLevelCommand);
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -82,7 +87,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
-    CheckOnly(*N9, *N13);
+    CheckLevel(*this, FrontLevelCommand);
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -109,7 +114,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
 // "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
 // (window_shape.h).
 void TMainForm::ShapeClick(forms::MenuItem& sender) {
-    CheckOnly(*Shape1, sender);
+    ShapeCommand.CheckChoice(sender);
     using Outline = WindowShape::Outline;
     Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
               : &sender == ShapeRounded1 ? Outline::Rounded

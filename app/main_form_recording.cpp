@@ -38,10 +38,10 @@ void TMainForm::StopCapture1Click(forms::MenuItem&) {
 // enabled): before any camera could be chosen neither runs, and while a graph is stopped only
 // Start does.
 void TMainForm::StopIfOffered() {
-    if (Stop1->Enabled()) StopGraph(pipeline::RecordingSession::Ending::Stopped);
+    if (StopCommand.Enabled()) StopGraph(pipeline::RecordingSession::Ending::Stopped);
 }
 void TMainForm::StartIfOffered() {
-    if (Start1->Enabled()) StartGraph();
+    if (StartCommand.Enabled()) StartGraph();
 }
 
 // The graph's running time and, while a recording runs, its file. Nothing while no graph is

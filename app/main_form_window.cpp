@@ -19,7 +19,7 @@ void TMainForm::FormCreate() {
     forms::Guarded([this] { DiscoverDevices(); });
 
     // The notification-area icon, last.
-    AddTrayIcon();
+    Tray.Add();
 }
 
 // The capture objects are freed in the order they were made, then the icon goes; the graph is
@@ -28,9 +28,9 @@ void TMainForm::FormDestroy() {
     SysDevEnum.reset();
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
-    RemoveTrayIcon();
+    Tray.Remove();
     HotKey.Unregister();
-    EndPictureRequest();
+    PictureToSave.End();
     ReleaseGraph(pipeline::RecordingSession::Ending::Closed);
 }
 

@@ -1,31 +1,20 @@
 #pragma once
-// The error the capture components raise: the text the user sees and the HRESULT behind it. The
-// texts are a missing interface ("Interface not supported"), a list index outside its list
-// ("List index out of bounds (%d)") and a failed DirectShow call (the system's text for the
-// code followed by " ($<hex code>)."). what() gives the text in UTF-8.
+// The error the capture components raise (filterkit's, shared with the program's own filters):
+// the text the user sees and the HRESULT behind it. The texts are a missing interface
+// ("Interface not supported"), a list index outside its list ("List index out of bounds (%d)")
+// and a failed DirectShow call (the system's text for the code followed by " ($<hex code>).").
 #include <windows.h>
 #include <wrl/client.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "filterkit/error.h"
 
 namespace capture {
 
 using Microsoft::WRL::ComPtr;
-
-class Error : public std::runtime_error {
-public:
-    explicit Error(std::wstring text, HRESULT result = E_FAIL);
-    const std::wstring& Text() const noexcept { return text_; }
-    HRESULT Result() const noexcept { return result_; }
-
-private:
-    std::wstring text_;
-    HRESULT result_;
-};
-
-// The system's text for an HRESULT followed by " ($%x).".
-std::wstring ErrorText(HRESULT hr);
+using Error = filterkit::Error;
+using filterkit::ErrorText;
 
 // Raises ErrorText(hr) when hr is a failure.
 void Check(HRESULT hr);

@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint64_t kProgressStep = 1u << 20;
 
 Error ReadFailure(const std::wstring& path, HRESULT hr) {
-    return Error(L"Cannot read " + path + L": " + media::SystemText(hr), hr);
+    return Error(L"Cannot read " + path + L": " + media::ErrorText(hr), hr);
 }
 
 // The copy being written: removed unless it was finished.
@@ -64,7 +64,7 @@ RepairResult RepairAvi(const std::wstring& path, const RepairControl& control) {
     const auto cancelled = [&] { return control.cancel && control.cancel->load(); };
     InputFile source;
     if (const HRESULT hr = source.Open(path); FAILED(hr))
-        throw Error(L"Cannot open " + path + L": " + media::SystemText(hr), hr);
+        throw Error(L"Cannot open " + path + L": " + media::ErrorText(hr), hr);
 
     // The walk is a small part of the work (a few bytes read per chunk): a tenth of the bar.
     AviScan scan;
@@ -107,7 +107,7 @@ RepairResult RepairAvi(const std::wstring& path, const RepairControl& control) {
     result.copy = RepairedCopyPath(path);
     UnfinishedCopy copy(result.copy);
     if (const HRESULT hr = copy.file.Open(result.copy, File::Mode::Replace); FAILED(hr))
-        throw Error(L"Cannot create " + result.copy + L": " + media::SystemText(hr), hr);
+        throw Error(L"Cannot create " + result.copy + L": " + media::ErrorText(hr), hr);
     FileSink sink(copy.file);
     WriterOptions options;
     options.super_index_entries = SuperIndexEntriesFor(scan, options);
@@ -141,7 +141,7 @@ RepairResult RepairAvi(const std::wstring& path, const RepairControl& control) {
                 result.sound_blocks = writer.StreamLength(n);
         }
     } catch (const WriteError& error) {
-        throw Error(L"Cannot write " + result.copy + L": " + media::SystemText(HRESULT(error.Code())),
+        throw Error(L"Cannot write " + result.copy + L": " + media::ErrorText(HRESULT(error.Code())),
                     HRESULT(error.Code()));
     }
     if (control.progress) control.progress(work, work);

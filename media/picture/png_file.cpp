@@ -14,7 +14,7 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path, HRESULT hr) {
-    throw Error(L"Cannot save the picture to " + path + L": " + SystemText(hr) + L" ($" + HexCode(hr) + L").", hr);
+    throw Error(L"Cannot save the picture to " + path + L": " + ErrorText(hr), hr);
 }
 
 std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }

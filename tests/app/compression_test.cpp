@@ -83,6 +83,7 @@ TEST_F(CompressionTest, BothFileMenusEndWithTheChoiceWhichStartsAtNoneEveryStart
     UserClick(form->VideoFormats1->Item(kYuy2At640x480));
     OpenSubmenu(*form, *form->Compression1);
     EXPECT_EQ(Captions(*form->Compression1), (std::vector<std::wstring>{L"None", L"MJPEG"}));
+    EXPECT_EQ(Captions(*form->Compression2), Captions(*form->Compression1)) << "either menu opened lists both";
     PickCompression(*form->Compression2, L"MJPEG");
     ExpectChecked(*form->Compression1, L"MJPEG");
     ExpectChecked(*form->Compression2, L"MJPEG");

@@ -12,6 +12,7 @@
 
 #include "device_set.h"
 #include "keyboard_keys.h"
+#include "main_form_description.h"
 #include "main_form_fixture.h"
 #include "menu_popup.h"
 #include "web_links.h"
@@ -40,6 +41,28 @@ struct ExpectedItem {
 
 constexpr bool On = true, Off = false;
 
+// The handler an item's click runs: its own, or its command's.
+const TMainForm::BoundClick* HandlerOf(const forms::MenuItem& item) {
+    if (const forms::Command* command = forms::Command::Of(item))
+        return command->OnExecute.target<TMainForm::BoundClick>();
+    return item.OnClick.target<TMainForm::BoundClick>();
+}
+
+// The items of a menu: its File item, the File submenu's rows as the description gives them to
+// that menu (0: the menu bar, 1: the context menu), then the menu's own items.
+std::vector<ExpectedItem> WithFileMenu(int menu, const std::vector<ExpectedItem>& own) {
+    const wchar_t* file = menu == 0 ? L"File1" : L"File2";
+    std::vector<ExpectedItem> items{{file, nullptr, L"File", On, Off, 0, nullptr}};
+    for (const FileMenuRow& row : FileMenuRows()) {
+        const bool enabled =
+            row.InitialState != ItemState::Disabled && !(menu == 0 && row.InitialState == ItemState::DisabledInMenuBar);
+        items.push_back({row.Name(menu), row.Parent(menu), row.Caption, enabled, row.InitialState == ItemState::Checked,
+                         row.Tag, row.OnClick});
+    }
+    items.insert(items.end(), own.begin(), own.end());
+    return items;
+}
+
 void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected) {
     // Walk the tree depth first, which is the order of the tables.
     std::vector<forms::MenuItem*> items;
@@ -61,7 +84,7 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
         EXPECT_EQ(item.Enabled(), want.Enabled);
         EXPECT_EQ(item.Checked(), want.Checked);
         EXPECT_EQ(item.Tag(), want.Tag);
-        const auto* bound = item.OnClick.target<TMainForm::BoundClick>();
+        const auto* bound = HandlerOf(item);
         if (!want.OnClick) {
             EXPECT_FALSE(item.OnClick) << "no handler";
         } else {
@@ -75,85 +98,80 @@ TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(
         form->MainMenu1.Items(),
-        {
-            {L"File1", nullptr, L"File", On, Off, 0, nullptr},
-            {L"Start1", L"File1", L"Start", Off, Off, 0, &F::Start1Click},
-            {L"Stop1", L"File1", L"Stop", Off, Off, 0, &F::Stop1Click},
-            {L"N7", L"File1", L"-", On, Off, 0, nullptr},
-            {L"StartCapture1", L"File1", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
-            {L"CaptureStop1", L"File1", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
-            {L"SavePicture1", L"File1", L"Save Picture...", Off, Off, 0, &F::SavePicture1Click},
-            {L"RepairAvi1", L"File1", L"Repair Avi...", On, Off, 0, &F::RepairAvi1Click},
-            {L"N20", L"File1", L"-", On, Off, 0, nullptr},
-            {L"Compression1", L"File1", L"Compression", On, Off, 0, &F::Compression1Click},
-            {L"CompressionNone1", L"Compression1", L"None", On, On, 0, &F::CompressionSubClick},
-            {L"CompressionMjpeg1", L"Compression1", L"MJPEG", On, Off, 1, &F::CompressionSubClick},
-            {L"Video1", nullptr, L"Video", On, Off, 0, nullptr},
-            {L"N18", L"Video1", L"-", On, Off, 0, nullptr},
-            {L"VideoProperties1", L"Video1", L"Properties...", Off, Off, 0, &F::VideoProperties1Click},
-            {L"VideoFormats1", nullptr, L"Video Formats", On, Off, 0, nullptr},
-            {L"Audio1", nullptr, L"Audio", On, Off, 0, &F::Audio1Click},
-            {L"N19", L"Audio1", L"-", On, Off, 0, nullptr},
-            {L"AudioProperties1", L"Audio1", L"Properties...", Off, Off, 0, &F::AudioProperties1Click},
-            {L"AudioFormats1", nullptr, L"Audio Formats", On, Off, 0, nullptr},
-            {L"AudioInputLines1", nullptr, L"Audio InputLines", On, Off, 0, nullptr},
-            {L"About1", nullptr, L"About", On, Off, 0, nullptr},
-            {L"LinkItem1", L"About1", L"https://learn.microsoft.com/en-us/windows/win32/directshow/video-capture", On,
-             Off, 0, &F::LinkItem1Click},
-            {L"LinkItem2", L"About1",
-             L"https://support.microsoft.com/en-us/windows/"
-             L"manage-app-permissions-for-your-camera-in-windows-87ebc757-1f87-7bbf-84b5-0686afb6ca6b",
-             On, Off, 0, &F::LinkItem2Click},
-            {L"LinkItem3", L"About1",
-             L"https://support.microsoft.com/en-us/windows/"
-             L"camera-doesn-t-work-in-windows-32adb016-b29c-a928-0073-53d31da0dad5",
-             On, Off, 0, &F::LinkItem3Click},
-        });
+        WithFileMenu(0, {
+                            {L"Video1", nullptr, L"Video", On, Off, 0, nullptr},
+                            {L"N18", L"Video1", L"-", On, Off, 0, nullptr},
+                            {L"VideoProperties1", L"Video1", L"Properties...", Off, Off, 0, &F::VideoProperties1Click},
+                            {L"VideoFormats1", nullptr, L"Video Formats", On, Off, 0, nullptr},
+                            {L"Audio1", nullptr, L"Audio", On, Off, 0, &F::Audio1Click},
+                            {L"N19", L"Audio1", L"-", On, Off, 0, nullptr},
+                            {L"AudioProperties1", L"Audio1", L"Properties...", Off, Off, 0, &F::AudioProperties1Click},
+                            {L"AudioFormats1", nullptr, L"Audio Formats", On, Off, 0, nullptr},
+                            {L"AudioInputLines1", nullptr, L"Audio InputLines", On, Off, 0, nullptr},
+                            {L"About1", nullptr, L"About", On, Off, 0, nullptr},
+                            {L"LinkItem1", L"About1",
+                             L"https://learn.microsoft.com/en-us/windows/win32/directshow/video-capture", On, Off, 0,
+                             &F::LinkItem1Click},
+                            {L"LinkItem2", L"About1",
+                             L"https://support.microsoft.com/en-us/windows/"
+                             L"manage-app-permissions-for-your-camera-in-windows-87ebc757-1f87-7bbf-84b5-0686afb6ca6b",
+                             On, Off, 0, &F::LinkItem2Click},
+                            {L"LinkItem3", L"About1",
+                             L"https://support.microsoft.com/en-us/windows/"
+                             L"camera-doesn-t-work-in-windows-32adb016-b29c-a928-0073-53d31da0dad5",
+                             On, Off, 0, &F::LinkItem3Click},
+                        }));
 }
 
 TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
     using F = TMainForm;
     ExpectMenu(form->PopupMenu1.Items(),
-               {
-                   {L"File2", nullptr, L"File", On, Off, 0, nullptr},
-                   {L"Start2", L"File2", L"Start", On, Off, 0, &F::Start1Click},
-                   {L"Stop2", L"File2", L"Stop", On, Off, 0, &F::Stop1Click},
-                   {L"N17", L"File2", L"-", On, Off, 0, nullptr},
-                   {L"StartCaptureAvi1", L"File2", L"Start Capture Avi", On, Off, 0, &F::StartCapture1Click},
-                   {L"StopCaptureAvi1", L"File2", L"Stop Capture Avi", On, Off, 0, &F::StopCapture1Click},
-                   {L"SavePicture2", L"File2", L"Save Picture...", Off, Off, 0, &F::SavePicture1Click},
-                   {L"RepairAvi2", L"File2", L"Repair Avi...", On, Off, 0, &F::RepairAvi1Click},
-                   {L"N21", L"File2", L"-", On, Off, 0, nullptr},
-                   {L"Compression2", L"File2", L"Compression", On, Off, 0, &F::Compression1Click},
-                   {L"CompressionNone2", L"Compression2", L"None", On, On, 0, &F::CompressionSubClick},
-                   {L"CompressionMjpeg2", L"Compression2", L"MJPEG", On, Off, 1, &F::CompressionSubClick},
-                   {L"N16", nullptr, L"-", On, Off, 0, nullptr},
-                   {L"N3", nullptr, L"隐藏/显示", On, Off, 0, &F::N3Click},
-                   {L"N15", nullptr, L"简单/标准界面", On, Off, 0, &F::N15Click},
-                   {L"N4", nullptr, L"还原大小", On, Off, 0, &F::N4Click},
-                   {L"N5", nullptr, L"-", On, Off, 0, nullptr},
-                   {L"N8", nullptr, L"鼠标穿透", On, Off, 0, &F::N8Click},
-                   {L"N9", nullptr, L"窗口位置", On, Off, 0, nullptr},
-                   {L"N11", L"N9", L"桌面", On, Off, 0, &F::N11Click},
-                   {L"N12", L"N9", L"标准", On, On, 0, &F::N12Click},
-                   {L"N13", L"N9", L"前端", On, Off, 0, &F::N13Click},
-                   {L"N10", nullptr, L"-", On, Off, 0, nullptr},
-                   {L"N2", nullptr, L"透明度", On, Off, 0, nullptr},
-                   {L"N1001", L"N2", L"95%", On, Off, 95, &F::TransparentClick},
-                   {L"N901", L"N2", L"90%", On, Off, 90, &F::TransparentClick},
-                   {L"N801", L"N2", L"80%", On, Off, 80, &F::TransparentClick},
-                   {L"N601", L"N2", L"60%", On, Off, 60, &F::TransparentClick},
-                   {L"N401", L"N2", L"40%", On, Off, 40, &F::TransparentClick},
-                   {L"N14", L"N2", L"20%", On, Off, 20, &F::TransparentClick},
-                   {L"N01", L"N2", L"0%", On, On, 0, &F::TransparentClick},
-                   {L"Mirror1", nullptr, L"镜像", On, Off, 0, &F::Mirror1Click},
-                   {L"Shape1", nullptr, L"形状", On, Off, 0, nullptr},
-                   {L"ShapeRectangle1", L"Shape1", L"矩形", On, On, 0, &F::ShapeClick},
-                   {L"ShapeRounded1", L"Shape1", L"圆角", On, Off, 0, &F::ShapeClick},
-                   {L"ShapeCircle1", L"Shape1", L"圆形", On, Off, 0, &F::ShapeClick},
-                   {L"N1", nullptr, L"-", On, Off, 0, nullptr},
-                   {L"N6", nullptr, L"关闭", On, Off, 0, &F::N6Click},
-               });
+               WithFileMenu(1, {
+                                   {L"N16", nullptr, L"-", On, Off, 0, nullptr},
+                                   {L"N3", nullptr, L"隐藏/显示", On, Off, 0, &F::N3Click},
+                                   {L"N15", nullptr, L"简单/标准界面", On, Off, 0, &F::N15Click},
+                                   {L"N4", nullptr, L"还原大小", On, Off, 0, &F::N4Click},
+                                   {L"N5", nullptr, L"-", On, Off, 0, nullptr},
+                                   {L"N8", nullptr, L"鼠标穿透", On, Off, 0, &F::N8Click},
+                                   {L"N9", nullptr, L"窗口位置", On, Off, 0, nullptr},
+                                   {L"N11", L"N9", L"桌面", On, Off, 0, &F::N11Click},
+                                   {L"N12", L"N9", L"标准", On, On, 0, &F::N12Click},
+                                   {L"N13", L"N9", L"前端", On, Off, 0, &F::N13Click},
+                                   {L"N10", nullptr, L"-", On, Off, 0, nullptr},
+                                   {L"N2", nullptr, L"透明度", On, Off, 0, nullptr},
+                                   {L"N1001", L"N2", L"95%", On, Off, 95, &F::TransparentClick},
+                                   {L"N901", L"N2", L"90%", On, Off, 90, &F::TransparentClick},
+                                   {L"N801", L"N2", L"80%", On, Off, 80, &F::TransparentClick},
+                                   {L"N601", L"N2", L"60%", On, Off, 60, &F::TransparentClick},
+                                   {L"N401", L"N2", L"40%", On, Off, 40, &F::TransparentClick},
+                                   {L"N14", L"N2", L"20%", On, Off, 20, &F::TransparentClick},
+                                   {L"N01", L"N2", L"0%", On, On, 0, &F::TransparentClick},
+                                   {L"Mirror1", nullptr, L"镜像", On, Off, 0, &F::Mirror1Click},
+                                   {L"Shape1", nullptr, L"形状", On, Off, 0, nullptr},
+                                   {L"ShapeRectangle1", L"Shape1", L"矩形", On, On, 0, &F::ShapeClick},
+                                   {L"ShapeRounded1", L"Shape1", L"圆角", On, Off, 0, &F::ShapeClick},
+                                   {L"ShapeCircle1", L"Shape1", L"圆形", On, Off, 0, &F::ShapeClick},
+                                   {L"N1", nullptr, L"-", On, Off, 0, nullptr},
+                                   {L"N6", nullptr, L"关闭", On, Off, 0, &F::N6Click},
+                               }));
+}
+
+// Each File row's two items run one command, whose state both show.
+TEST_F(MainFormDescription, BothFileMenusRunOneCommandPerRow) {
+    for (const FileMenuRow& row : FileMenuRows()) {
+        if (!row.Command) continue;
+        SCOPED_TRACE(Utf8(row.Caption));
+        forms::Command& command = described.*row.Command;
+        forms::MenuItem& bar = *(described.*row.BarField);
+        forms::MenuItem& context = *(described.*row.ContextField);
+        EXPECT_EQ(forms::Command::Of(bar), &command);
+        EXPECT_EQ(forms::Command::Of(context), &command);
+        const bool enabled = command.Enabled();
+        command.SetEnabled(!enabled);
+        EXPECT_EQ(bar.Enabled(), !enabled);
+        EXPECT_EQ(context.Enabled(), !enabled);
+        command.SetEnabled(enabled);
+    }
 }
 
 TEST_F(MainFormTest, MenusAreOwnerDrawnInAFontWithTheChineseGlyphsAndTheBarIsShown) {

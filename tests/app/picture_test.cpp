@@ -229,9 +229,9 @@ TEST_F(MirroredPreview, SavePictureWaitsOnNothingAndAGraphReleasedMeanwhileEndsT
         Pick(form->SavePicture1);
         ASSERT_EQ(driver.Finish(), "");
     }
-    EXPECT_TRUE(form->AwaitedPicture.Frame) << "the click returned with the frame still to come";
+    EXPECT_TRUE(form->PictureToSave.Awaiting()) << "the click returned with the frame still to come";
     EXPECT_EQ(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(PumpUntil([&] { return !form->AwaitedPicture.Frame; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !form->PictureToSave.Awaiting(); }, 2000));
     EXPECT_NE(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES) << "the frame that came is written";
     DeleteFileW(written.c_str());
     EXPECT_TRUE(recorder.TakeErrors().empty());
@@ -268,7 +268,7 @@ TEST_F(MirroredPreview, SavePictureWaitsOnNothingAndAGraphReleasedMeanwhileEndsT
         4000));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Text, L"Cannot save the picture to " + refused + L": no picture came from the camera.");
-    EXPECT_FALSE(form->AwaitedPicture.Frame);
+    EXPECT_FALSE(form->PictureToSave.Awaiting());
     EXPECT_EQ(GetFileAttributesW(refused.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

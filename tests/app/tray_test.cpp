@@ -25,11 +25,11 @@ void Settle() {
 }
 
 LRESULT SendTrayMessage(HWND window, UINT mouseMessage) {
-    return SendMessageW(window, TMainForm::kTrayIconMessage, TMainForm::kTrayIconId, mouseMessage);
+    return SendMessageW(window, TrayIcon::kMessage, TrayIcon::kId, mouseMessage);
 }
 
 TEST_F(MainFormTest, IconIsAddedAtStartWithItsRecordAndAddedAgainWhenTheTaskbarIsMadeAnew) {
-    const NOTIFYICONDATAW& record = form->TrayIconData;
+    const NOTIFYICONDATAW& record = form->Tray.Record();
     EXPECT_EQ(record.hWnd, form->Handle());
     EXPECT_EQ(record.uID, 100u);
     EXPECT_EQ(record.uCallbackMessage, 0x0401u);
@@ -44,7 +44,7 @@ TEST_F(MainFormTest, IconIsAddedAtStartWithItsRecordAndAddedAgainWhenTheTaskbarI
 }
 
 TEST_F(MainFormTest, DestructionRemovesTheIcon) {
-    const NOTIFYICONDATAW record = form->TrayIconData;
+    const NOTIFYICONDATAW record = form->Tray.Record();
     form.reset();
     EXPECT_FALSE(DeleteIcon(record));
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The Compression menus of both File menus: "None", "MJPEG", then the installed compressors
+// that take the picked picture format, listed afresh in both menus whenever either opens, so
+// that both always offer the same items. Every item stands for one choice of the Compression
+// command (its Tag, its place in the menu), and the check names what the next recording uses.
+#include <array>
+#include <vector>
+
+#include "compression_choice.h"
+#include "forms/command.h"
+#include "forms/menu_item.h"
+
+class CompressionMenus {
+public:
+    // The fixed items, by their Tag; the installed compressors follow.
+    static constexpr int kNoneTag = 0;
+    static constexpr int kMjpegTag = 1;
+    static constexpr int kFirstInstalledTag = 2;
+
+    // The menus that show choice, whose items run command.
+    CompressionMenus(CompressionChoice& choice, forms::Command& command) : choice_(choice), command_(command) {}
+    CompressionMenus(const CompressionMenus&) = delete;
+    CompressionMenus& operator=(const CompressionMenus&) = delete;
+
+    // The two "Compression" items, once the description has made them.
+    void SetMenus(forms::MenuItem& menuBar, forms::MenuItem& contextMenu) { menus_ = {&menuBar, &contextMenu}; }
+
+    // The installed compressors that take format (all of them while it is not known), and the
+    // chosen one whatever the format, so that the check always names what the next recording
+    // uses.
+    void List(const AM_MEDIA_TYPE* format);
+    // An item of either menu picked: the choice for the next recording (a recording under way
+    // keeps its own).
+    void Pick(const forms::MenuItem& picked);
+
+private:
+    // Checks the items that stand for the choice, and no other; each menu's Tag names them.
+    void ShowChoice();
+
+    CompressionChoice& choice_;
+    forms::Command& command_;
+    std::array<forms::MenuItem*, 2> menus_{};
+    // The installed compressors both menus show, in their order.
+    std::vector<InstalledCompressor> shown_;
+};
