@@ -38,11 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rebuild.Verdict() != RebuildVerdict::Copy) return 0;
 
     MemorySink memory;
-    {
-        // Small blocks: the copy crosses many of them.
-        StreamingSink sink(memory, 4096, 2);
-        if (!rebuild.WriteCopy(sink)) Finding("a copy never cancelled was cancelled");
-        sink.Drain();
+    if (!rebuild.WriteCopy(memory)) Finding("a copy never cancelled was cancelled");
+    // An eighth of the copies again through the streaming sink in small blocks (the copy
+    // crosses many of them; more would spend the time handing blocks between threads): it must
+    // write the same bytes.
+    if (size % 8 == 0) {
+        MemorySink streamed;
+        {
+            StreamingSink sink(streamed, 4096, 2);
+            AviRebuild again(source);
+            again.WriteCopy(sink);
+            sink.Drain();
+        }
+        if (streamed.Bytes() != memory.Bytes()) Finding("the streaming sink wrote other bytes");
     }
     const MemorySource copy(memory.Bytes());
     AviScan scan;

@@ -256,6 +256,17 @@ std::string Frames(std::uint64_t count) { return "0-" + std::to_string(count - 1
 
 using Damage = std::function<void(std::vector<std::uint8_t>&)>;
 
+// A recording of `frames` left as `ending` leaves it, then damaged; `trimmed`: without what
+// followed its last chunk (the room a killed recording kept for its indexes).
+Written Damaged(const char* name, int frames, Ending ending, const Damage& damage, bool trimmed = false) {
+    const Written w = Record(name, frames, ending);
+    auto bytes = ReadAll(w.path);
+    if (trimmed) bytes.resize(std::size_t(w.end_of_chunks));
+    damage(bytes);
+    WriteAll(w.path, bytes);
+    return w;
+}
+
 // A finished file whose headers or index disagree with its chunks is not whole: it is repaired
 // into a copy as a killed one is, and the copy holds every chunk with the true counts.
 TEST(AviRepair, RepairsAFinishedFileWhoseSizesCountsOrIndexesDisagree) {
@@ -274,10 +285,7 @@ TEST(AviRepair, RepairsAFinishedFileWhoseSizesCountsOrIndexesDisagree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written w = Record(c.name, 40, Ending::Finished);
-        auto bytes = ReadAll(w.path);
-        c.damage(bytes);
-        WriteAll(w.path, bytes);
+        const Written w = Damaged(c.name, 40, Ending::Finished, c.damage);
         const RepairResult result = RepairAvi(w.path);
         ASSERT_EQ(result.outcome, RepairOutcome::Repaired);
         EXPECT_EQ(result.video_frames, w.frames);
@@ -319,10 +327,7 @@ TEST(AviRepair, HoldsTheSampleSizesAgainstTheChunks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written w = Record(c.name, 20, Ending::Killed);
-        auto bytes = ReadAll(w.path);
-        c.damage(bytes);
-        WriteAll(w.path, bytes);
+        const Written w = Damaged(c.name, 20, Ending::Killed, c.damage);
         const RepairResult result = RepairAvi(w.path);
         ASSERT_EQ(result.outcome, RepairOutcome::Repaired);
         EXPECT_EQ(result.video_frames, w.frames);
@@ -516,11 +521,7 @@ TEST(AviRepair, KeepsItsArithmeticOnClaimsDefined) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written w = Record(c.name, 20, Ending::Killed);
-        auto bytes = ReadAll(w.path);
-        bytes.resize(std::size_t(w.end_of_chunks));
-        c.damage(bytes);
-        WriteAll(w.path, bytes);
+        const Written w = Damaged(c.name, 20, Ending::Killed, c.damage, true);
         const RepairResult result = RepairAvi(w.path);
         ASSERT_EQ(result.outcome, RepairOutcome::Repaired);
         EXPECT_EQ(result.video_frames, w.frames);
