@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scan.whole) Finding("the copy is not whole");
     std::uint64_t frames = 0;
     for (const auto& s : scan.streams)
-        if (s.type == FourCC("vids")) {
+        if (s.type == FourCC("vids") && s.chunks > 0) {
             frames = s.chunks;
             break;
         }

@@ -31,9 +31,9 @@ enum class RebuildVerdict {
 };
 
 struct RebuildCounts {
-    std::uint64_t video_frames = 0;    // in the copy: the first video stream's frames
-    std::uint64_t sound_blocks = 0;    // the first sound stream's blocks
-    double seconds = 0;                // the first video stream's length
+    std::uint64_t video_frames = 0;    // in the copy: the frames of the first video stream holding any
+    std::uint64_t sound_blocks = 0;    // the blocks of the first sound stream holding any
+    double seconds = 0;                // that video stream's length
     std::uint64_t bytes_left_out = 0;  // of the source, after its last whole chunk
 };
 
