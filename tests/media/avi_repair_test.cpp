@@ -349,6 +349,15 @@ bool SymbolicLink(const std::wstring& link, const std::wstring& target) {
     return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
 
+// Removes the name itself, a link rather than the file it points to (Wine's DeleteFileW follows
+// a link of the Linux file system).
+void RemoveName(const std::wstring& path) {
+    if (tolvi::test::RunningUnderWine())
+        tolvi::test::RunUnix({"/bin/rm", "-f", tolvi::test::UnixPathOf(path)});
+    else
+        DeleteFileW(path.c_str());
+}
+
 // The copy is only ever created as a new file: a name taken by an earlier copy, or by a link
 // (to the original itself or to another file), is passed over for " (repaired 2).avi" and on,
 // and nothing is written through the link.
@@ -374,8 +383,8 @@ TEST(AviRepair, CreatesTheCopyOnlyAsANewFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteFileW(first.c_str());
-        DeleteFileW(second.c_str());
+        RemoveName(first);
+        RemoveName(second);
         ASSERT_TRUE(c.take_first_name()) << "error " << GetLastError();
         const auto before = ReadAll(c.untouched);
         const RepairResult result = RepairAvi(w.path);
@@ -385,7 +394,7 @@ TEST(AviRepair, CreatesTheCopyOnlyAsANewFile) {
         EXPECT_EQ(ReadAll(w.path), original) << "the original was changed";
         ExpectAviPasses(second, {"--video", "64x48", "--byte-numbers", Frames(w.frames)});
     }
-    DeleteFileW(first.c_str());
+    RemoveName(first);
 }
 
 // The largest working set the process has had, and the one it has now.
