@@ -64,16 +64,28 @@ int wmain(int argc, wchar_t** argv) {
             recording.Receive(0, n * kFrame, frame, true);
             recording.Receive(1, std::nullopt, buffer, true);
         }
-        // Killed: what is queued is lost, nothing is finished.
+        // Killed: what is queued is lost, nothing is finished. What was written is on the disk
+        // before the repair starts, so that the repair writes to a disk as quiet as the copy
+        // the figures are set beside.
         framesOnDisk = recording.Writer().ChunkCount(0);
         blocksOnDisk = recording.Writer().StreamLength(1);
         file.Size(size);
+        file.Flush();
     }
     QueryPerformanceCounter(&written);
 
+    // Where the time goes: the walk, up to the first chunk copied; the copy, up to the last
+    // chunk written; then the flush of the copy to the disk.
+    LARGE_INTEGER copying{}, copied{};
+    avi::RepairControl control;
+    control.progress = [&](std::uint64_t done, std::uint64_t total) {
+        if (done >= total) return;  // the end, once flushed
+        if (done > total / 11 && copying.QuadPart == 0) QueryPerformanceCounter(&copying);
+        QueryPerformanceCounter(&copied);
+    };
     avi::RepairResult result;
     try {
-        result = avi::RepairAvi(path);
+        result = avi::RepairAvi(path, control);
     } catch (const media::Error& error) {
         std::fprintf(stderr, "repair failed: %s\n", error.what());
         return 1;
@@ -89,7 +101,10 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<unsigned long long>(blocksOnDisk), Seconds(start, written));
     std::printf("repaired copy:       %llu frames, %.1f s of picture\n",
                 static_cast<unsigned long long>(result.video_frames), result.seconds);
-    std::printf("repair time:         %.2f s (%.1f MB/s)\n", repairSeconds, double(size) / 1e6 / repairSeconds);
+    std::printf("repair time:         %.2f s, the copy flushed\n", repairSeconds);
+    std::printf("repair rate:         %.1f MB/s\n", double(size) / 1e6 / repairSeconds);
+    std::printf("repair's parts:      walk %.2f s, copy %.2f s, flush %.2f s\n", Seconds(written, copying),
+                Seconds(copying, copied), Seconds(copied, repaired));
     if (result.video_frames != framesOnDisk || result.sound_blocks != blocksOnDisk) {
         std::fprintf(stderr, "the copy lost chunks\n");
         return 1;

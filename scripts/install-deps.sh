@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
           googletest wine wine64 xvfb xauth x11-utils ffmpeg imagemagick xdotool
-          fonts-wine fonts-wqy-microhei python3 tesseract-ocr tesseract-ocr-eng clang-format clang lld)
+          fonts-wine fonts-wqy-microhei python3 tesseract-ocr tesseract-ocr-eng clang-format clang lld
+          libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

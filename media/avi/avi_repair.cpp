@@ -1,16 +1,11 @@
 #include "avi_repair.h"
 
-#include "avi_reader.h"
-#include "avi_writer.h"
-#include "byte_buffer.h"
+#include "avi_rebuild.h"
 #include "file.h"
 #include "file_sink.h"
 #include "input_file.h"
 #include "media/error.h"
-
-#include <algorithm>
-#include <optional>
-#include <vector>
+#include "streaming_sink.h"
 
 namespace tolvi::avi {
 
@@ -18,20 +13,44 @@ using media::Error;
 
 namespace {
 
-constexpr std::uint64_t kProgressStep = 1u << 20;
+// Names tried for the copy before the repair gives up.
+constexpr unsigned kMostCopyNames = 9999;
 
-Error ReadFailure(const std::wstring& path, HRESULT hr) {
-    return Error(L"Cannot read " + path + L": " + media::ErrorText(hr), hr);
+Error ReadFailure(const std::wstring& path, long code) {
+    return Error(L"Cannot read " + path + L": " + media::ErrorText(HRESULT(code)), HRESULT(code));
 }
 
-// The copy being written: removed unless it was finished.
+Error WriteFailure(const std::wstring& path, long code) {
+    return Error(L"Cannot write " + path + L": " + media::ErrorText(HRESULT(code)), HRESULT(code));
+}
+
+bool NameTaken(HRESULT hr) {
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) || hr == HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+}
+
+// The copy being written, created under a name no file nor link had: removed unless it was
+// finished.
 class UnfinishedCopy {
 public:
-    explicit UnfinishedCopy(std::wstring path) : path_(std::move(path)) {}
+    explicit UnfinishedCopy(const std::wstring& original) {
+        for (unsigned number = 1; number <= kMostCopyNames; ++number) {
+            path_ = RepairedCopyPath(original, number);
+            const HRESULT hr = file.Open(path_, File::Mode::CreateNew);
+            if (SUCCEEDED(hr)) return;
+            // A folder of that name answers "access denied" rather than "exists".
+            const bool folder = hr == E_ACCESSDENIED && GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (!NameTaken(hr) && !folder) throw Error(L"Cannot create " + path_ + L": " + media::ErrorText(hr), hr);
+        }
+        throw Error(L"Cannot create a copy of " + original + L": every name up to \"" + path_ + L"\" is taken");
+    }
     ~UnfinishedCopy() {
         file.Close();
         if (!kept_) DeleteFileW(path_.c_str());
     }
+    UnfinishedCopy(const UnfinishedCopy&) = delete;
+    UnfinishedCopy& operator=(const UnfinishedCopy&) = delete;
+
+    const std::wstring& Path() const { return path_; }
     void Keep() { kept_ = true; }
     File file;
 
@@ -40,115 +59,71 @@ private:
     bool kept_ = false;
 };
 
-// Room in each super index for every standard index the copy will hold: one per
-// `index_interval` chunks of the stream and one more at the end of each RIFF segment.
-std::uint32_t SuperIndexEntriesFor(const AviScan& scan, const WriterOptions& options) {
-    std::uint64_t bytes = 0;
-    for (const auto& chunk : scan.chunks) bytes += 8 + chunk.size + (chunk.size & 1) + 8;
-    const std::uint64_t segments = bytes / (options.riff_limit / 2) + 2;
-    std::uint64_t needed = 0;
-    for (const auto& s : scan.streams) needed = std::max(needed, s.chunks / options.index_interval + 1);
-    return std::uint32_t(std::max<std::uint64_t>(options.super_index_entries, needed + segments + 4));
-}
-
 }  // namespace
 
-std::wstring RepairedCopyPath(const std::wstring& path) {
-    const std::size_t name = path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1;
+std::wstring RepairedCopyPath(const std::wstring& path, unsigned number) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::size_t name = slash == std::wstring::npos ? 0 : slash + 1;
     std::size_t dot = path.find_last_of(L'.');
     if (dot == std::wstring::npos || dot < name) dot = path.size();
-    return path.substr(0, dot) + L" (repaired).avi";
+    const std::wstring tag = number <= 1 ? L" (repaired)" : L" (repaired " + std::to_wstring(number) + L")";
+    return path.substr(0, dot) + tag + L".avi";
 }
 
 RepairResult RepairAvi(const std::wstring& path, const RepairControl& control) {
-    const auto cancelled = [&] { return control.cancel && control.cancel->load(); };
     InputFile source;
     if (const HRESULT hr = source.Open(path); FAILED(hr))
         throw Error(L"Cannot open " + path + L": " + media::ErrorText(hr), hr);
-
-    // The walk is a small part of the work (a few bytes read per chunk): a tenth of the bar.
-    AviScan scan;
-    const std::uint64_t size = std::max<std::uint64_t>(source.Size(), 1);
-    const auto walked = [&](std::uint64_t at) {
-        if (control.progress) control.progress(at / 10, size);
-    };
-    if (const HRESULT hr = ScanAvi(source, scan, walked, control.cancel); FAILED(hr)) throw ReadFailure(path, hr);
     RepairResult result;
-    if (cancelled()) {
-        result.outcome = RepairOutcome::Cancelled;
-        return result;
-    }
-    if (!scan.is_avi) return result;  // NotAvi
-    if (scan.whole) {
-        result.outcome = RepairOutcome::AlreadyWhole;
-        return result;
-    }
-    if (!scan.has_headers) throw Error(path + L" holds no stream headers: it cannot be repaired");
-
-    // The picture and sound streams are written again; a stream of another kind is left out.
-    std::vector<std::optional<std::size_t>> copied_as(scan.streams.size());
-    std::vector<StreamInfo> streams;
-    std::vector<std::uint32_t> starts;
-    for (std::size_t n = 0; n < scan.streams.size(); ++n) {
-        const ScannedStream& s = scan.streams[n];
-        if ((s.type != FourCC("vids") && s.type != FourCC("auds")) || s.info.format.empty()) continue;
-        copied_as[n] = streams.size();
-        streams.push_back(s.info);
-        starts.push_back(s.start);
-    }
-    const bool any_chunk = std::any_of(scan.chunks.begin(), scan.chunks.end(),
-                                       [&](const ScannedChunk& c) { return copied_as[c.stream].has_value(); });
-    if (streams.empty() || !any_chunk) throw Error(path + L" holds no picture or sound to repair");
-
-    std::uint64_t total = 0;
-    for (const auto& chunk : scan.chunks) total += chunk.size;
-    const std::uint64_t work = size / 10 + total;  // the walk's tenth, then the bytes copied
-
-    result.copy = RepairedCopyPath(path);
-    UnfinishedCopy copy(result.copy);
-    if (const HRESULT hr = copy.file.Open(result.copy, File::Mode::Replace); FAILED(hr))
-        throw Error(L"Cannot create " + result.copy + L": " + media::ErrorText(hr), hr);
-    FileSink sink(copy.file);
-    WriterOptions options;
-    options.super_index_entries = SuperIndexEntriesFor(scan, options);
     try {
-        AviWriter writer(sink, streams, options);
-        for (std::size_t n = 0; n < starts.size(); ++n) writer.SetStreamStart(n, starts[n]);
-        std::vector<std::uint8_t> data;
-        std::uint64_t done = 0, reported = 0;
-        for (const auto& chunk : scan.chunks) {
-            if (cancelled()) {
+        AviRebuild rebuild(source, control.progress, control.cancel);
+        if (rebuild.Cancelled()) {
+            result.outcome = RepairOutcome::Cancelled;
+            return result;
+        }
+        switch (rebuild.Verdict()) {
+            case RebuildVerdict::NotAvi:
+                return result;
+            case RebuildVerdict::Whole:
+                result.outcome = RepairOutcome::AlreadyWhole;
+                return result;
+            case RebuildVerdict::TooManyStreams:
+                throw Error(path + L" holds more than " + std::to_wstring(kMaxStreams) +
+                            L" streams: it cannot be repaired");
+            case RebuildVerdict::NoHeaders:
+                throw Error(path + L" holds no stream headers: it cannot be repaired");
+            case RebuildVerdict::NothingToCopy:
+                throw Error(path + L" holds no picture or sound to repair");
+            case RebuildVerdict::Copy:
+                break;
+        }
+
+        UnfinishedCopy copy(path);
+        result.copy = copy.Path();
+        try {
+            FileSink file(copy.file);
+            StreamingSink sink(file);
+            if (!rebuild.WriteCopy(sink)) {
                 result.outcome = RepairOutcome::Cancelled;
                 return result;
             }
-            if (!copied_as[chunk.stream]) continue;
-            data.resize(chunk.size);
-            if (const HRESULT hr = source.ReadAt(chunk.offset, data); FAILED(hr)) throw ReadFailure(path, hr);
-            writer.WriteChunk(*copied_as[chunk.stream], data, chunk.keyframe);
-            done += chunk.size;
-            if (control.progress && done - reported >= kProgressStep) {
-                control.progress(size / 10 + done, work);
-                reported = done;
-            }
+            sink.Drain();
+            if (const HRESULT hr = copy.file.Flush(); FAILED(hr)) throw WriteError(hr, "flush failed");
+        } catch (const WriteError& error) {
+            throw WriteFailure(result.copy, error.Code());
         }
-        writer.Finish();
-        for (std::size_t n = 0; n < streams.size(); ++n) {
-            if (streams[n].kind == StreamKind::Video && result.video_frames == 0) {
-                result.video_frames = writer.StreamLength(n);
-                result.seconds = double(writer.StreamLength(n)) * streams[n].scale / streams[n].rate;
-            }
-            if (streams[n].kind == StreamKind::Audio && result.sound_blocks == 0)
-                result.sound_blocks = writer.StreamLength(n);
-        }
-    } catch (const WriteError& error) {
-        throw Error(L"Cannot write " + result.copy + L": " + media::ErrorText(HRESULT(error.Code())),
-                    HRESULT(error.Code()));
+        if (control.progress) control.progress(rebuild.Total(), rebuild.Total());
+        const RebuildCounts& counts = rebuild.Counts();
+        result.video_frames = counts.video_frames;
+        result.sound_blocks = counts.sound_blocks;
+        result.seconds = counts.seconds;
+        result.bytes_left_out = counts.bytes_left_out;
+        result.outcome = RepairOutcome::Repaired;
+        copy.Keep();
+        return result;
+    } catch (const ReadError& error) {
+        throw ReadFailure(path, error.Code());
     }
-    if (control.progress) control.progress(work, work);
-    result.bytes_left_out = source.Size() - scan.end_of_chunks;
-    result.outcome = RepairOutcome::Repaired;
-    copy.Keep();
-    return result;
 }
 
 }  // namespace tolvi::avi

@@ -106,8 +106,10 @@ std::vector<std::uint8_t> AviWriter::BuildHeaders() const {
     ByteBuffer b;
     const auto hdrl = b.Open(FourCC("LIST"), FourCC("hdrl"));
     const auto avih = b.Open(FourCC("avih"));
-    b.U32(video ? std::uint32_t(1000000.0 * video->info.scale / std::max<std::uint32_t>(1, video->info.rate) + 0.5)
-                : 0);
+    // Microseconds a frame, which a rate of one frame in hours does not fit.
+    const double frame_us =
+        video ? 1000000.0 * video->info.scale / std::max<std::uint32_t>(1, video->info.rate) + 0.5 : 0.0;
+    b.U32(std::uint32_t(std::min(frame_us, 4294967295.0)));
     b.U32(std::uint32_t(std::min(bytes_per_second, 4294967295.0)));
     b.U32(0);  // padding granularity
     b.U32((has_index ? kHasIndex : 0) | kIsInterleaved | kTrustChunkType);

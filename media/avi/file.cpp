@@ -15,8 +15,11 @@ File& File::operator=(File&& other) noexcept {
 
 HRESULT File::Open(const std::wstring& path, Mode mode) {
     Close();
-    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          mode == Mode::Replace ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD disposition = mode == Mode::Replace     ? CREATE_ALWAYS
+                              : mode == Mode::CreateNew ? CREATE_NEW
+                                                        : OPEN_ALWAYS;
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr, disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
     return IsOpen() ? S_OK : LastErrorResult();
 }
 

@@ -10,7 +10,8 @@ namespace tolvi::avi {
 
 class File {
 public:
-    enum class Mode { Replace, WriteOver };  // truncate it, or write over it in place
+    // Truncate it, write over it in place, or create it where no file (nor link) has the name.
+    enum class Mode { Replace, WriteOver, CreateNew };
 
     File() = default;
     File(const File&) = delete;
@@ -19,7 +20,8 @@ public:
     File& operator=(File&& other) noexcept;
     ~File() { Close(); }
 
-    // Opens (creating it where missing) for writing; returns the failure as an HRESULT.
+    // Opens (creating it where missing) for writing; returns the failure as an HRESULT
+    // (HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) when CreateNew finds the name taken).
     HRESULT Open(const std::wstring& path, Mode mode);
     void Close();
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }

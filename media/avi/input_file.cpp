@@ -25,12 +25,14 @@ void InputFile::Close() {
     size_ = 0;
 }
 
-HRESULT InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
-    if (handle_ == INVALID_HANDLE_VALUE) return E_UNEXPECTED;
-    return TransferAt(offset, bytes, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF),
-                      [this](std::uint8_t* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
-                          return ReadFile(handle_, data, size, moved, at);
-                      });
+void InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+    const HRESULT hr = handle_ == INVALID_HANDLE_VALUE
+                           ? E_UNEXPECTED
+                           : TransferAt(offset, bytes, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF),
+                                        [this](std::uint8_t* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
+                                            return ReadFile(handle_, data, size, moved, at);
+                                        });
+    if (FAILED(hr)) throw ReadError(hr, "file read failed");
 }
 
 }  // namespace tolvi::avi

@@ -3,27 +3,28 @@
 #pragma once
 #include <windows.h>
 
+#include "byte_source.h"
+
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace tolvi::avi {
 
-class InputFile {
+class InputFile : public ByteSource {
 public:
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() { Close(); }
+    ~InputFile() override { Close(); }
 
     // Opens an existing file; returns the failure as an HRESULT.
     HRESULT Open(const std::wstring& path);
     void Close();
 
-    // Reads all of `bytes` from `offset`; a read past the end fails with ERROR_HANDLE_EOF.
-    HRESULT ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
+    // Reads all of `bytes` from `offset`; throws ReadError (ERROR_HANDLE_EOF past the end).
+    void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const override;
     // The size when the file was opened.
-    std::uint64_t Size() const { return size_; }
+    std::uint64_t Size() const override { return size_; }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;

@@ -76,7 +76,7 @@ void Recording::QueueSound(std::size_t stream, Input& input, std::optional<std::
         input.first_time = std::max<std::int64_t>(start.value_or(0), 0);
         const auto& info = input.config.info;
         const double units = double(*input.first_time) * info.rate / std::max<std::uint32_t>(1, info.scale) / 1e7;
-        writer_.SetStreamStart(stream, std::uint32_t(units + 0.5));
+        writer_.SetStreamStart(stream, std::uint32_t(std::min(units + 0.5, 4294967295.0)));
     }
     const std::size_t block = std::max<std::uint32_t>(1, input.config.info.sample_size);
     std::vector<std::uint8_t> bytes = TakeBuffer(input);
