@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Recordings through the real Tolvi.exe killed from outside at random moments, each repaired by
+the program's repair (media/avi, through kill_repair_bench.exe), as run_kill_repair.sh runs it.
+
+Each run starts the program afresh, picks the microphone (and File > Compression > MJPEG for
+every second run), records, and ends the process as TerminateProcess does: during the first
+second, during "Stop Capture Avi", or at a moment of the first eight seconds. The file it left is
+hashed, repaired (a whole one is left as it is), hashed again; the copy (or the whole file) is
+read by the AVI checker (structure, every frame number in order, the sound), and what was lost
+is measured against what the virtual camera and microphone say they delivered (their delivery
+records): the last frame delivered against the copy's last, the sound delivered against the
+copy's. Prints each run's figures and a table; exit status 1 when a copy was not whole, lost more
+than the limit, or an original changed.
+
+Usage: run_kill_repair.py --bin DIR --folder DIR [--kills 20] [--seed N] [--limit 0.3]
+"""
+import argparse
+import hashlib
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+
+from driver.steps import Steps  # noqa: E402
+from driver.tolvi import DriverError  # noqa: E402
+from window_probe_client import ProbeError, run_windows_program, windows_path  # noqa: E402
+
+AVI_CHECK = os.path.join(HERE, "..", "tests", "support", "avi_check.py")
+FRAME = 1 / 30
+
+
+def digest(path):
+    hashed = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            hashed.update(block)
+    return hashed.hexdigest()
+
+
+def record_of(lines, name):
+    """A delivery record "units first last end" as a dict (end in seconds), or None."""
+    text = lines.get(name, "none")
+    if text == "none":
+        return None
+    units, first, last, end = (int(v) for v in text.split())
+    return {"units": units, "first": first, "last": last, "end": end / 1e7}
+
+
+def sound_seconds(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
+                          "-of", "json", path], capture_output=True, text=True)
+    streams = json.loads(out.stdout or "{}").get("streams", [])
+    return float(streams[0].get("duration") or 0) if streams else 0.0
+
+
+def plan(kills, rng):
+    """The moments: a fifth in the first second, a fifth during the stop, the rest in 1-8 s;
+    every second run compressed."""
+    moments = []
+    for n in range(kills):
+        kind = ("first second", "during stop", "running", "running", "running")[n % 5]
+        if kind == "first second":
+            at = rng.uniform(0.05, 1.0)
+        elif kind == "during stop":
+            at = rng.uniform(1.5, 5.0)  # recorded this long, then Stop Capture Avi
+        else:
+            at = rng.uniform(1.0, 8.0)
+        moments.append({"kind": kind, "at": at, "mjpeg": n % 2 == 1, "after_stop": rng.uniform(0.0, 0.4)})
+    return moments
+
+
+def one_kill(options, number, moment):
+    work = os.path.join(options.folder, f"kill-{number}")
+    os.makedirs(os.path.join(work, "shots"), exist_ok=True)
+    path = os.path.join(work, "killed.avi")
+    copy = os.path.join(work, "killed (repaired).avi")
+    for old in (path, copy):
+        if os.path.exists(old):
+            os.remove(old)
+    steps = Steps(options.bin, work, os.path.join(work, "shots"))
+    try:
+        steps.start()
+        steps.picture_moves()
+        steps.menu("Audio", 1)
+        steps.menu("File", "Start")
+        steps.picture_moves()
+        if moment["mjpeg"]:
+            steps.compression("MJPEG")
+        steps.record(path)
+        steps.until_recorded(moment["at"])
+        if moment["kind"] == "during stop":
+            steps.tolvi.menu("File", "Stop Capture Avi")
+            time.sleep(moment["after_stop"])  # a moment meant: some way into the stop
+        killed_at = time.monotonic() - steps.recording_since
+        steps.tolvi.terminate()
+        steps.tolvi.wait_for_exit(20)
+    finally:
+        steps.cleanup()
+
+    before = digest(path)
+    code, output = run_windows_program([os.path.join(options.bin, "kill_repair_bench.exe"), windows_path(path)], 300)
+    after = digest(path)
+    lines = dict(line.split(": ", 1) for line in output.splitlines() if ": " in line)
+    outcome = lines.get("repair", "?")
+    camera, microphone = record_of(lines, "camera"), record_of(lines, "microphone")
+    if moment["kind"] == "during stop":
+        # Once the recording has ended the preview after it streams: the recording's records
+        # are then the previous run's.
+        previous = record_of(lines, "camera previous")
+        if previous and (not camera or camera["units"] < previous["units"]):
+            camera, microphone = previous, record_of(lines, "microphone previous")
+    checked = copy if outcome == "repaired" else path
+    checks = ["--video", "640x480", "--frame-numbers", "--first-frame", "0", "--audio"]
+    if moment["mjpeg"]:
+        checks += ["--fourcc", "MJPG"]
+    check = subprocess.run([sys.executable, AVI_CHECK, checked, *checks], capture_output=True, text=True)
+    numbers = re.search(r"frame numbers (\d+)\.\.(\d+)", check.stdout)
+    last = int(numbers.group(2)) if numbers else None
+    picture_lost = (camera["last"] - last) * FRAME if camera and last is not None else None
+    sound = sound_seconds(checked) if outcome in ("repaired", "whole") else 0.0
+    sound_lost = microphone["end"] - sound if microphone else None
+    result = {
+        "number": number, "kind": moment["kind"], "compression": "MJPEG" if moment["mjpeg"] else "raw",
+        "killed at": killed_at, "outcome": outcome, "whole": check.returncode == 0,
+        "frames delivered": camera["units"] if camera else None,
+        "last frame delivered": camera["last"] if camera else None,
+        "last frame in copy": last, "picture lost": picture_lost,
+        "sound delivered": microphone["end"] if microphone else None, "sound in copy": sound,
+        "sound lost": sound_lost, "original unchanged": before == after and code == 0,
+    }
+    if check.returncode != 0:
+        print("\n".join("    " + line for line in check.stdout.splitlines() if line.startswith("FAIL")), flush=True)
+    if code != 0:
+        print("    " + output.strip().replace("\n", "\n    "), flush=True)
+    if not options.keep:
+        for done in (path, copy):
+            if os.path.exists(done):
+                os.remove(done)
+    return result
+
+
+def cell(value, format_spec):
+    return "-" if value is None else format(value, format_spec)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--kills", type=int, default=20)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--limit", type=float, default=0.3, help="seconds a kill may lose (0.3)")
+    parser.add_argument("--keep", action="store_true", help="keep the files")
+    options = parser.parse_args()
+    seed = options.seed if options.seed is not None else int(time.time())
+    print(f"{options.kills} kills, seed {seed}", flush=True)
+    rng = random.Random(seed)
+    results = []
+    for number, moment in enumerate(plan(options.kills, rng), 1):
+        print(f"kill {number}: {moment['kind']} at {moment['at']:.2f} s of a "
+              f"{'MJPEG' if moment['mjpeg'] else 'raw'} recording ({time.strftime('%H:%M:%S', time.gmtime())} UTC)",
+              flush=True)
+        try:
+            result = one_kill(options, number, moment)
+        except (DriverError, ProbeError, AssertionError, subprocess.SubprocessError, OSError) as error:
+            print(f"kill {number}: FAILED: {error}", flush=True)
+            result = {"number": number, "kind": moment["kind"], "compression": "MJPEG" if moment["mjpeg"] else "raw",
+                      "killed at": None, "outcome": "failed", "whole": False, "picture lost": None,
+                      "sound lost": None, "original unchanged": False, "frames delivered": None,
+                      "last frame in copy": None, "last frame delivered": None}
+        print(f"kill {number}: " + ", ".join(f"{k} {v:.3f}" if isinstance(v, float) else f"{k} {v}"
+                                              for k, v in result.items()), flush=True)
+        results.append(result)
+
+    print()
+    print("| # | moment | picture | killed at s | repair | whole | last frame delivered / in copy | "
+          "picture lost s | sound lost s | original unchanged |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    failed = 0
+    for r in results:
+        lost_ok = all(v is not None and v <= options.limit for v in (r["picture lost"], r["sound lost"]))
+        good = r["whole"] and r["original unchanged"] and lost_ok
+        failed += 0 if good else 1
+        print(f"| {r['number']} | {r['kind']} | {r['compression']} | {cell(r['killed at'], '.2f')} | {r['outcome']} | "
+              f"{'yes' if r['whole'] else 'NO'} | {cell(r['last frame delivered'], 'd')} / "
+              f"{cell(r['last frame in copy'], 'd')} | {cell(r['picture lost'], '.3f')} | "
+              f"{cell(r['sound lost'], '.3f')} | {'yes' if r['original unchanged'] else 'NO'} |")
+    lost = [r["picture lost"] for r in results if r["picture lost"] is not None]
+    sound = [r["sound lost"] for r in results if r["sound lost"] is not None]
+    print()
+    print(f"whole: {sum(r['whole'] for r in results)} of {len(results)}; originals unchanged: "
+          f"{sum(r['original unchanged'] for r in results)} of {len(results)}; picture lost at most "
+          f"{max(lost) if lost else float('nan'):.3f} s, sound lost at most "
+          f"{max(sound) if sound else float('nan'):.3f} s (limit {options.limit} s); "
+          f"{failed} kills outside the limits")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
