@@ -200,7 +200,6 @@ HRESULT CapturePin::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD coo
         control_.dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
     else
         control_.dwFlags &= ~AM_STREAM_INFO_STOP_SEND_EXTRA;
-    extra_sent_ = false;
     wake_.notify_all();
     return S_OK;
 }
@@ -230,17 +229,16 @@ CapturePin::UnitFate CapturePin::FateLocked(REFERENCE_TIME unitStart, long& even
         }
     }
     if ((flags & AM_STREAM_INFO_STOP_DEFINED) && at >= control_.tStop) {
-        if ((flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !extra_sent_ && !(flags & AM_STREAM_INFO_DISCARDING)) {
-            extra_sent_ = true;
-            return UnitFate::DeliverExtra;
-        }
+        // The stop takes effect: this unit goes as the extra one when asked for, and end of
+        // stream follows it at once.
+        const bool extra = (flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !(flags & AM_STREAM_INFO_DISCARDING);
         flags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
         StreamStoppedLocked();
         if (control_.dwStopCookie != 0) {
             event = EC_STREAM_CONTROL_STOPPED;
             cookie = control_.dwStopCookie;
         }
-        return UnitFate::Discard;
+        return extra ? UnitFate::DeliverExtra : UnitFate::Discard;
     }
     if ((flags & AM_STREAM_INFO_START_DEFINED) && at < control_.tStart) flags |= AM_STREAM_INFO_DISCARDING;
     return (flags & AM_STREAM_INFO_DISCARDING) ? UnitFate::Discard : UnitFate::Deliver;
@@ -309,6 +307,7 @@ void CapturePin::StreamLoop() {
     record.Write(delivered);
     std::uint64_t next = 0;
     bool delivering = true;
+    bool ended_downstream = false;  // end of stream delivered, and no flush since
     std::unique_lock lock(mutex_);
     while (!quit_) {
         if (end_of_stream_due_) {
@@ -316,6 +315,7 @@ void CapturePin::StreamLoop() {
             end_of_stream_due_ = false;
             lock.unlock();
             DeliverEndOfStream();
+            ended_downstream = true;
             lock.lock();
             continue;
         }
@@ -358,6 +358,12 @@ void CapturePin::StreamLoop() {
         const UnitFate fate = FateLocked(UnitStart(next, format.Get()), event, cookie);
         lock.unlock();
         if (event) Owner().NotifyEvent(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
+        if (fate != UnitFate::Discard && ended_downstream) {
+            // Started again after its end: a flush takes the end back downstream.
+            ended_downstream = false;
+            DeliverBeginFlush();
+            DeliverEndFlush();
+        }
         const HRESULT hr = fate != UnitFate::Discard ? DeliverUnit(next, format.Get()) : S_OK;
         if (hr == S_OK && fate == UnitFate::Deliver) {
             if (delivered.units == 0) delivered.first = next;

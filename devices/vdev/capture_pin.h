@@ -50,8 +50,8 @@ public:
     // IAMStreamControl: times are reference clock times; units are delivered from the start
     // time on and up to (not including) the first unit that starts at or past the stop time
     // (with it when asked to send an extra one), then end of stream follows and units are
-    // discarded until a new start. A null time is now; MAXLONGLONG cancels what was asked.
-    // A timed start or stop with a non-zero cookie takes effect with
+    // discarded until a new start, whose first unit a flush precedes (it takes the end back). A null time is now;
+    // MAXLONGLONG cancels what was asked. A timed start or stop with a non-zero cookie takes effect with
     // EC_STREAM_CONTROL_STARTED / _STOPPED (this pin, the cookie); one that is now sends none.
     HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
@@ -122,7 +122,6 @@ private:
 
     // IAMStreamControl, under mutex_
     AM_STREAM_INFO control_{};  // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
-    bool extra_sent_ = false;
     bool end_of_stream_due_ = false;  // a stop took effect; end of stream not yet delivered
 };
 
