@@ -6,6 +6,7 @@
 #include "media/avi/avi_repair.h"
 #include "media/error.h"
 #include "tolvi_devices/delivery_record.h"
+#include "tolvi_devices/registration.h"
 
 #include <windows.h>
 
@@ -29,10 +30,12 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring previous = std::wstring(L"Capture") + devices::kPreviousRunSuffix;
-    PrintRecord("camera", L"Tolvi Device 01", L"Capture");
-    PrintRecord("camera previous", L"Tolvi Device 01", previous);
-    PrintRecord("microphone", L"Tolvi Device 02", L"Capture");
-    PrintRecord("microphone previous", L"Tolvi Device 02", previous);
+    // The default set: the camera is its first row, the microphone its second.
+    const std::wstring camera = devices::InstanceName(0), microphone = devices::InstanceName(1);
+    PrintRecord("camera", camera, L"Capture");
+    PrintRecord("camera previous", camera, previous);
+    PrintRecord("microphone", microphone, L"Capture");
+    PrintRecord("microphone previous", microphone, previous);
     try {
         const avi::RepairResult result = avi::RepairAvi(argv[1]);
         const char* outcome = result.outcome == avi::RepairOutcome::Repaired       ? "repaired"

@@ -104,6 +104,11 @@ def one_kill(options, number, moment):
     finally:
         steps.cleanup()
 
+    if not os.path.exists(path):  # killed before the recording's file was made
+        return {"number": number, "kind": moment["kind"], "compression": "MJPEG" if moment["mjpeg"] else "raw",
+                "killed at": killed_at, "outcome": "no file", "whole": None, "frames delivered": None,
+                "last frame delivered": None, "last frame in copy": None, "picture lost": None, "sound lost": None,
+                "original unchanged": None}
     before = digest(path)
     code, output = run_windows_program([os.path.join(options.bin, "kill_repair_bench.exe"), windows_path(path)], 300)
     after = digest(path)
@@ -146,6 +151,10 @@ def one_kill(options, number, moment):
     return result
 
 
+def yes_no(value):
+    return "-" if value is None else "yes" if value else "NO"
+
+
 def cell(value, format_spec):
     return "-" if value is None else format(value, format_spec)
 
@@ -186,17 +195,19 @@ def main():
     failed = 0
     for r in results:
         lost_ok = all(v is not None and v <= options.limit for v in (r["picture lost"], r["sound lost"]))
-        good = r["whole"] and r["original unchanged"] and lost_ok
+        good = r["outcome"] == "no file" or (r["whole"] and r["original unchanged"] and lost_ok)
         failed += 0 if good else 1
         print(f"| {r['number']} | {r['kind']} | {r['compression']} | {cell(r['killed at'], '.2f')} | {r['outcome']} | "
-              f"{'yes' if r['whole'] else 'NO'} | {cell(r['last frame delivered'], 'd')} / "
+              f"{yes_no(r['whole'])} | {cell(r['last frame delivered'], 'd')} / "
               f"{cell(r['last frame in copy'], 'd')} | {cell(r['picture lost'], '.3f')} | "
-              f"{cell(r['sound lost'], '.3f')} | {'yes' if r['original unchanged'] else 'NO'} |")
+              f"{cell(r['sound lost'], '.3f')} | {yes_no(r['original unchanged'])} |")
     lost = [r["picture lost"] for r in results if r["picture lost"] is not None]
     sound = [r["sound lost"] for r in results if r["sound lost"] is not None]
     print()
-    print(f"whole: {sum(r['whole'] for r in results)} of {len(results)}; originals unchanged: "
-          f"{sum(r['original unchanged'] for r in results)} of {len(results)}; picture lost at most "
+    files = [r for r in results if r["outcome"] != "no file"]
+    print(f"files left: {len(files)} of {len(results)} kills; whole: {sum(bool(r['whole']) for r in files)} of "
+          f"{len(files)}; originals unchanged: {sum(bool(r['original unchanged']) for r in files)} of {len(files)}; "
+          f"picture lost at most "
           f"{max(lost) if lost else float('nan'):.3f} s, sound lost at most "
           f"{max(sound) if sound else float('nan'):.3f} s (limit {options.limit} s); "
           f"{failed} kills outside the limits")

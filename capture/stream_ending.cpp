@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace capture {
 
@@ -14,7 +15,9 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr REFERENCE_TIME kNoStart = MAXLONGLONG;  // cancels a start asked before: the stream flows on
+constexpr REFERENCE_TIME kNoStart = MAXLONGLONG;
+// How long the file's completion is waited for once every stream has reached the multiplexer.
+constexpr std::chrono::milliseconds kCompletionGrace{250};  // cancels a start asked before: the stream flows on
 
 // A cookie of its own for each ending, in a WORD as ControlStream takes it, never 0 (no event).
 DWORD NextCookie() {
@@ -90,12 +93,10 @@ bool IsErrorEvent(long code, LONG_PTR param2) {
 
 bool SamePin(LONG_PTR param, IPin* pin) {
     if (reinterpret_cast<IPin*>(param) == pin) return true;
-    // Another interface pointer of the same object (COM identity is IUnknown's).
+    // The sender as another interface of the pin: its IPin (not its IUnknown, which a pin may
+    // share with its filter).
     auto* sender = reinterpret_cast<IUnknown*>(param);
-    if (!sender) return false;
-    auto a = Query<IUnknown>(sender, IID_IUnknown);
-    auto b = Query<IUnknown>(pin, IID_IUnknown);
-    return a && a == b;
+    return sender && Query<IPin>(sender, IID_IPin).Get() == pin;
 }
 
 // Serves the messages other threads sent to this one, and nothing else.
@@ -188,7 +189,17 @@ RecordingEnding EndRecording(IFilterGraph* graph, ICaptureGraphBuilder2* builder
     const auto allEnded = [&] {
         return std::all_of(inputs.begin(), inputs.end(), [](const Input& input) { return input.Stream.Ended; });
     };
-    while (!fault && !allEnded()) {
+    // Once every stream is in, the file's completion (EC_COMPLETE) is waited for a little longer:
+    // sources that end their streams have it follow at once; with those that do not, it never
+    // comes, and the stop completes the file as well.
+    std::optional<std::chrono::steady_clock::time_point> allIn;
+    const auto done = [&] {
+        if (fault || ending.FileComplete) return true;
+        if (!allEnded()) return false;
+        if (!allIn) allIn = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *allIn >= kCompletionGrace;
+    };
+    while (!done()) {
         long code = 0;
         LONG_PTR param1 = 0, param2 = 0;
         while (!fault && events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
@@ -207,9 +218,10 @@ RecordingEnding EndRecording(IFilterGraph* graph, ICaptureGraphBuilder2* builder
             if (!ours) ending.Events.push_back({code, param1, param2});
             events->FreeEventParams(code, param1, param2);
         }
-        if (fault || allEnded()) break;
+        if (done()) break;
+        const auto until = allIn ? std::min(deadline, *allIn + kCompletionGrace) : deadline;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         // Without the graph's event handle, the queue is looked at every 10 ms.
         const DWORD handles = ready ? 1 : 0;

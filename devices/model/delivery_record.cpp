@@ -1,6 +1,8 @@
 #include "tolvi_devices/delivery_record.h"
 
+#include <cerrno>
 #include <cwchar>
+#include <type_traits>
 
 #include "tolvi_devices/registration.h"
 
@@ -15,18 +17,29 @@ std::wstring DeliveredKeyPath(const std::wstring& instance) {
 }  // namespace
 
 std::wstring FormatDelivered(const DeliveredUnits& units) {
-    wchar_t text[96];
-    swprintf(text, std::size(text), L"%llu %llu %llu %lld", static_cast<unsigned long long>(units.units),
-             static_cast<unsigned long long>(units.first), static_cast<unsigned long long>(units.last),
-             static_cast<long long>(units.end));
-    return text;
+    // Composed by hand: the C runtime's printf family does not read 64-bit numbers everywhere.
+    return std::to_wstring(units.units) + L" " + std::to_wstring(units.first) + L" " + std::to_wstring(units.last) +
+           L" " + std::to_wstring(units.end);
 }
 
 std::optional<DeliveredUnits> ParseDelivered(const std::wstring& text) {
-    unsigned long long count = 0, first = 0, last = 0;
-    long long end = 0;
-    if (swscanf(text.c_str(), L"%llu %llu %llu %lld", &count, &first, &last, &end) != 4) return std::nullopt;
-    return DeliveredUnits{count, first, last, end};
+    DeliveredUnits units;
+    const wchar_t* at = text.c_str();
+    wchar_t* after = nullptr;
+    const auto number = [&](auto& field, bool is_signed) {
+        errno = 0;
+        if (is_signed)
+            field = static_cast<std::remove_reference_t<decltype(field)>>(std::wcstoll(at, &after, 10));
+        else
+            field = static_cast<std::remove_reference_t<decltype(field)>>(std::wcstoull(at, &after, 10));
+        const bool ok = after != at && errno == 0;
+        at = after;
+        return ok;
+    };
+    if (!number(units.units, false) || !number(units.first, false) || !number(units.last, false) ||
+        !number(units.end, true) || *at != L'\0')
+        return std::nullopt;
+    return units;
 }
 
 std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const std::wstring& pin) {
