@@ -16,7 +16,6 @@ Usage: run_kill_repair.py --bin DIR --folder DIR [--kills 20] [--seed N] [--limi
 """
 import argparse
 import hashlib
-import json
 import os
 import random
 import re
@@ -31,6 +30,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 from driver.steps import Steps  # noqa: E402
 from driver.tolvi import DriverError  # noqa: E402
 from window_probe_client import ProbeError, run_windows_program, windows_path  # noqa: E402
+from tolvi_recording import run_folder  # noqa: E402
 
 AVI_CHECK = os.path.join(HERE, "..", "tests", "support", "avi_check.py")
 FRAME = 1 / 30
@@ -53,13 +53,6 @@ def record_of(lines, name):
     return {"units": units, "first": first, "last": last, "end": end / 1e7}
 
 
-def sound_seconds(path):
-    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration",
-                          "-of", "json", path], capture_output=True, text=True)
-    streams = json.loads(out.stdout or "{}").get("streams", [])
-    return float(streams[0].get("duration") or 0) if streams else 0.0
-
-
 def plan(kills, rng):
     """The moments: a fifth in the first second, a fifth during the stop, the rest in 1-8 s;
     every second run compressed."""
@@ -77,13 +70,7 @@ def plan(kills, rng):
 
 
 def one_kill(options, number, moment):
-    work = os.path.join(options.folder, f"kill-{number}")
-    os.makedirs(os.path.join(work, "shots"), exist_ok=True)
-    path = os.path.join(work, "killed.avi")
-    copy = os.path.join(work, "killed (repaired).avi")
-    for old in (path, copy):
-        if os.path.exists(old):
-            os.remove(old)
+    work, (path, copy) = run_folder(options.folder, f"kill-{number}", "killed.avi", "killed (repaired).avi")
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
     try:
         steps.start()
@@ -116,20 +103,21 @@ def one_kill(options, number, moment):
     outcome = lines.get("repair", "?")
     camera, microphone = record_of(lines, "camera"), record_of(lines, "microphone")
     if moment["kind"] == "during stop":
-        # Once the recording has ended the preview after it streams: the recording's records
-        # are then the previous run's.
+        # Once the recording has ended the preview after it streams the camera: the recording's
+        # record is then its previous run's (the microphone streams only into recordings).
         previous = record_of(lines, "camera previous")
         if previous and (not camera or camera["units"] < previous["units"]):
-            camera, microphone = previous, record_of(lines, "microphone previous")
+            camera = previous
     checked = copy if outcome == "repaired" else path
-    checks = ["--video", "640x480", "--frame-numbers", "--first-frame", "0", "--audio"]
+    checks = ["--video", "640x480", "--frame-numbers", "--first-frame", "0", "--audio", "--min-audio-duration", "0"]
     if moment["mjpeg"]:
         checks += ["--fourcc", "MJPG"]
     check = subprocess.run([sys.executable, AVI_CHECK, checked, *checks], capture_output=True, text=True)
     numbers = re.search(r"frame numbers (\d+)\.\.(\d+)", check.stdout)
     last = int(numbers.group(2)) if numbers else None
     picture_lost = (camera["last"] - last) * FRAME if camera and last is not None else None
-    sound = sound_seconds(checked) if outcome in ("repaired", "whole") else 0.0
+    length = re.search(r"sound length ([0-9.]+) s", check.stdout)
+    sound = float(length.group(1)) if length else 0.0
     sound_lost = microphone["end"] - sound if microphone else None
     result = {
         "number": number, "kind": moment["kind"], "compression": "MJPEG" if moment["mjpeg"] else "raw",

@@ -57,7 +57,8 @@ struct RecordingEnding {
         NotRunning,    // the graph did not run: it was only stopped
     };
     Outcome Result = Outcome::NotRunning;
-    // The stop time as a stream time (100 ns units since the graph ran).
+    // The stop time as the graph's position then (IMediaSeeking, 100 ns units since the graph
+    // ran; Wine's graph reports about 0.2 s more than its filters' stream time).
     REFERENCE_TIME StopTime = 0;
     std::vector<EndedStream> Streams;
     // The graph reported EC_COMPLETE: the multiplexer had every end of stream and completed

@@ -160,7 +160,6 @@ void CapturePin::ApplySuggestion(ALLOCATOR_PROPERTIES& request) const {
 }
 
 namespace {
-constexpr REFERENCE_TIME kNow = std::numeric_limits<REFERENCE_TIME>::min();
 constexpr REFERENCE_TIME kCancel = std::numeric_limits<REFERENCE_TIME>::max();
 }  // namespace
 

@@ -297,6 +297,16 @@ TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     ASSERT_TRUE(control);
     ASSERT_EQ(g.control->Run(), S_OK);
     const auto frames = [&] { return sink->Samples().size(); };
+    auto events = Query<IMediaEvent>(g.builder.Get(), IID_IMediaEvent);
+    const auto queued = [&] {  // the events the graph holds now
+        std::vector<GraphEvent> taken;
+        GraphEvent e;
+        while (events->GetEvent(&e.code, &e.param1, &e.param2, 0) == S_OK) {
+            events->FreeEventParams(e.code, e.param1, e.param2);
+            taken.push_back(e);
+        }
+        return taken;
+    };
     ASSERT_TRUE(PumpUntil([&] { return frames() > 3; }, ScaledLimit(5000)));
 
     ASSERT_EQ(control->StopAt(nullptr, FALSE, 7), S_OK);
@@ -311,7 +321,7 @@ TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     EXPECT_FALSE(sink->GotEndOfStream()) << "the start did not take the end back";
     ASSERT_EQ(control->GetInfo(&info), S_OK);
     EXPECT_EQ(info.dwFlags, 0u);
-    const auto now = EventsWithin(g.builder.Get(), 0);
+    const auto now = queued();
     EXPECT_TRUE(EventsOf(now, EC_STREAM_CONTROL_STOPPED).empty());
     EXPECT_TRUE(EventsOf(now, EC_STREAM_CONTROL_STARTED).empty());
 
@@ -319,28 +329,26 @@ TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     ComPtr<IReferenceClock> clock;
     ASSERT_EQ(Query<IMediaFilter>(g.builder.Get(), IID_IMediaFilter)->GetSyncSource(&clock), S_OK);
     ASSERT_TRUE(clock);
-    REFERENCE_TIME stop = 0, streamStop = 0;
+    REFERENCE_TIME stop = 0;
     ASSERT_EQ(clock->GetTime(&stop), S_OK);
-    Query<IMediaSeeking>(g.builder.Get(), IID_IMediaSeeking)->GetCurrentPosition(&streamStop);  // the same moment
     ASSERT_EQ(control->StopAt(&stop, TRUE, 7), S_OK);
+    const REFERENCE_TIME streamStop = stop - sink->StartTime();  // the samples' times are stream times
     ASSERT_TRUE(PumpUntil([&] { return sink->GotEndOfStream(); }, ScaledLimit(5000))) << "no end of stream";
     const auto samples = sink->Samples();
     ASSERT_GE(samples.size(), 2u);
     std::vector<GraphEvent> stopped;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            for (const auto& e : EventsOf(EventsWithin(g.builder.Get(), 0), EC_STREAM_CONTROL_STOPPED))
-                stopped.push_back(e);
+            for (const auto& e : EventsOf(queued(), EC_STREAM_CONTROL_STOPPED)) stopped.push_back(e);
             return !stopped.empty();
         },
         ScaledLimit(5000)));
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].param1, reinterpret_cast<LONG_PTR>(out.Get()));
     EXPECT_EQ(stopped[0].param2, 7);
-    // The last frame is the extra one: the only one that starts at or past the stop (the
-    // position read beside the clock stands for it, within a millisecond).
+    // The last frame is the extra one: the only one that starts at or past the stop.
     const auto past = std::count_if(samples.begin(), samples.end(),
-                                    [&](const ReceivedSample& sample) { return sample.start + 10'000 >= streamStop; });
+                                    [&](const ReceivedSample& sample) { return sample.start >= streamStop; });
     EXPECT_EQ(past, 1) << "frames past the stop: " << past;
     g.control->Stop();
 }
