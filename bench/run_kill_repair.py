@@ -108,6 +108,18 @@ def one_kill(options, number, moment):
         previous = record_of(lines, "camera previous")
         if previous and (not camera or camera["units"] < previous["units"]):
             camera = previous
+    if outcome.startswith("failed") and "holds no picture or sound" in outcome:
+        # Killed before anything reached the file: the repair says there is nothing to repair.
+        # Lost is what the camera had given this recording by then: nothing when its record is
+        # still the preview's before it (more frames than the recording's time holds).
+        outcome = "nothing to repair"
+        recorded = camera and camera["units"] <= (killed_at + 0.5) * 30
+        return {"number": number, "kind": moment["kind"], "compression": "MJPEG" if moment["mjpeg"] else "raw",
+                "killed at": killed_at, "outcome": outcome, "whole": None, "frames delivered": None,
+                "last frame delivered": camera["last"] if recorded else None, "last frame in copy": None,
+                "picture lost": (camera["units"] * FRAME if recorded else 0.0),
+                "sound lost": 0.0 if not recorded else (microphone["end"] if microphone else None),
+                "original unchanged": before == after}
     checked = copy if outcome == "repaired" else path
     checks = ["--video", "640x480", "--frame-numbers", "--first-frame", "0", "--audio", "--min-audio-duration", "0"]
     if moment["mjpeg"]:
@@ -183,7 +195,12 @@ def main():
     failed = 0
     for r in results:
         lost_ok = all(v is not None and v <= options.limit for v in (r["picture lost"], r["sound lost"]))
-        good = r["outcome"] == "no file" or (r["whole"] and r["original unchanged"] and lost_ok)
+        if r["outcome"] == "no file":
+            good = True
+        elif r["outcome"] == "nothing to repair":
+            good = r["original unchanged"] and lost_ok
+        else:
+            good = r["whole"] and r["original unchanged"] and lost_ok
         failed += 0 if good else 1
         print(f"| {r['number']} | {r['kind']} | {r['compression']} | {cell(r['killed at'], '.2f')} | {r['outcome']} | "
               f"{yes_no(r['whole'])} | {cell(r['last frame delivered'], 'd')} / "
@@ -192,8 +209,8 @@ def main():
     lost = [r["picture lost"] for r in results if r["picture lost"] is not None]
     sound = [r["sound lost"] for r in results if r["sound lost"] is not None]
     print()
-    files = [r for r in results if r["outcome"] != "no file"]
-    print(f"files left: {len(files)} of {len(results)} kills; whole: {sum(bool(r['whole']) for r in files)} of "
+    files = [r for r in results if r["outcome"] not in ("no file", "nothing to repair")]
+    print(f"files with something to repair or whole: {len(files)} of {len(results)} kills; whole: {sum(bool(r['whole']) for r in files)} of "
           f"{len(files)}; originals unchanged: {sum(bool(r['original unchanged']) for r in files)} of {len(files)}; "
           f"picture lost at most "
           f"{max(lost) if lost else float('nan'):.3f} s, sound lost at most "

@@ -363,12 +363,20 @@ void CapturePin::StreamLoop() {
             DeliverBeginFlush();
             DeliverEndFlush();
         }
-        const HRESULT hr = fate != UnitFate::Discard ? DeliverUnit(next, format.Get()) : S_OK;
-        if (hr == S_OK && fate == UnitFate::Deliver) {
+        // The record counts a unit as it goes downstream (a reader in another process then sees
+        // it while downstream still holds it up, as a renderer waiting to draw it does), and takes
+        // it back when downstream did not take it.
+        const DeliveredUnits before = delivered;
+        if (fate == UnitFate::Deliver) {
             if (delivered.units == 0) delivered.first = next;
             ++delivered.units;
             delivered.last = next;
             delivered.end = UnitStart(next + 1, format.Get());
+            record.Write(delivered);
+        }
+        const HRESULT hr = fate != UnitFate::Discard ? DeliverUnit(next, format.Get()) : S_OK;
+        if (hr != S_OK && fate == UnitFate::Deliver) {
+            delivered = before;
             record.Write(delivered);
         }
         lock.lock();

@@ -6,8 +6,9 @@
 //
 // units delivered, the numbers of the first and the last (a camera's frame number, the number
 // its picture carries; a microphone's buffer number), and the stream time (100 ns) at which the
-// last one ends. "0 0 0 0" once streaming started, before the first. A unit counts once
-// downstream took it (Receive answered S_OK). The extra unit a timed stop sends past its stop
+// last one ends. "0 0 0 0" once streaming started, before the first. A unit counts from the
+// moment it is handed downstream (so a process killed while downstream held it up has it
+// counted), and is taken back when downstream refused it. The extra unit a timed stop sends past its stop
 // time (IAMStreamControl::StopAt with bSendExtra) is not counted: it is not part of the stream.
 // When the pin starts streaming again, the record of its last run is kept beside as
 // "<pin name> (previous run)" (a recording's, once the preview after it has started).
