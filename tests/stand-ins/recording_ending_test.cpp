@@ -33,7 +33,6 @@ namespace {
 
 // The default set's devices: its first row is the camera, its second the microphone.
 const std::wstring kCameraInstance = tolvi::devices::InstanceName(0);
-constexpr REFERENCE_TIME kFrame = 333'333;  // the camera's 30 frames a second
 
 std::wstring OutputPath(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
