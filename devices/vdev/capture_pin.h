@@ -121,7 +121,7 @@ private:
     REFERENCE_TIME paused_at_ = 0;  // without a clock: stream time reached when paused
 
     // IAMStreamControl, under mutex_
-    AM_STREAM_INFO control_{};  // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
+    AM_STREAM_INFO control_{};        // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
     bool end_of_stream_due_ = false;  // a stop took effect; end of stream not yet delivered
 };
 
