@@ -220,8 +220,7 @@ RecordingEnding EndRecording(IFilterGraph* graph, ICaptureGraphBuilder2* builder
         }
         if (done()) break;
         const auto until = allIn ? std::min(deadline, *allIn + kCompletionGrace) : deadline;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         // Without the graph's event handle, the queue is looked at every 10 ms.
         const DWORD handles = ready ? 1 : 0;
