@@ -295,16 +295,21 @@ def file_figures(path, width, height):
                           capture_output=True, text=True, check=True).stdout
 
 
+def run_folder(folder, name, *files):
+    """A run's folder (with its "shots" folder) and the paths of its files, none left from before."""
+    work = os.path.join(folder, name)
+    os.makedirs(os.path.join(work, "shots"), exist_ok=True)
+    paths = [os.path.join(work, file) for file in files]
+    for old in paths:
+        if os.path.exists(old):
+            os.remove(old)
+    return work, paths
+
+
 def one_run(options, number):
     """The figures of one recording, or raises DriverError/ProbeError when it failed."""
     index, width, height = camera_format(options.format)
-    work = os.path.join(options.folder, f"run-{number}")
-    os.makedirs(os.path.join(work, "shots"), exist_ok=True)
-    path = os.path.join(work, "tolvi.avi")
-    floor_path = os.path.join(work, "floor.avi")
-    for old in (path, floor_path):
-        if os.path.exists(old):
-            os.remove(old)
+    work, (path, floor_path) = run_folder(options.folder, f"run-{number}", "tolvi.avi", "floor.avi")
     steps = Steps(options.bin, work, os.path.join(work, "shots"))
     # Only the minute-by-minute readings take the private memory from Linux; the other runs
     # measure CPU, and go without the allocator's settings that cost it at every frame.

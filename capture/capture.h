@@ -8,6 +8,7 @@
 #include "pin_list.h"
 #include "property_pages.h"
 #include "source_filter.h"
+#include "stream_ending.h"
 #include "stream_format.h"
 #include "sys_dev_enum.h"
 #include "video_window.h"

@@ -11,6 +11,7 @@
 #include "filterkit/timeline.h"
 #include "fault_switch.h"
 #include "filterkit/filter.h"
+#include "tolvi_devices/delivery_record.h"
 
 namespace tolvi::devices {
 
@@ -160,7 +161,6 @@ void CapturePin::ApplySuggestion(ALLOCATOR_PROPERTIES& request) const {
 }
 
 namespace {
-constexpr REFERENCE_TIME kNow = std::numeric_limits<REFERENCE_TIME>::min();
 constexpr REFERENCE_TIME kCancel = std::numeric_limits<REFERENCE_TIME>::max();
 }  // namespace
 
@@ -170,7 +170,12 @@ HRESULT CapturePin::StartAt(const REFERENCE_TIME* start, DWORD cookie) {
         control_.dwFlags &= ~AM_STREAM_INFO_START_DEFINED;
         return S_OK;
     }
-    control_.tStart = start ? *start : kNow;
+    if (!start) {  // now, without an event
+        control_.dwFlags &= ~(AM_STREAM_INFO_START_DEFINED | AM_STREAM_INFO_DISCARDING);
+        end_of_stream_due_ = false;
+        return S_OK;
+    }
+    control_.tStart = *start;
     control_.dwStartCookie = cookie;
     control_.dwFlags |= AM_STREAM_INFO_START_DEFINED;
     return S_OK;
@@ -182,14 +187,20 @@ HRESULT CapturePin::StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD coo
         control_.dwFlags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
         return S_OK;
     }
-    control_.tStop = stop ? *stop : kNow;
+    if (!stop) {  // now, without an event: the stream ends after the unit under way
+        control_.dwFlags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
+        StreamStoppedLocked();
+        wake_.notify_all();
+        return S_OK;
+    }
+    control_.tStop = *stop;
     control_.dwStopCookie = cookie;
     control_.dwFlags |= AM_STREAM_INFO_STOP_DEFINED;
     if (sendExtra)
         control_.dwFlags |= AM_STREAM_INFO_STOP_SEND_EXTRA;
     else
         control_.dwFlags &= ~AM_STREAM_INFO_STOP_SEND_EXTRA;
-    extra_sent_ = false;
+    wake_.notify_all();
     return S_OK;
 }
 
@@ -200,28 +211,37 @@ HRESULT CapturePin::GetInfo(AM_STREAM_INFO* info) {
     return S_OK;
 }
 
-bool CapturePin::PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie) {
+void CapturePin::StreamStoppedLocked() {
+    if (!(control_.dwFlags & AM_STREAM_INFO_DISCARDING)) end_of_stream_due_ = true;
+    control_.dwFlags |= AM_STREAM_INFO_DISCARDING;
+}
+
+CapturePin::UnitFate CapturePin::FateLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie) {
     event = 0;
     const REFERENCE_TIME at = start_ + unitStart;  // the unit's reference time
     DWORD& flags = control_.dwFlags;
     if ((flags & AM_STREAM_INFO_START_DEFINED) && at >= control_.tStart) {
         flags &= ~(AM_STREAM_INFO_START_DEFINED | AM_STREAM_INFO_DISCARDING);
-        event = EC_STREAM_CONTROL_STARTED;
-        cookie = control_.dwStartCookie;
+        end_of_stream_due_ = false;
+        if (control_.dwStartCookie != 0) {
+            event = EC_STREAM_CONTROL_STARTED;
+            cookie = control_.dwStartCookie;
+        }
     }
     if ((flags & AM_STREAM_INFO_STOP_DEFINED) && at >= control_.tStop) {
-        if ((flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !extra_sent_ && !(flags & AM_STREAM_INFO_DISCARDING)) {
-            extra_sent_ = true;
-            return true;
-        }
+        // The stop takes effect: this unit goes as the extra one when asked for, and end of
+        // stream follows it at once.
+        const bool extra = (flags & AM_STREAM_INFO_STOP_SEND_EXTRA) && !(flags & AM_STREAM_INFO_DISCARDING);
         flags &= ~(AM_STREAM_INFO_STOP_DEFINED | AM_STREAM_INFO_STOP_SEND_EXTRA);
-        flags |= AM_STREAM_INFO_DISCARDING;
-        event = EC_STREAM_CONTROL_STOPPED;
-        cookie = control_.dwStopCookie;
-        return false;
+        StreamStoppedLocked();
+        if (control_.dwStopCookie != 0) {
+            event = EC_STREAM_CONTROL_STOPPED;
+            cookie = control_.dwStopCookie;
+        }
+        return extra ? UnitFate::DeliverExtra : UnitFate::Discard;
     }
     if ((flags & AM_STREAM_INFO_START_DEFINED) && at < control_.tStart) flags |= AM_STREAM_INFO_DISCARDING;
-    return !(flags & AM_STREAM_INFO_DISCARDING);
+    return (flags & AM_STREAM_INFO_DISCARDING) ? UnitFate::Discard : UnitFate::Deliver;
 }
 
 void CapturePin::StartStreaming() {
@@ -231,6 +251,7 @@ void CapturePin::StartStreaming() {
         quit_ = false;
         running_ = false;
         paused_at_ = 0;
+        end_of_stream_due_ = false;
     }
     thread_ = std::thread([this] { StreamLoop(); });
 }
@@ -281,10 +302,23 @@ void CapturePin::StreamLoop() {
     const filterkit::ComApartment apartment(COINIT_MULTITHREADED);
     // The connected format does not change while the filter is active.
     const MediaType format = ConnectedType();
+    DeliveryRecordWriter record(faults_.Instance(), Name());
+    DeliveredUnits delivered;
+    record.Write(delivered);
     std::uint64_t next = 0;
     bool delivering = true;
+    bool ended_downstream = false;  // end of stream delivered, and no flush since
     std::unique_lock lock(mutex_);
     while (!quit_) {
+        if (end_of_stream_due_) {
+            // The stream was stopped (IAMStreamControl): its end follows the last unit.
+            end_of_stream_due_ = false;
+            lock.unlock();
+            DeliverEndOfStream();
+            ended_downstream = true;
+            lock.lock();
+            continue;
+        }
         // The device's fault switch: once on, nothing more is delivered until the next start.
         lock.unlock();
         const DeviceFault fault = faults_.Poll();
@@ -321,10 +355,31 @@ void CapturePin::StreamLoop() {
             while (UnitStart(next + 1 + kQueuedFrames, format.Get()) <= now) ++next;
         long event = 0;
         DWORD cookie = 0;
-        const bool passes = PassesStreamControlLocked(UnitStart(next, format.Get()), event, cookie);
+        const UnitFate fate = FateLocked(UnitStart(next, format.Get()), event, cookie);
         lock.unlock();
         if (event) Owner().NotifyEvent(event, reinterpret_cast<LONG_PTR>(static_cast<IPin*>(this)), cookie);
-        const HRESULT hr = passes ? DeliverUnit(next, format.Get()) : S_OK;
+        if (fate != UnitFate::Discard && ended_downstream) {
+            // Started again after its end: a flush takes the end back downstream.
+            ended_downstream = false;
+            DeliverBeginFlush();
+            DeliverEndFlush();
+        }
+        // The record counts a unit as it goes downstream (a reader in another process then sees
+        // it while downstream still holds it up, as a renderer waiting to draw it does), and takes
+        // it back when downstream did not take it.
+        const DeliveredUnits before = delivered;
+        if (fate == UnitFate::Deliver) {
+            if (delivered.units == 0) delivered.first = next;
+            ++delivered.units;
+            delivered.last = next;
+            delivered.end = UnitStart(next + 1, format.Get());
+            record.Write(delivered);
+        }
+        const HRESULT hr = fate != UnitFate::Discard ? DeliverUnit(next, format.Get()) : S_OK;
+        if (hr != S_OK && fate == UnitFate::Deliver) {
+            delivered = before;
+            record.Write(delivered);
+        }
         lock.lock();
         if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) {
             // Stopping: the allocator was decommitted before the thread is told to quit.

@@ -1,9 +1,11 @@
 // An output pin of a virtual device: the formats it offers (IAMStreamConfig, SetFormat
 // honoured), its pin category (IKsPropertySet), buffer suggestions (IAMBufferNegotiation),
 // timed starts and stops of its stream (IAMStreamControl, as ICaptureGraphBuilder2's
-// ControlStream uses) and its own streaming thread, which delivers one unit (a video frame, a sound buffer) at a
-// time with exact time stamps while the filter runs, and stops delivering when the device's
-// fault switch is on. Video and audio pins derive from it and say what a unit is.
+// ControlStream uses) and its own streaming thread, which delivers one unit (a video frame, a
+// sound buffer) at a time with exact time stamps while the filter runs, and stops delivering
+// when the device's fault switch is on. What it delivered is kept in the device's delivery
+// record (tolvi_devices/delivery_record.h). Video and audio pins derive from it and say what a
+// unit is.
 #pragma once
 
 #include <condition_variable>
@@ -46,9 +48,11 @@ public:
     HRESULT STDMETHODCALLTYPE SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* props) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorProperties(ALLOCATOR_PROPERTIES* props) override;
     // IAMStreamControl: times are reference clock times; units are delivered from the start
-    // time on and up to (not including) the first unit at or past the stop time (with it when
-    // asked to send an extra one), then discarded until a new start. Each takes effect with
-    // EC_STREAM_CONTROL_STARTED / _STOPPED (this pin, the cookie).
+    // time on and up to (not including) the first unit that starts at or past the stop time
+    // (with it when asked to send an extra one), then end of stream follows and units are
+    // discarded until a new start, whose first unit a flush precedes (it takes the end back). A null time is now;
+    // MAXLONGLONG cancels what was asked. A timed start or stop with a non-zero cookie takes effect with
+    // EC_STREAM_CONTROL_STARTED / _STOPPED (this pin, the cookie); one that is now sends none.
     HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override;
@@ -100,9 +104,12 @@ private:
     REFERENCE_TIME StreamTimeLocked() const;
     void StreamLoop();
     HRESULT DeliverUnit(std::uint64_t n, const AM_MEDIA_TYPE& format);
-    // Whether the unit starting at stream time unitStart goes downstream (IAMStreamControl);
-    // fills the event to send, if any (0 for none).
-    bool PassesStreamControlLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie);
+    // What becomes of the unit starting at stream time unitStart (IAMStreamControl); fills the
+    // event to send, if any (0 for none).
+    enum class UnitFate { Deliver, DeliverExtra, Discard };
+    UnitFate FateLocked(REFERENCE_TIME unitStart, long& event, DWORD& cookie);
+    // The stream was stopped: end of stream goes downstream once, after the last unit.
+    void StreamStoppedLocked();
 
     GUID category_;
     std::vector<filterkit::MediaType> formats_;
@@ -121,8 +128,8 @@ private:
     REFERENCE_TIME paused_at_ = 0;  // without a clock: stream time reached when paused
 
     // IAMStreamControl, under mutex_
-    AM_STREAM_INFO control_{};  // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
-    bool extra_sent_ = false;
+    AM_STREAM_INFO control_{};        // dwFlags: AM_STREAM_INFO_START_DEFINED, ...
+    bool end_of_stream_due_ = false;  // a stop took effect; end of stream not yet delivered
 };
 
 }  // namespace tolvi::devices

@@ -24,6 +24,9 @@ public:
     // once, and answers the fault now in force.
     DeviceFault Poll();
 
+    // The device's instance name, under which its state is kept.
+    const std::wstring& Instance() const { return instance_; }
+
     static constexpr ULONGLONG kPollMs = 50;
 
 private:

@@ -10,6 +10,16 @@ namespace {
 
 constexpr long kOutputBufferSize = 256 * 1024;
 
+// The whole blocks of sound in the first `span` (100 ns units) of a buffer of that type;
+// `length` for a type that is not sound.
+long SoundBytesBefore(const AM_MEDIA_TYPE& mt, REFERENCE_TIME span, long length) {
+    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX)) return length;
+    const auto& wave = *reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+    if (wave.nBlockAlign == 0 || wave.nAvgBytesPerSec == 0) return length;
+    const long long bytes = span * static_cast<long long>(wave.nAvgBytesPerSec) / 10'000'000;
+    return static_cast<long>(std::min<long long>(length, bytes / wave.nBlockAlign * wave.nBlockAlign));
+}
+
 std::wstring InputName(int number) {
     std::wstring name = L"Input 00";
     name[6] = wchar_t(L'0' + number / 10 % 10);
@@ -111,6 +121,13 @@ bool AviMuxInput::Admits(std::optional<REFERENCE_TIME> start) {
     if (step.started) Owner().NotifyEvent(EC_STREAM_CONTROL_STARTED, pin, LONG_PTR(*step.started));
     if (step.stopped) Owner().NotifyEvent(EC_STREAM_CONTROL_STOPPED, pin, LONG_PTR(*step.stopped));
     return step.deliver;
+}
+
+std::optional<REFERENCE_TIME> AviMuxInput::PendingStop() {
+    std::lock_guard lock(control_lock_);
+    const auto stop = control_.PendingStop();
+    if (!stop) return std::nullopt;
+    return *stop - Owner().StartTime();
 }
 
 // ---- the filter ----
@@ -218,7 +235,13 @@ HRESULT AviMux::Receive(AviMuxInput& input, IMediaSample* sample) {
     BYTE* data = nullptr;
     const HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr)) return hr;
-    const long length = sample->GetActualDataLength();
+    long length = sample->GetActualDataLength();
+    // Sound that runs past the stop time is cut there, so that the sound of a recording ended
+    // with a timed stop ends with the picture rather than up to a buffer later.
+    if (timed == S_OK && stop > start) {
+        if (const auto stop_at = input.PendingStop(); stop_at && *stop_at > start && *stop_at < stop)
+            length = std::min(length, SoundBytesBefore(input.ConnectedType().Get(), *stop_at - start, length));
+    }
     try {
         recording_->Receive(*input.Stream(), at, {data, std::size_t(std::max(length, 0L))},
                             sample->IsSyncPoint() == S_OK);

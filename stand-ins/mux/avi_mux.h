@@ -49,6 +49,8 @@ public:
     void SetConnectedAs(std::uint64_t order) { connected_as_ = order; }
     // Whether a sample at stream time `start` goes into the file; sends the stream control events.
     bool Admits(std::optional<REFERENCE_TIME> start);
+    // The stop time asked for and not yet reached, in stream time.
+    std::optional<REFERENCE_TIME> PendingStop();
 
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;

@@ -24,6 +24,8 @@ public:
         std::optional<DWORD> stopped;  // the cookie of a stop reached
     };
     Step Check(REFERENCE_TIME time);
+    // The stop time asked for and not yet reached.
+    std::optional<REFERENCE_TIME> PendingStop() const { return stop_; }
 
 private:
     bool flowing_ = true;

@@ -16,6 +16,7 @@
 #include "devices_test_util.h"
 #include "filterkit/formats.h"
 #include "sample_sink.h"
+#include "time_factor.h"
 
 using namespace tolvi::test;
 using namespace tolvi::devices;
@@ -279,6 +280,9 @@ TEST(CameraControls, PropertyPageShowsThePictureControlsAndTheCameraFollowsItsBa
 }
 
 // ControlStream's building block: stopping and starting the capture stream of a running graph.
+// A stop ends the stream (end of stream after the last frame); a start after it takes the end
+// back with a flush. Stops and starts "now" send no event (as documented); a timed stop with a
+// cookie sends EC_STREAM_CONTROL_STOPPED with it, and the extra frame asked for, past the stop.
 TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     ComScope com;
     ASSERT_TRUE(RegisterSet(L"default"));
@@ -292,28 +296,60 @@ TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     auto control = Query<IAMStreamControl>(out.Get(), IID_IAMStreamControl);
     ASSERT_TRUE(control);
     ASSERT_EQ(g.control->Run(), S_OK);
-    PumpFor(300);
-    ASSERT_FALSE(sink->Samples().empty());
+    const auto frames = [&] { return sink->Samples().size(); };
+    auto events = Query<IMediaEvent>(g.builder.Get(), IID_IMediaEvent);
+    const auto queued = [&] {  // the events the graph holds now
+        std::vector<GraphEvent> taken;
+        GraphEvent e;
+        while (events->GetEvent(&e.code, &e.param1, &e.param2, 0) == S_OK) {
+            events->FreeEventParams(e.code, e.param1, e.param2);
+            taken.push_back(e);
+        }
+        return taken;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return frames() > 3; }, ScaledLimit(5000)));
 
     ASSERT_EQ(control->StopAt(nullptr, FALSE, 7), S_OK);
-    auto stopped = EventsOf(EventsWithin(g.builder.Get(), 400), EC_STREAM_CONTROL_STOPPED);
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].param1, reinterpret_cast<LONG_PTR>(out.Get()));
-    EXPECT_EQ(stopped[0].param2, 7);
+    ASSERT_TRUE(PumpUntil([&] { return sink->GotEndOfStream(); }, ScaledLimit(5000))) << "no end of stream";
     AM_STREAM_INFO info{};
     ASSERT_EQ(control->GetInfo(&info), S_OK);
     EXPECT_TRUE(info.dwFlags & AM_STREAM_INFO_DISCARDING);
-    const size_t atStop = sink->Samples().size();
-    PumpFor(300);
-    EXPECT_EQ(sink->Samples().size(), atStop);
+    const size_t atStop = frames();
 
     ASSERT_EQ(control->StartAt(nullptr, 9), S_OK);
-    auto started = EventsOf(EventsWithin(g.builder.Get(), 400), EC_STREAM_CONTROL_STARTED);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].param2, 9);
-    EXPECT_GT(sink->Samples().size(), atStop);
+    ASSERT_TRUE(PumpUntil([&] { return frames() > atStop + 3; }, ScaledLimit(5000))) << "no frames after the start";
+    EXPECT_FALSE(sink->GotEndOfStream()) << "the start did not take the end back";
     ASSERT_EQ(control->GetInfo(&info), S_OK);
     EXPECT_EQ(info.dwFlags, 0u);
+    const auto now = queued();
+    EXPECT_TRUE(EventsOf(now, EC_STREAM_CONTROL_STOPPED).empty());
+    EXPECT_TRUE(EventsOf(now, EC_STREAM_CONTROL_STARTED).empty());
+
+    // A timed stop, now on the graph's clock, with one extra frame.
+    ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(Query<IMediaFilter>(g.builder.Get(), IID_IMediaFilter)->GetSyncSource(&clock), S_OK);
+    ASSERT_TRUE(clock);
+    REFERENCE_TIME stop = 0;
+    ASSERT_EQ(clock->GetTime(&stop), S_OK);
+    ASSERT_EQ(control->StopAt(&stop, TRUE, 7), S_OK);
+    const REFERENCE_TIME streamStop = stop - sink->StartTime();  // the samples' times are stream times
+    ASSERT_TRUE(PumpUntil([&] { return sink->GotEndOfStream(); }, ScaledLimit(5000))) << "no end of stream";
+    const auto samples = sink->Samples();
+    ASSERT_GE(samples.size(), 2u);
+    std::vector<GraphEvent> stopped;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& e : EventsOf(queued(), EC_STREAM_CONTROL_STOPPED)) stopped.push_back(e);
+            return !stopped.empty();
+        },
+        ScaledLimit(5000)));
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].param1, reinterpret_cast<LONG_PTR>(out.Get()));
+    EXPECT_EQ(stopped[0].param2, 7);
+    // The last frame is the extra one: the only one that starts at or past the stop.
+    const auto past = std::count_if(samples.begin(), samples.end(),
+                                    [&](const ReceivedSample& sample) { return sample.start >= streamStop; });
+    EXPECT_EQ(past, 1) << "frames past the stop: " << past;
     g.control->Stop();
 }
 

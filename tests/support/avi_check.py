@@ -245,6 +245,8 @@ def check_video(c, path, stream, args, structure):
                 + (f" (first gaps: {gaps[:5]})" if gaps else ""))
         if args.first_frame is not None:
             c.check(first == args.first_frame, f"first frame number {first} (expected {args.first_frame})")
+        if args.last_frame is not None:
+            c.check(last == args.last_frame, f"last frame number {last} (expected {args.last_frame})")
     return duration
 
 
@@ -335,6 +337,7 @@ def main():
     p.add_argument("--frame-numbers", action="store_true",
                    help="read the frame number of every frame; they must follow one another")
     p.add_argument("--first-frame", type=int, help="expected first frame number")
+    p.add_argument("--last-frame", type=int, help="expected last frame number")
     p.add_argument("--min-frames", type=int)
     p.add_argument("--frame-tolerance", type=float, default=1.0,
                    help="frames counted may differ from duration x rate by this much (default 1)")

@@ -65,7 +65,12 @@ HRESULT DeviceRecording::Build(const std::wstring& path, std::string& failed) {
     if (HRESULT hr = SetOutputFile(capture.Get(), graph.Get(), path, mux); hr != S_OK)
         return fail("the file output", hr);
     // The streams' rendering may succeed with a note (a success code other than S_OK).
-    HRESULT hr = capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.Get(), nullptr, mux.Get());
+    if (video_between) {
+        if (HRESULT hr = graph->AddFilter(video_between.Get(), L"Between"); FAILED(hr))
+            return fail("adding the filter the picture goes through", hr);
+    }
+    HRESULT hr =
+        capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.Get(), video_between.Get(), mux.Get());
     if (FAILED(hr)) return fail("the picture's stream", hr);
     hr = capture->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, microphone.Get(), nullptr, mux.Get());
     if (FAILED(hr)) return fail("the sound's stream", hr);

@@ -18,6 +18,9 @@ struct DeviceRecording {
     ComPtr<IBaseFilter> camera;
     ComPtr<IBaseFilter> microphone;
     ComPtr<IBaseFilter> mux;
+    // When set before Build: a filter the picture goes through on its way to the multiplexer
+    // (a compressor), added to the graph by Build.
+    ComPtr<IBaseFilter> video_between;
     // The formats connected to the multiplexer's inputs once built.
     VIDEOINFOHEADER video{};
     WAVEFORMATEX sound{};
