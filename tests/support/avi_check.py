@@ -53,11 +53,14 @@ def rate_of(stream):
     return None
 
 
-def frame_numbers(path, width, height):
+def frame_numbers(path, width, height, slots=None):
     """Yields the number each decoded frame carries in its code band (None if unreadable).
     ffmpeg decodes the pictures whatever their coding (raw, MJPG, ...) into rgb24 frames, one
-    for each of the stream's slots."""
-    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo",
+    for each of the stream's slots. Given the number of slots, no more are read: ffmpeg fills
+    an empty chunk's slot with a neighbouring picture, and after a stream that ends in empty
+    chunks it may repeat the last picture once more than there are slots."""
+    limit = ["-frames:v", str(slots)] if slots else []
+    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", *limit, "-f", "rawvideo",
                              "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
     size = width * height * 3
     band = max(8, height // 6)
@@ -224,7 +227,7 @@ def check_video(c, path, stream, args, structure):
     if args.byte_numbers:
         check_byte_numbers(c, path, stream, args.byte_numbers)
     if args.frame_numbers:
-        numbers = list(frame_numbers(path, width, height))
+        numbers = list(frame_numbers(path, width, height, len(slots) if dropped else None))
         # The decoder shows a neighbouring picture in an empty chunk's slot: only the pictures
         # of the chunks that hold one are read, each with its slot.
         if dropped:
