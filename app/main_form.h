@@ -229,11 +229,13 @@ private:
     void StartGraph();
     // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
     // released (the session ended as how says), then cleared.
-    void StopGraph(pipeline::RecordingSession::Ending how);
+    pipeline::Ended StopGraph(pipeline::RecordingSession::Ending how);
+    // Raises what a recording's ending could not bring into the file (pipeline::Ended).
+    static void ReportShortfall(const pipeline::Ended& ended);
     // Releases the graph; a recording it was making is finished with it.
     void ReleaseGraph(pipeline::RecordingSession::Ending how);
     // The recording commands' restart: Stop's steps while Stop is offered, Start's while Start is.
-    void StopIfOffered();
+    pipeline::Ended StopIfOffered();
     void StartIfOffered();
     // Save Picture is offered while a preview runs through the mirror filter.
     void EnableSavePicture(bool enabled);

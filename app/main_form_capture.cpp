@@ -50,7 +50,9 @@ void TMainForm::StartGraph() {
     if (started.CompressorRefused) throw forms::Error(*started.CompressorRefused);
 }
 
-void TMainForm::Stop1Click(forms::MenuItem&) { StopGraph(pipeline::RecordingSession::Ending::Stopped); }
+void TMainForm::Stop1Click(forms::MenuItem&) {
+    ReportShortfall(StopGraph(pipeline::RecordingSession::Ending::Stopped));
+}
 
 // Stop, then Start, each in both menus.
 void TMainForm::SetCaptureCommands(GraphState graph) {
@@ -59,12 +61,19 @@ void TMainForm::SetCaptureCommands(GraphState graph) {
     StartCommand.SetEnabled(!running);
 }
 
-// The command state first, then the graph: stopped, released, cleared.
-void TMainForm::StopGraph(pipeline::RecordingSession::Ending how) {
+// The command state first, then the graph: stopped (a recording first ends its streams, so the
+// file holds every frame it was given), released, cleared.
+pipeline::Ended TMainForm::StopGraph(pipeline::RecordingSession::Ending how) {
     Timer.SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
     EnableSavePicture(false);
-    Pipeline.Stop(how);
+    return Pipeline.Stop(how);
+}
+
+// A recording that could not bring everything it was given into its file says so once the
+// command's steps are done (the file itself is complete).
+void TMainForm::ReportShortfall(const pipeline::Ended& ended) {
+    if (ended.Shortfall) throw forms::Error(*ended.Shortfall);
 }
 
 void TMainForm::ReleaseGraph(pipeline::RecordingSession::Ending how) {

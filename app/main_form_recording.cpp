@@ -23,22 +23,25 @@ bool TMainForm::AskForFile(const wchar_t* extension) {
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
     if (!AskForFile(L"avi")) return;
     Pipeline.Session().AskToRecord(SaveDialog.FileName);
-    StopIfOffered();
+    const pipeline::Ended ended = StopIfOffered();
     StartIfOffered();
+    ReportShortfall(ended);
 }
 
 // Ends the recording and goes on with a preview.
 void TMainForm::StopCapture1Click(forms::MenuItem&) {
-    StopIfOffered();
+    const pipeline::Ended ended = StopIfOffered();
     Pipeline.Session().ForgetAskedFile();
     StartIfOffered();
+    ReportShortfall(ended);
 }
 
 // Stop's and Start's steps, taken only while the command is offered (its main-menu item is
 // enabled): before any camera could be chosen neither runs, and while a graph is stopped only
 // Start does.
-void TMainForm::StopIfOffered() {
-    if (StopCommand.Enabled()) StopGraph(pipeline::RecordingSession::Ending::Stopped);
+pipeline::Ended TMainForm::StopIfOffered() {
+    if (!StopCommand.Enabled()) return {};
+    return StopGraph(pipeline::RecordingSession::Ending::Stopped);
 }
 void TMainForm::StartIfOffered() {
     if (StartCommand.Enabled()) StartGraph();

@@ -4,6 +4,7 @@
 
 #include "capture/errors.h"
 #include "capture/pin_list.h"
+#include "capture/stream_ending.h"
 #include "recorded_picture.h"
 #include "recording_file.h"
 #include "recording_sound.h"
@@ -55,6 +56,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     graph_.SetActive(true);
     session_.StartBegins();
     compressor_.Reset();
+    multiplexer_.Reset();
     if (SoundAttached()) SetSoundFormatAndInputLine(choices);
     if (CameraAttached() && choices.PictureFormat) SetPictureFormat(*choices.PictureFormat);
 
@@ -85,6 +87,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
         const HRESULT hr = RenderSoundIntoRecording(builder, sound_.QueryBaseFilter(), output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
+    if (recording && !started.CompressorRefused) multiplexer_ = output.Multiplexer;
     graph_.Run();
     session_.Started();
 
@@ -101,11 +104,12 @@ Ended CapturePipeline::Stop(RecordingSession::Ending how) {
 
 Ended CapturePipeline::Release(RecordingSession::Ending how) {
     const bool recording = session_.Current() == RecordingSession::State::Recording;
-    StopGraph();
     Ended ended;
+    ended.Shortfall = StopGraph(how);
     if (compressor_) ended.FramesDropped = compressor_->DroppedFrames();
     graph_.SetActive(false);
     compressor_.Reset();
+    multiplexer_.Reset();
     mirror_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
@@ -113,9 +117,16 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
 }
 
 HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
-    if (session_.Current() == RecordingSession::State::Recording) EndRecordingStreams();
+    if (session_.Current() == RecordingSession::State::Recording) {
+        try {
+            EndRecordingStreams();
+        } catch (const std::exception&) {
+            // The graph is stopped and released below whatever came of the ending.
+        }
+    }
     const HRESULT hr = graph_.StopAndRelease();
     compressor_.Reset();
+    multiplexer_.Reset();
     mirror_.GraphReleased();
     session_.Ended(how);
     return hr;
@@ -128,13 +139,34 @@ std::optional<LONGLONG> CapturePipeline::RunningTime() const {
     return position;
 }
 
-void CapturePipeline::StopGraph() {
-    if (!graph_.Active()) return;
-    if (session_.Current() == RecordingSession::State::Recording) EndRecordingStreams();
+std::optional<std::wstring> CapturePipeline::StopGraph(RecordingSession::Ending how) {
+    if (!graph_.Active()) return std::nullopt;
+    // A fault (a device lost, a failed write) stops at once: its streams cannot be waited for.
+    if (session_.Current() == RecordingSession::State::Recording && how != RecordingSession::Ending::GraphError)
+        return EndRecordingStreams();
     graph_.Stop();
+    return std::nullopt;
 }
 
-void CapturePipeline::EndRecordingStreams() noexcept {}
+// Both capture streams end at one stream time, the compressor's queue drains and the end of
+// stream reaches the multiplexer, then the graph stops (capture/stream_ending.h): the file holds
+// every frame the devices delivered before that time. What a bounded wait could not bring in
+// is counted and said.
+std::optional<std::wstring> CapturePipeline::EndRecordingStreams() {
+    std::vector<IBaseFilter*> sources;
+    if (CameraAttached()) sources.push_back(camera_.QueryBaseFilter());
+    if (SoundAttached()) sources.push_back(sound_.QueryBaseFilter());
+    capture::EndingOptions options;
+    if (compressor_)
+        options.LossCounters.push_back([compressor = compressor_.Get()] { return compressor->DroppedFrames(); });
+    const capture::RecordingEnding ending = capture::EndRecording(graph_.GraphBuilder(), graph_.CaptureGraphBuilder(),
+                                                                  multiplexer_.Get(), sources, options);
+    capture::Check(ending.StopResult);
+    if (ending.Result == capture::RecordingEnding::Outcome::NotRunning) return std::nullopt;
+    if (ending.Clean() && ending.LostAtStop == 0) return std::nullopt;
+    return L"The recording " + session_.RecordingFile() + L" ended without all it was given: " +
+           capture::DescribeEnding(ending);
+}
 
 // Every output pin of the sound device gets the chosen format (none when no format is chosen);
 // of the input pins that remain, the chosen line is switched on (none at -1).

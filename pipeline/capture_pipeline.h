@@ -80,11 +80,11 @@ public:
     const RecordingSession& Session() const { return session_; }
 
 private:
-    // The one place where a held graph is stopped.
-    void StopGraph();
-    // Where a recording's capture streams are to be ended at one stream time and drained into the
-    // multiplexer before the graph stops; nothing is done there yet.
-    void EndRecordingStreams() noexcept;
+    // The one place where a held graph is stopped. A recording that does not end in a fault
+    // first has its capture streams ended at one stream time and drained into the multiplexer;
+    // what that could not bring in is returned as the text to show.
+    std::optional<std::wstring> StopGraph(RecordingSession::Ending how);
+    std::optional<std::wstring> EndRecordingStreams();
     void SetSoundFormatAndInputLine(const StartChoices& choices);
     void SetPictureFormat(const FormatChoice& format);
     void LeaveRecordingOut(capture::FileOutput& output);
@@ -99,6 +99,8 @@ private:
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;
+    // The multiplexer of the recording running now, where its streams are ended; null when none is.
+    Microsoft::WRL::ComPtr<IBaseFilter> multiplexer_;
     capture::TFilterGraph graph_;
 };
 

@@ -58,6 +58,10 @@ struct Ended {
     std::wstring FinishedFile;
     // Frames the program's compressor dropped in that recording (it could not keep up).
     std::uint64_t FramesDropped = 0;
+    // What the recording's ending could not bring into the file (a stream that did not reach
+    // the multiplexer in time, frames thrown away at the stop), as the text to show; none when
+    // every frame given before the stop is in the file.
+    std::optional<std::wstring> Shortfall;
 };
 
 }  // namespace pipeline

@@ -21,6 +21,8 @@
 #include "pipeline/capture_pipeline.h"
 #include "pipeline/errors.h"
 #include "time_factor.h"
+#include "tolvi_devices/delivery_record.h"
+#include "tolvi_devices/registration.h"
 #include "unix_tool.h"
 #include "virtual_formats.h"
 
@@ -168,10 +170,18 @@ TEST_F(PipelineTest, ARecordingEndsWithACompleteFileAndTheNextStartPreviews) {
 
         const pipeline::Ended ended = Pipeline().Stop(RecordingSession::Ending::Stopped);
         EXPECT_EQ(ended.FinishedFile, path);
+        EXPECT_FALSE(ended.Shortfall) << Narrow(ended.Shortfall.value_or(L""));
         EXPECT_EQ(Pipeline().Session().LastEnding(), RecordingSession::Ending::Stopped);
         ASSERT_TRUE(FileExists(path));
+        // Every frame the camera delivered up to the stop is in the file, the last one too.
+        const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
+        ASSERT_TRUE(delivered);
+        std::vector<std::string> options = c.Options;
+        options.insert(options.end(), {"--first-frame", std::to_string(delivered->first), "--last-frame",
+                                       std::to_string(delivered->last)});
+        if (c.Sound) options.push_back("--strict-sync");
         if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs through Wine";
-        const auto result = CheckAvi(path, c.Options);
+        const auto result = CheckAvi(path, options);
         ASSERT_TRUE(result.ran);
         EXPECT_EQ(result.exit_code, 0) << result.output;
 
