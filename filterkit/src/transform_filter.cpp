@@ -53,7 +53,8 @@ HRESULT TransformOutputPin::DecideAllocator(IMemInputPin* input) {
     pass_through_ = false;
     if (filter_.BufferSource() == TransformFilter::Buffers::InPlaceWhenWritable) {
         IMemAllocator* upstream = filter_.Input().Allocator();
-        if (upstream && !filter_.Input().ReadOnly() && SUCCEEDED(input->NotifyAllocator(upstream, FALSE))) {
+        if (upstream && !filter_.Input().ReadOnly() && filter_.CanWorkInPlace() &&
+            SUCCEEDED(input->NotifyAllocator(upstream, FALSE))) {
             pass_through_ = true;
             return S_OK;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/picture/mirror_pixels.h"
+#include "sample_copy.h"
 
 namespace tolvi::media {
 
@@ -102,15 +103,7 @@ HRESULT PreviewMirror::DeliverMirroredCopy(IMediaSample* sample, const std::uint
         return E_UNEXPECTED;
     MirrorCopy(data, target, layout_);
     copy->SetActualDataLength(static_cast<long>(layout_.FrameBytes()));
-    REFERENCE_TIME start = 0, stop = 0;
-    hr = sample->GetTime(&start, &stop);
-    if (hr == S_OK || hr == VFW_S_NO_STOP_TIME)
-        copy->SetTime(&start, hr == S_OK ? &stop : nullptr);
-    else
-        copy->SetTime(nullptr, nullptr);
-    copy->SetSyncPoint(sample->IsSyncPoint() == S_OK);
-    copy->SetDiscontinuity(sample->IsDiscontinuity() == S_OK);
-    copy->SetPreroll(sample->IsPreroll() == S_OK);
+    CopyTimesAndFlags(sample, copy.Get());
     return Output().Deliver(copy.Get());
 }
 

@@ -1,9 +1,10 @@
 #include "silence_filler.h"
 
-#include <mmreg.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "pcm_format.h"
+#include "sample_copy.h"
 
 namespace tolvi::media {
 
@@ -12,18 +13,6 @@ namespace {
 // The filter's class identifier; it is the program's own and never registered.
 // {3B8E2D47-6A1C-4F95-B0E3-7C4D9A2F1E68}
 const CLSID kSilenceFillerClsid = {0x3b8e2d47, 0x6a1c, 0x4f95, {0xb0, 0xe3, 0x7c, 0x4d, 0x9a, 0x2f, 0x1e, 0x68}};
-
-// PCM sound the filter can count and fill: 8 or 16 bits, a block and a byte rate.
-const WAVEFORMATEX* PcmFormat(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
-        mt.cbFormat < sizeof(PCMWAVEFORMAT))
-        return nullptr;
-    const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-    if (wfx->wFormatTag != WAVE_FORMAT_PCM || wfx->nBlockAlign == 0 || wfx->nAvgBytesPerSec == 0 ||
-        (wfx->wBitsPerSample != 8 && wfx->wBitsPerSample != 16))
-        return nullptr;
-    return wfx;
-}
 
 }  // namespace
 
@@ -40,19 +29,13 @@ HRESULT SilenceFiller::OnInputConnected() {
 
 // The output offers exactly the type the input was connected with.
 HRESULT SilenceFiller::CheckOutputType(const AM_MEDIA_TYPE& mt) {
-    if (!PcmFormat(mt)) return S_FALSE;
-    const AM_MEDIA_TYPE& in = Input().ConnectedType().Get();
-    return mt.cbFormat >= sizeof(PCMWAVEFORMAT) && std::memcmp(mt.pbFormat, in.pbFormat, sizeof(PCMWAVEFORMAT)) == 0
-               ? S_OK
-               : S_FALSE;
+    return SamePcmFormat(mt, Input().ConnectedType().Get()) ? S_OK : S_FALSE;
 }
 
 // As many buffers of the size upstream delivers (half a second where it says nothing), so the
 // filter holds the sound up no more than its source does.
 HRESULT SilenceFiller::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
-    ALLOCATOR_PROPERTIES upstream{};
-    IMemAllocator* allocator = Input().Allocator();
-    if (!allocator || FAILED(allocator->GetProperties(&upstream))) upstream = {};
+    const ALLOCATOR_PROPERTIES upstream = PropertiesOf(Input().Allocator());
     const long halfSecond =
         std::max<long>(1, long(format_.nAvgBytesPerSec / 2 / format_.nBlockAlign)) * format_.nBlockAlign;
     const long size = upstream.cbBuffer > 0 ? upstream.cbBuffer : halfSecond;

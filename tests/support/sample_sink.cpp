@@ -53,6 +53,7 @@ void SampleSink::Record(IMediaSample* sample) {
     ReceivedSample record;
     record.has_time = sample->GetTime(&record.start, &record.stop) == S_OK;
     record.length = sample->GetActualDataLength();
+    record.discontinuity = sample->IsDiscontinuity() == S_OK;
     APTTYPE apartment{};
     APTTYPEQUALIFIER qualifier{};
     record.delivered_in_mta = CoGetApartmentType(&apartment, &qualifier) == S_OK && apartment == APTTYPE_MTA &&

@@ -20,6 +20,7 @@ struct ReceivedSample {
     REFERENCE_TIME stop = 0;
     long length = 0;
     std::optional<std::uint32_t> frame_number;
+    bool discontinuity = false;
     bool delivered_in_mta = false;  // the delivering thread joined the multithreaded apartment
 };
 

@@ -111,6 +111,11 @@ protected:
     virtual HRESULT GetOutputType(size_t index, MediaType& mt);
     // The output's buffers: count, size and alignment (request holds downstream's wishes).
     virtual HRESULT DecideBufferSize(ALLOCATOR_PROPERTIES& request) = 0;
+    // With Buffers::InPlaceWhenWritable, asked when the output connects: whether the filter can
+    // work in upstream's buffers for this connection. A filter whose output frame differs from
+    // its input's (a picture turned a quarter) answers false and gets buffers of its own,
+    // committed on first use.
+    virtual bool CanWorkInPlace() const { return true; }
 
     // A sample while the filter streams and the input is not flushing.
     virtual HRESULT OnReceive(IMediaSample* sample) = 0;
