@@ -57,7 +57,9 @@ void TFilterGraph::Activate() {
     events_ = std::move(events);
     if (events_ && event_window_)
         events_->SetNotifyWindow(reinterpret_cast<OAHWND>(event_window_), kGraphEventMessage, 0);
-    rot_entry_ = std::make_unique<TRunningObjectEntry>(graph_.Get(), FilterGraphEntryName(graph_.Get()));
+    // Entered in the running object table from the message queue: a start shows its first
+    // picture sooner without waiting for the table's service. Without the window, at once.
+    if (!event_window_ || !PostMessageW(event_window_, kRegisterGraphMessage, 0, 0)) RegisterInRunningObjectTable();
     for (TGraphComponent* component : components_) AddComponentFilter(*component);
 }
 
@@ -190,12 +192,24 @@ void TFilterGraph::EnsureEventWindow() {
 }
 
 LRESULT CALLBACK TFilterGraph::EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRegisterGraphMessage) {
+        if (auto* graph = reinterpret_cast<TFilterGraph*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            graph->RegisterInRunningObjectTable();
+        return 0;
+    }
     if (message == kGraphEventMessage) {
         if (auto* graph = reinterpret_cast<TFilterGraph*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
             graph->DeliverEvents();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The graph active now, once: a request left from a graph released since finds the next one
+// already entered, or none.
+void TFilterGraph::RegisterInRunningObjectTable() noexcept {
+    if (!graph_ || rot_entry_) return;
+    rot_entry_ = std::make_unique<TRunningObjectEntry>(graph_.Get(), FilterGraphEntryName(graph_.Get()));
 }
 
 void TFilterGraph::DeliverEvents() noexcept {

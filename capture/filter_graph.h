@@ -1,7 +1,9 @@
 #pragma once
 // The graph component: while active it holds a DirectShow filter graph with its capture
 // graph builder and the filters of the attached components (added in attach order under
-// the components' names), and is entered in the running object table. Graph events arrive
+// the components' names), and is entered in the running object table (once the thread that
+// activated it handles its messages: the entry is a call into the system's object table
+// service, which a preview starting need not wait for). Graph events arrive
 // on the thread that activated it and are handed to OnGraphEvent; what becomes of an error
 // among them is the program's affair.
 #include <windows.h>
@@ -24,6 +26,8 @@ public:
     using GraphEventHandler = std::function<void(long code, LONG_PTR param1, LONG_PTR param2)>;
     // The message that tells the graph component's hidden window that events are waiting.
     static constexpr UINT kGraphEventMessage = 0x8001;
+    // The message that tells it to enter the active graph in the running object table.
+    static constexpr UINT kRegisterGraphMessage = 0x8002;
 
     TFilterGraph() = default;
     // Releases an active graph (stopped first) and detaches every component.
@@ -73,6 +77,7 @@ private:
     bool IsComponentFilter(IBaseFilter* filter) const;
     void EnsureEventWindow();
     void DeliverEvents() noexcept;
+    void RegisterInRunningObjectTable() noexcept;
     static LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::vector<TGraphComponent*> components_;

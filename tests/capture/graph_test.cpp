@@ -25,6 +25,7 @@
 #include "filterkit/com_object.h"
 #include "filterkit/filter.h"
 #include "filterkit/registry.h"
+#include "message_pump.h"
 #include "screen.h"
 #include "unix_tool.h"
 
@@ -207,9 +208,15 @@ TEST(FilterGraph, ActiveGraphHoldsTheComponentsFiltersUnderTheirNamesAndIsInTheR
         ASSERT_EQ(g.graph.CaptureGraphBuilder()->GetFiltergraph(&builders_graph), S_OK);
         EXPECT_EQ(builders_graph.Get(), graph);
 
-        const auto entries = RunningObjects(L"FilterGraph ");
+        // Entered once the messages are handled, and once only.
         const std::wstring expected = L"!" + capture::FilterGraphEntryName(graph);
-        EXPECT_EQ(std::count(entries.begin(), entries.end(), expected), 1);
+        const auto entered = [&] {
+            const auto entries = RunningObjects(L"FilterGraph ");
+            return std::count(entries.begin(), entries.end(), expected);
+        };
+        EXPECT_TRUE(tolvi::test::PumpUntil([&] { return entered() > 0; }, 10000));
+        tolvi::test::PumpFor(0);
+        EXPECT_EQ(entered(), 1);
         EXPECT_NE(expected.find(pid), std::wstring::npos);
 
         g.graph.SetActive(false);
@@ -218,6 +225,11 @@ TEST(FilterGraph, ActiveGraphHoldsTheComponentsFiltersUnderTheirNamesAndIsInTheR
         EXPECT_FALSE(g.video.HasFilterInstance());
         EXPECT_FALSE(g.camera.HasFilterInstance());
     }
+    // A graph released before its entry was made leaves none behind (the request still queued).
+    g.graph.SetActive(true);
+    g.graph.SetActive(false);
+    tolvi::test::PumpFor(0);
+    EXPECT_TRUE(RunningObjects(pid).empty());
 
     // Components stay attached in attach order; a detached one is not in the next graph.
     ASSERT_EQ(g.graph.Components().size(), 2u);
