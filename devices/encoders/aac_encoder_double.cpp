@@ -14,7 +14,8 @@ namespace tolvi::devices {
 using Microsoft::WRL::ComPtr;
 
 // {C41F7A09-5E2B-4D86-9A13-E7B0C6D25F48}
-const CLSID CLSID_TolviAacEncoderDouble = {0xc41f7a09, 0x5e2b, 0x4d86, {0x9a, 0x13, 0xe7, 0xb0, 0xc6, 0xd2, 0x5f, 0x48}};
+const CLSID CLSID_TolviAacEncoderDouble = {
+    0xc41f7a09, 0x5e2b, 0x4d86, {0x9a, 0x13, 0xe7, 0xb0, 0xc6, 0xd2, 0x5f, 0x48}};
 
 namespace {
 
@@ -99,7 +100,8 @@ protected:
         if (encoder_) Queue(encoder_->Flush(), out);
     }
     void ForgetHeld() override {
-        if (encoder_) encoder_ = std::make_unique<codec::AacSilenceEncoder>(encoder_->SampleRate(), encoder_->Channels());
+        if (encoder_)
+            encoder_ = std::make_unique<codec::AacSilenceEncoder>(encoder_->SampleRate(), encoder_->Channels());
         started_ = false;
         frames_ = 0;
     }

@@ -174,25 +174,25 @@ HRESULT EncoderMft::GetOutputStatus(DWORD* flags) {
 HRESULT EncoderMft::ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR) {
     std::lock_guard hold(lock_);
     switch (message) {
-    case MFT_MESSAGE_COMMAND_FLUSH:
-        ForgetHeld();
-        ready_.clear();
-        draining_ = false;
-        renegotiating_ = false;
-        return S_OK;
-    case MFT_MESSAGE_COMMAND_DRAIN:
-        if (!input_ || !output_) return MF_E_TRANSFORM_TYPE_NOT_SET;
-        DrainHeld(ready_);
-        draining_ = true;
-        return S_OK;
-    case MFT_MESSAGE_NOTIFY_BEGIN_STREAMING:
-    case MFT_MESSAGE_NOTIFY_END_STREAMING:
-    case MFT_MESSAGE_NOTIFY_START_OF_STREAM:
-    case MFT_MESSAGE_NOTIFY_END_OF_STREAM:
-    case MFT_MESSAGE_SET_D3D_MANAGER:
-        return message == MFT_MESSAGE_SET_D3D_MANAGER ? E_NOTIMPL : S_OK;
-    default:
-        return S_OK;
+        case MFT_MESSAGE_COMMAND_FLUSH:
+            ForgetHeld();
+            ready_.clear();
+            draining_ = false;
+            renegotiating_ = false;
+            return S_OK;
+        case MFT_MESSAGE_COMMAND_DRAIN:
+            if (!input_ || !output_) return MF_E_TRANSFORM_TYPE_NOT_SET;
+            DrainHeld(ready_);
+            draining_ = true;
+            return S_OK;
+        case MFT_MESSAGE_NOTIFY_BEGIN_STREAMING:
+        case MFT_MESSAGE_NOTIFY_END_STREAMING:
+        case MFT_MESSAGE_NOTIFY_START_OF_STREAM:
+        case MFT_MESSAGE_NOTIFY_END_OF_STREAM:
+        case MFT_MESSAGE_SET_D3D_MANAGER:
+            return message == MFT_MESSAGE_SET_D3D_MANAGER ? E_NOTIMPL : S_OK;
+        default:
+            return S_OK;
     }
 }
 

@@ -15,7 +15,8 @@ namespace tolvi::devices {
 using Microsoft::WRL::ComPtr;
 
 // {3B8E51C2-7D04-4A9F-B6E3-19C2F0A8D574}
-const CLSID CLSID_TolviH264EncoderDouble = {0x3b8e51c2, 0x7d04, 0x4a9f, {0xb6, 0xe3, 0x19, 0xc2, 0xf0, 0xa8, 0xd5, 0x74}};
+const CLSID CLSID_TolviH264EncoderDouble = {
+    0x3b8e51c2, 0x7d04, 0x4a9f, {0xb6, 0xe3, 0x19, 0xc2, 0xf0, 0xa8, 0xd5, 0x74}};
 
 namespace {
 
@@ -63,8 +64,7 @@ protected:
         if (FAILED(type->GetGUID(MF_MT_MAJOR_TYPE, &major)) || major != MFMediaType_Video ||
             FAILED(type->GetGUID(MF_MT_SUBTYPE, &subtype)) || subtype != MFVideoFormat_H264 ||
             !ReadFrameSize(type, width, height) || width % 2 || height % 2 || width > 8192 || height > 8192 ||
-            FAILED(MFGetAttributeRatio(type, MF_MT_FRAME_RATE, &numerator, &denominator)) || !numerator ||
-            !denominator)
+            FAILED(MFGetAttributeRatio(type, MF_MT_FRAME_RATE, &numerator, &denominator)) || !numerator || !denominator)
             return MF_E_INVALIDMEDIATYPE;
         if (encoder_ && (int(width) != encoder_->Width() || int(height) != encoder_->Height()))
             return MF_E_INVALIDMEDIATYPE;  // a stream change keeps the size
@@ -114,8 +114,9 @@ protected:
             codec::AppendWithStartCode(packet.Data, encoder_->PictureParameterSet());
             parameterSetsSent_ = true;
         }
-        const codec::Nv12View view{int(width), int(height), std::span(bytes).first(luma), int(width),
-                                   std::span(bytes).subspan(luma, luma / 2), int(width)};
+        const codec::Nv12View view{
+            int(width), int(height), std::span(bytes).first(luma), int(width), std::span(bytes).subspan(luma, luma / 2),
+            int(width)};
         codec::AppendWithStartCode(packet.Data, encoder_->EncodePicture(view));
         // One picture is held back, as an encoder with a look-ahead does.
         if (held_) out.push_back(std::move(*held_));

@@ -19,10 +19,16 @@ struct Double {
 };
 
 std::vector<Double> Doubles() {
-    return {{&CLSID_TolviH264EncoderDouble, L"Tolvi test H.264 encoder", MFT_CATEGORY_VIDEO_ENCODER,
-             {MFMediaType_Video, MFVideoFormat_NV12}, {MFMediaType_Video, MFVideoFormat_H264}},
-            {&CLSID_TolviAacEncoderDouble, L"Tolvi test AAC encoder", MFT_CATEGORY_AUDIO_ENCODER,
-             {MFMediaType_Audio, MFAudioFormat_PCM}, {MFMediaType_Audio, MFAudioFormat_AAC}}};
+    return {{&CLSID_TolviH264EncoderDouble,
+             L"Tolvi test H.264 encoder",
+             MFT_CATEGORY_VIDEO_ENCODER,
+             {MFMediaType_Video, MFVideoFormat_NV12},
+             {MFMediaType_Video, MFVideoFormat_H264}},
+            {&CLSID_TolviAacEncoderDouble,
+             L"Tolvi test AAC encoder",
+             MFT_CATEGORY_AUDIO_ENCODER,
+             {MFMediaType_Audio, MFAudioFormat_PCM},
+             {MFMediaType_Audio, MFAudioFormat_AAC}}};
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void Configure(const MediaFoundation& mf, IMFTransform* transform, int sampleRat
     Check(transform->SetInputType(0, input.Get(), 0), L"the PCM input type");
     ComPtr<IMFMediaType> output = AudioType(mf, MFAudioFormat_AAC, sampleRate, channels);
     output->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, channels == 1 ? 12000 : 16000);  // 96 or 128 kbit/s
-    output->SetUINT32(MF_MT_AAC_PAYLOAD_TYPE, 0);                                         // raw frames
+    output->SetUINT32(MF_MT_AAC_PAYLOAD_TYPE, 0);                                        // raw frames
     output->SetUINT32(MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0x29);
     Check(transform->SetOutputType(0, output.Get(), 0), L"the AAC output type");
 }
@@ -118,7 +118,8 @@ std::vector<AacFrame> AacEncoder::Encode(std::span<const std::int16_t> samples) 
     sample->AddBuffer(buffer.Get());
     const std::int64_t count = std::int64_t(samples.size()) / channels_;
     sample->SetSampleTime(samplesGiven_ * 10'000'000 / sampleRate_);
-    sample->SetSampleDuration((samplesGiven_ + count) * 10'000'000 / sampleRate_ - samplesGiven_ * 10'000'000 / sampleRate_);
+    sample->SetSampleDuration((samplesGiven_ + count) * 10'000'000 / sampleRate_ -
+                              samplesGiven_ * 10'000'000 / sampleRate_);
     samplesGiven_ += count;
     return Frames(state_->driver->Encode(sample.Get()));
 }

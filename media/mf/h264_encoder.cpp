@@ -62,9 +62,9 @@ void Configure(const MediaFoundation& mf, IMFTransform* transform, const H264Set
         codecApi->SetValue(&kGopSize, &value);  // where offered; the type says it too
     }
     ComPtr<IMFMediaType> output = VideoType(mf, MFVideoFormat_H264, settings);
-    const int bitRate = settings.BitRate > 0 ? settings.BitRate
-                                             : DefaultH264BitRate(settings.Width, settings.Height,
-                                                                  FramesPerSecond(settings));
+    const int bitRate = settings.BitRate > 0
+                            ? settings.BitRate
+                            : DefaultH264BitRate(settings.Width, settings.Height, FramesPerSecond(settings));
     output->SetUINT32(MF_MT_AVG_BITRATE, UINT32(bitRate));
     output->SetUINT32(MF_MT_MPEG2_PROFILE, settings.Profile == H264Profile::Baseline ? kBaselineProfile : kMainProfile);
     output->SetUINT32(MF_MT_MAX_KEYFRAME_SPACING, gop);
@@ -84,7 +84,8 @@ std::wstring FriendlyName(IMFActivate* activate) {
     // Where the list gives no name (Wine's), the class.
     CLSID clsid{};
     wchar_t text[40] = {};
-    if (FAILED(activate->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)) || !StringFromGUID2(clsid, text, 40)) return {};
+    if (FAILED(activate->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)) || !StringFromGUID2(clsid, text, 40))
+        return {};
     return text;
 }
 
@@ -122,8 +123,8 @@ H264Encoder::H264Encoder(const H264Settings& settings) : settings_(settings) {
     state_ = std::make_unique<State>(*mf);
     Check(state_->session.Result(), L"to start (MFStartup)");
     HRESULT last = MF_E_TOPO_CODEC_NOT_FOUND;
-    for (const auto& activate : FindEncoders(*mf, MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, MFVideoFormat_NV12,
-                                             MFVideoFormat_H264)) {
+    for (const auto& activate :
+         FindEncoders(*mf, MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, MFVideoFormat_NV12, MFVideoFormat_H264)) {
         auto transform = std::make_unique<ActivatedTransform>(activate);
         if (!transform->Get()) continue;
         try {
@@ -187,19 +188,19 @@ std::vector<H264Frame> H264Encoder::Convert(std::vector<EncodedSample> samples) 
         H264Frame frame{sample.Time, {}, sample.CleanPoint};
         for (auto unit : codec::SplitByteStream(sample.Data)) {
             switch (codec::NalTypeOf(unit)) {
-            case 7:  // the parameter sets go to the sample entry
-                if (sps_.empty()) sps_.assign(unit.begin(), unit.end());
-                break;
-            case 8:
-                if (pps_.empty()) pps_.assign(unit.begin(), unit.end());
-                break;
-            case 9:  // an access unit delimiter: the MP4 sample is the access unit
-                break;
-            case 5:
-                frame.KeyFrame = true;
-                [[fallthrough]];
-            default:
-                codec::AppendWithLength(frame.Sample, unit);
+                case 7:  // the parameter sets go to the sample entry
+                    if (sps_.empty()) sps_.assign(unit.begin(), unit.end());
+                    break;
+                case 8:
+                    if (pps_.empty()) pps_.assign(unit.begin(), unit.end());
+                    break;
+                case 9:  // an access unit delimiter: the MP4 sample is the access unit
+                    break;
+                case 5:
+                    frame.KeyFrame = true;
+                    [[fallthrough]];
+                default:
+                    codec::AppendWithLength(frame.Sample, unit);
             }
         }
         if (!frame.Sample.empty()) frames.push_back(std::move(frame));

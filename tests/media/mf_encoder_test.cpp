@@ -40,8 +40,8 @@ HRESULT RegisterDoubles(bool doRegister) {
     HMODULE module = LoadLibraryW(dll.c_str());
     if (!module) return HRESULT_FROM_WIN32(GetLastError());
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(
-        GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer")));
+    auto entry = reinterpret_cast<Entry>(
+        reinterpret_cast<void*>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer")));
     const HRESULT hr = entry ? entry() : E_NOINTERFACE;
     FreeLibrary(module);
     return hr;
@@ -115,8 +115,8 @@ Recorded RecordThroughEncoders(const std::string& name, int frames, const Clip& 
     std::vector<mf::AacFrame> sound;
     const std::vector<std::int16_t> pcm(std::size_t(clip.SampleRate / 30 * clip.Channels), 0);
     for (int n = 0; n < frames; ++n) {
-        for (auto& frame : video.Encode(NumberedNv12(clip.Width, clip.Height, n), n * Clip::kFrameTime,
-                                        Clip::kFrameTime))
+        for (auto& frame :
+             video.Encode(NumberedNv12(clip.Width, clip.Height, n), n * Clip::kFrameTime, Clip::kFrameTime))
             pictures.push_back(std::move(frame));
         for (auto& frame : audio.Encode(pcm)) sound.push_back(std::move(frame));
     }
@@ -231,8 +231,7 @@ TEST_F(MfEncoders, TestH264EncoderKeepsToTheContract) {
     ASSERT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 0).Get(), 0), S_OK);
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_NEED_MORE_INPUT) << "one held back";
     ASSERT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 1).Get(), 0), S_OK);
-    EXPECT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 2).Get(), 0), MF_E_NOTACCEPTING)
-        << "output waits";
+    EXPECT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 2).Get(), 0), MF_E_NOTACCEPTING) << "output waits";
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_STREAM_CHANGE);
     EXPECT_EQ(bufferStatus, DWORD(MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE));
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_TYPE_NOT_SET);
@@ -245,8 +244,7 @@ TEST_F(MfEncoders, TestH264EncoderKeepsToTheContract) {
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), S_OK);
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_NEED_MORE_INPUT);
     ASSERT_EQ(transform->ProcessMessage(MFT_MESSAGE_COMMAND_DRAIN, 0), S_OK);
-    EXPECT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 2).Get(), 0), MF_E_NOTACCEPTING)
-        << "while draining";
+    EXPECT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 2).Get(), 0), MF_E_NOTACCEPTING) << "while draining";
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), S_OK) << "the one held back";
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_NEED_MORE_INPUT);
     EXPECT_EQ(transform->ProcessInput(0, Nv12Sample(*mf_, 64, 48, 2).Get(), 0), S_OK) << "the drain is over";
