@@ -149,14 +149,7 @@ private:
 }  // namespace
 
 HRESULT CreateAacEncoderDouble(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    const mf::MediaFoundation* mf = mf::LoadMediaFoundation();
-    if (!mf) return E_NOTIMPL;
-    ComPtr<AacEncoderDouble> encoder = filterkit::MakeComObject<AacEncoderDouble>(*mf);
-    if (!encoder) return E_OUTOFMEMORY;
-    return encoder->QueryInterface(riid, ppv);
+    return CreateEncoderMft<AacEncoderDouble>(outer, riid, ppv);
 }
 
 }  // namespace tolvi::devices

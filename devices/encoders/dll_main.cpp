@@ -8,7 +8,8 @@
 namespace {
 const filterkit::ClassEntry kClasses[] = {
     {&tolvi::devices::CLSID_TolviH264EncoderDouble, &tolvi::devices::CreateH264EncoderDouble},
-    {&tolvi::devices::CLSID_TolviAacEncoderDouble, &tolvi::devices::CreateAacEncoderDouble}};
+    {&tolvi::devices::CLSID_TolviAacEncoderDouble, &tolvi::devices::CreateAacEncoderDouble},
+    {&tolvi::devices::CLSID_TolviAsyncH264EncoderDouble, &tolvi::devices::CreateAsyncH264EncoderDouble}};
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {

@@ -9,6 +9,10 @@
 //          the right number and length (the sound itself is not kept), input type before
 //          output type, the decoder configuration in the output type's MF_MT_USER_DATA, its
 //          own output samples.
+//   The asynchronous H.264 one: the H.264 one behind the asynchronous model (locked until
+//          MF_TRANSFORM_ASYNC_UNLOCK, input and output only when its events ask for them, the
+//          drain ending in METransformDrainComplete). A COM class only, not listed with
+//          Media Foundation: tests make it themselves.
 #pragma once
 #include <windows.h>
 
@@ -16,12 +20,14 @@ namespace tolvi::devices {
 
 extern const CLSID CLSID_TolviH264EncoderDouble;
 extern const CLSID CLSID_TolviAacEncoderDouble;
+extern const CLSID CLSID_TolviAsyncH264EncoderDouble;
 
 HRESULT CreateH264EncoderDouble(IUnknown* outer, REFIID riid, void** ppv);
 HRESULT CreateAacEncoderDouble(IUnknown* outer, REFIID riid, void** ppv);
+HRESULT CreateAsyncH264EncoderDouble(IUnknown* outer, REFIID riid, void** ppv);
 
-// Registers both as COM classes of `dllPath` and with MFTRegister in their categories;
-// unregisters them again.
+// Registers the three as COM classes of `dllPath`, the synchronous two with MFTRegister in
+// their categories; unregisters them again.
 HRESULT RegisterEncoderDoubles(const wchar_t* dllPath);
 HRESULT UnregisterEncoderDoubles();
 

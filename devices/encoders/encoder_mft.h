@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "filterkit/com_object.h"
 #include "media/mf/media_foundation.h"
 
 namespace tolvi::devices {
@@ -99,5 +100,18 @@ private:
 bool ReadFrameSize(IMFMediaType* type, UINT32& width, UINT32& height);
 // The sample's bytes, contiguous.
 HRESULT ReadSampleBytes(IMFSample* sample, std::vector<std::uint8_t>& bytes);
+
+// The class factory's creation of an encoder of type Encoder (constructed from Media Foundation).
+template <class Encoder>
+HRESULT CreateEncoderMft(IUnknown* outer, REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    const mf::MediaFoundation* mf = mf::LoadMediaFoundation();
+    if (!mf) return E_NOTIMPL;
+    Microsoft::WRL::ComPtr<Encoder> encoder = filterkit::MakeComObject<Encoder>(*mf);
+    if (!encoder) return E_OUTOFMEMORY;
+    return encoder->QueryInterface(riid, ppv);
+}
 
 }  // namespace tolvi::devices

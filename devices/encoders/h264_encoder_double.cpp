@@ -147,14 +147,7 @@ private:
 }  // namespace
 
 HRESULT CreateH264EncoderDouble(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    const mf::MediaFoundation* mf = mf::LoadMediaFoundation();
-    if (!mf) return E_NOTIMPL;
-    ComPtr<H264EncoderDouble> encoder = filterkit::MakeComObject<H264EncoderDouble>(*mf);
-    if (!encoder) return E_OUTOFMEMORY;
-    return encoder->QueryInterface(riid, ppv);
+    return CreateEncoderMft<H264EncoderDouble>(outer, riid, ppv);
 }
 
 }  // namespace tolvi::devices

@@ -44,7 +44,8 @@ HRESULT RegisterEncoderDoubles(const wchar_t* dllPath) {
                                    nullptr);
         if (FAILED(hr)) return hr;
     }
-    return S_OK;
+    return filterkit::RegisterInprocServer(CLSID_TolviAsyncH264EncoderDouble,
+                                           L"Tolvi test H.264 encoder (asynchronous)", dllPath);
 }
 
 HRESULT UnregisterEncoderDoubles() {
@@ -59,6 +60,8 @@ HRESULT UnregisterEncoderDoubles() {
         const HRESULT hr = filterkit::UnregisterInprocServer(*entry.Clsid);
         if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) && SUCCEEDED(result)) result = hr;
     }
+    const HRESULT hr = filterkit::UnregisterInprocServer(CLSID_TolviAsyncH264EncoderDouble);
+    if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) && SUCCEEDED(result)) result = hr;
     return result;
 }
 

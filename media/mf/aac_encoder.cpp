@@ -4,11 +4,8 @@
 #include <mferror.h>
 #include <wrl/client.h>
 
-#include <cstring>
-
 #include "media/error.h"
-#include "media/mf/encoder_catalog.h"
-#include "media/mf/mft_driver.h"
+#include "media/mf/encoder_session.h"
 
 namespace tolvi::mf {
 
@@ -52,43 +49,25 @@ void Configure(const MediaFoundation& mf, IMFTransform* transform, int sampleRat
 }  // namespace
 
 struct AacEncoder::State {
-    explicit State(const MediaFoundation& library) : mf(library), session(library) {}
-    const MediaFoundation& mf;
-    Session session;
-    std::unique_ptr<ActivatedTransform> transform;
-    std::unique_ptr<MftDriver> driver;
+    std::unique_ptr<EncoderSession> session;
 };
 
-AacEncoder::AacEncoder(int sampleRate, int channels) : sampleRate_(sampleRate), channels_(channels) {
-    const MediaFoundation* mf = LoadMediaFoundation();
-    if (!mf) throw media::Error(L"Media Foundation is not available on this system.", E_NOTIMPL);
-    state_ = std::make_unique<State>(*mf);
-    Check(state_->session.Result(), L"to start (MFStartup)");
-    HRESULT last = MF_E_TOPO_CODEC_NOT_FOUND;
-    for (const auto& activate :
-         FindEncoders(*mf, MFT_CATEGORY_AUDIO_ENCODER, MFMediaType_Audio, MFAudioFormat_PCM, MFAudioFormat_AAC)) {
-        auto transform = std::make_unique<ActivatedTransform>(activate);
-        if (!transform->Get()) continue;
-        try {
-            auto driver = std::make_unique<MftDriver>(*mf, transform->Get());
-            Configure(*mf, driver->Transform(), sampleRate, channels);
-            ComPtr<IMFMediaType> output;
-            Check(driver->Transform()->GetOutputCurrentType(0, &output), L"to tell its output type");
-            UINT32 length = 0;
-            Check(output->GetBlobSize(MF_MT_USER_DATA, &length), L"to give its decoder configuration");
-            if (length <= kHeAacInfoBytes) Check(MF_E_INVALIDMEDIATYPE, L"to give its decoder configuration");
-            std::vector<std::uint8_t> userData(length);
-            Check(output->GetBlob(MF_MT_USER_DATA, userData.data(), length, nullptr), L"its user data");
-            driver->Start();
-            audioSpecificConfig_.assign(userData.begin() + kHeAacInfoBytes, userData.end());
-            state_->transform = std::move(transform);
-            state_->driver = std::move(driver);
-            return;
-        } catch (const media::Error& error) {
-            last = error.Result();
-        }
-    }
-    throw media::Error(L"No AAC encoder of this system takes this sound.", last);
+AacEncoder::AacEncoder(int sampleRate, int channels)
+    : state_(std::make_unique<State>()), sampleRate_(sampleRate), channels_(channels) {
+    const auto configure = [&](const MediaFoundation& mf, IMFTransform* transform) {
+        Configure(mf, transform, sampleRate, channels);
+        ComPtr<IMFMediaType> output;
+        Check(transform->GetOutputCurrentType(0, &output), L"to tell its output type");
+        UINT32 length = 0;
+        Check(output->GetBlobSize(MF_MT_USER_DATA, &length), L"to give its decoder configuration");
+        if (length <= kHeAacInfoBytes) Check(MF_E_INVALIDMEDIATYPE, L"to give its decoder configuration");
+        std::vector<std::uint8_t> userData(length);
+        Check(output->GetBlob(MF_MT_USER_DATA, userData.data(), length, nullptr), L"its user data");
+        audioSpecificConfig_.assign(userData.begin() + kHeAacInfoBytes, userData.end());
+    };
+    state_->session = std::make_unique<EncoderSession>(MFT_CATEGORY_AUDIO_ENCODER, MFMediaType_Audio, MFAudioFormat_PCM,
+                                                       MFAudioFormat_AAC, configure,
+                                                       L"No AAC encoder of this system takes this sound.");
 }
 
 AacEncoder::~AacEncoder() = default;
@@ -105,25 +84,15 @@ std::vector<AacFrame> Frames(std::vector<EncodedSample> samples) {
 
 std::vector<AacFrame> AacEncoder::Encode(std::span<const std::int16_t> samples) {
     if (samples.empty()) return {};
-    const DWORD bytes = DWORD(samples.size_bytes());
-    ComPtr<IMFMediaBuffer> buffer;
-    Check(state_->mf.CreateMemoryBuffer(bytes, &buffer), L"MFCreateMemoryBuffer");
-    BYTE* data = nullptr;
-    Check(buffer->Lock(&data, nullptr, nullptr), L"IMFMediaBuffer::Lock");
-    std::memcpy(data, samples.data(), bytes);
-    buffer->Unlock();
-    buffer->SetCurrentLength(bytes);
-    ComPtr<IMFSample> sample;
-    Check(state_->mf.CreateSample(&sample), L"MFCreateSample");
-    sample->AddBuffer(buffer.Get());
     const std::int64_t count = std::int64_t(samples.size()) / channels_;
-    sample->SetSampleTime(samplesGiven_ * 10'000'000 / sampleRate_);
-    sample->SetSampleDuration((samplesGiven_ + count) * 10'000'000 / sampleRate_ -
-                              samplesGiven_ * 10'000'000 / sampleRate_);
+    const std::int64_t start = samplesGiven_ * 10'000'000 / sampleRate_;
+    const std::int64_t end = (samplesGiven_ + count) * 10'000'000 / sampleRate_;
     samplesGiven_ += count;
-    return Frames(state_->driver->Encode(sample.Get()));
+    ComPtr<IMFSample> sample = state_->session->MakeSample(
+        std::span(reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size_bytes()), start, end - start);
+    return Frames(state_->session->Driver().Encode(sample.Get()));
 }
 
-std::vector<AacFrame> AacEncoder::Finish() { return Frames(state_->driver->Drain()); }
+std::vector<AacFrame> AacEncoder::Finish() { return Frames(state_->session->Driver().Drain()); }
 
 }  // namespace tolvi::mf

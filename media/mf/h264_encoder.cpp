@@ -10,8 +10,7 @@
 
 #include "media/codec/nal_units.h"
 #include "media/error.h"
-#include "media/mf/encoder_catalog.h"
-#include "media/mf/mft_driver.h"
+#include "media/mf/encoder_session.h"
 
 namespace tolvi::mf {
 
@@ -73,31 +72,10 @@ void Configure(const MediaFoundation& mf, IMFTransform* transform, const H264Set
     Check(transform->SetInputType(0, input.Get(), 0), L"the NV12 input type");
 }
 
-std::wstring FriendlyName(IMFActivate* activate) {
-    wchar_t* name = nullptr;
-    UINT32 length = 0;
-    if (SUCCEEDED(activate->GetAllocatedString(MFT_FRIENDLY_NAME_Attribute, &name, &length)) && name) {
-        std::wstring text(name, length);
-        CoTaskMemFree(name);
-        return text;
-    }
-    // Where the list gives no name (Wine's), the class.
-    CLSID clsid{};
-    wchar_t text[40] = {};
-    if (FAILED(activate->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)) || !StringFromGUID2(clsid, text, 40))
-        return {};
-    return text;
-}
-
 }  // namespace
 
 struct H264Encoder::State {
-    explicit State(const MediaFoundation& library) : mf(library), session(library) {}
-    const MediaFoundation& mf;
-    Session session;
-    std::unique_ptr<ActivatedTransform> transform;
-    std::unique_ptr<MftDriver> driver;
-    std::wstring name;
+    std::unique_ptr<EncoderSession> session;
 };
 
 int DefaultH264BitRate(int width, int height, double framesPerSecond) {
@@ -117,55 +95,26 @@ bool CanCreateH264Encoder(int width, int height) {
     }
 }
 
-H264Encoder::H264Encoder(const H264Settings& settings) : settings_(settings) {
-    const MediaFoundation* mf = LoadMediaFoundation();
-    if (!mf) throw media::Error(L"Media Foundation is not available on this system.", E_NOTIMPL);
-    state_ = std::make_unique<State>(*mf);
-    Check(state_->session.Result(), L"to start (MFStartup)");
-    HRESULT last = MF_E_TOPO_CODEC_NOT_FOUND;
-    for (const auto& activate :
-         FindEncoders(*mf, MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, MFVideoFormat_NV12, MFVideoFormat_H264)) {
-        auto transform = std::make_unique<ActivatedTransform>(activate);
-        if (!transform->Get()) continue;
-        try {
-            auto driver = std::make_unique<MftDriver>(*mf, transform->Get());
-            Configure(*mf, driver->Transform(), settings);
-            driver->Start();
-            state_->name = FriendlyName(activate.Get());
-            state_->transform = std::move(transform);
-            state_->driver = std::move(driver);
-            return;
-        } catch (const media::Error& error) {
-            last = error.Result();  // the next encoder in the order may take the settings
-        }
-    }
-    throw media::Error(L"No H.264 encoder of this system takes these pictures.", last);
+H264Encoder::H264Encoder(const H264Settings& settings) : state_(std::make_unique<State>()), settings_(settings) {
+    state_->session = std::make_unique<EncoderSession>(
+        MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, MFVideoFormat_NV12, MFVideoFormat_H264,
+        [&](const MediaFoundation& mf, IMFTransform* transform) { Configure(mf, transform, settings); },
+        L"No H.264 encoder of this system takes these pictures.");
 }
 
 H264Encoder::~H264Encoder() = default;
 
-const std::wstring& H264Encoder::EncoderName() const { return state_->name; }
+const std::wstring& H264Encoder::EncoderName() const { return state_->session->EncoderName(); }
 
 std::vector<H264Frame> H264Encoder::Encode(std::span<const std::uint8_t> nv12, std::int64_t time,
                                            std::int64_t duration) {
     const std::size_t size = std::size_t(settings_.Width) * std::size_t(settings_.Height) * 3 / 2;
     if (nv12.size() < size) throw media::Error(L"An NV12 picture is shorter than its size.", E_INVALIDARG);
-    ComPtr<IMFMediaBuffer> buffer;
-    Check(state_->mf.CreateMemoryBuffer(DWORD(size), &buffer), L"MFCreateMemoryBuffer");
-    BYTE* bytes = nullptr;
-    Check(buffer->Lock(&bytes, nullptr, nullptr), L"IMFMediaBuffer::Lock");
-    std::memcpy(bytes, nv12.data(), size);
-    buffer->Unlock();
-    buffer->SetCurrentLength(DWORD(size));
-    ComPtr<IMFSample> sample;
-    Check(state_->mf.CreateSample(&sample), L"MFCreateSample");
-    sample->AddBuffer(buffer.Get());
-    sample->SetSampleTime(time);
-    sample->SetSampleDuration(duration);
-    return Convert(state_->driver->Encode(sample.Get()));
+    ComPtr<IMFSample> sample = state_->session->MakeSample(nv12.first(size), time, duration);
+    return Convert(state_->session->Driver().Encode(sample.Get()));
 }
 
-std::vector<H264Frame> H264Encoder::Finish() { return Convert(state_->driver->Drain()); }
+std::vector<H264Frame> H264Encoder::Finish() { return Convert(state_->session->Driver().Drain()); }
 
 std::vector<H264Frame> H264Encoder::Convert(std::vector<EncodedSample> samples) {
     std::vector<H264Frame> frames;
@@ -174,7 +123,7 @@ std::vector<H264Frame> H264Encoder::Convert(std::vector<EncodedSample> samples) 
             // The output type's sequence header, where the encoder gives one (byte stream form).
             ComPtr<IMFMediaType> type;
             UINT32 length = 0;
-            if (SUCCEEDED(state_->driver->Transform()->GetOutputCurrentType(0, &type)) &&
+            if (SUCCEEDED(state_->session->Driver().Transform()->GetOutputCurrentType(0, &type)) &&
                 SUCCEEDED(type->GetBlobSize(MF_MT_MPEG_SEQUENCE_HEADER, &length)) && length > 0) {
                 std::vector<std::uint8_t> header(length);
                 if (SUCCEEDED(type->GetBlob(MF_MT_MPEG_SEQUENCE_HEADER, header.data(), length, nullptr))) {

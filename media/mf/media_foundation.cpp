@@ -20,7 +20,9 @@ MediaFoundation Load(bool& available) {
                 Resolve(dll, "MFTUnregister", mf.TransformUnregister) &&
                 Resolve(dll, "MFCreateMediaType", mf.CreateMediaType) &&
                 Resolve(dll, "MFCreateSample", mf.CreateSample) &&
-                Resolve(dll, "MFCreateMemoryBuffer", mf.CreateMemoryBuffer);
+                Resolve(dll, "MFCreateMemoryBuffer", mf.CreateMemoryBuffer) &&
+                Resolve(dll, "MFCreateAttributes", mf.CreateAttributes) &&
+                Resolve(dll, "MFCreateEventQueue", mf.CreateEventQueue);
     return mf;
 }
 

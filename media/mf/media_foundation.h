@@ -18,6 +18,8 @@ struct MediaFoundation {
     decltype(&::MFCreateMediaType) CreateMediaType = nullptr;
     decltype(&::MFCreateSample) CreateSample = nullptr;
     decltype(&::MFCreateMemoryBuffer) CreateMemoryBuffer = nullptr;
+    decltype(&::MFCreateAttributes) CreateAttributes = nullptr;
+    decltype(&::MFCreateEventQueue) CreateEventQueue = nullptr;
 };
 
 // The functions of mfplat.dll, or null where the system has no Media Foundation (the DLL or

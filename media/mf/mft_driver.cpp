@@ -63,7 +63,7 @@ void MftDriver::Start() {
     started_ = true;
 }
 
-bool MftDriver::ProcessOneOutput(std::vector<EncodedSample>& out) {
+MftDriver::OutputResult MftDriver::ProcessOneOutput(std::vector<EncodedSample>& out) {
     const bool provides =
         (outputInfo_.dwFlags & (MFT_OUTPUT_STREAM_PROVIDES_SAMPLES | MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES)) != 0;
     ComPtr<IMFSample> own;
@@ -83,7 +83,7 @@ bool MftDriver::ProcessOneOutput(std::vector<EncodedSample>& out) {
     if (data.pEvents) data.pEvents->Release();
     ComPtr<IMFSample> given;
     if (provides && data.pSample) given.Attach(data.pSample);  // the transform's reference, now ours
-    if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) return false;
+    if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) return OutputResult::NeedMoreInput;
     if (hr == MF_E_TRANSFORM_STREAM_CHANGE) {
         // The output type is to be chosen again from what the transform now offers.
         ComPtr<IMFMediaType> type;
@@ -91,20 +91,18 @@ bool MftDriver::ProcessOneOutput(std::vector<EncodedSample>& out) {
         Check(transform_->SetOutputType(0, type.Get(), 0), L"SetOutputType after a stream change");
         ReadStreamInfo();
         ++streamChanges_;
-        return true;
+        return OutputResult::StreamChanged;
     }
     Check(hr, L"ProcessOutput");
     if (data.pSample && !(data.dwStatus & MFT_OUTPUT_DATA_BUFFER_NO_SAMPLE)) out.push_back(ReadSample(data.pSample));
-    return true;
+    return OutputResult::Taken;
 }
 
 void MftDriver::CollectOutput(std::vector<EncodedSample>& out, bool untilNeedMoreInput) {
-    if (!untilNeedMoreInput) {
-        ProcessOneOutput(out);
-        return;
-    }
-    while (ProcessOneOutput(out)) {
-    }
+    OutputResult result;
+    do {
+        result = ProcessOneOutput(out);
+    } while (untilNeedMoreInput ? result != OutputResult::NeedMoreInput : result == OutputResult::StreamChanged);
 }
 
 bool MftDriver::HandleEvent(std::vector<EncodedSample>& out, bool wait, bool& drainComplete) {

@@ -44,9 +44,11 @@ public:
 
 private:
     void ReadStreamInfo();
-    // Sync: ProcessOutput until the transform needs more input. Async: once per HaveOutput.
+    enum class OutputResult { Taken, NeedMoreInput, StreamChanged };
+    // Sync: ProcessOutput until the transform needs more input. Async: once per HaveOutput
+    // (again after a stream change: the output it announced is still waiting).
     void CollectOutput(std::vector<EncodedSample>& out, bool untilNeedMoreInput);
-    bool ProcessOneOutput(std::vector<EncodedSample>& out);  // false: needs more input
+    OutputResult ProcessOneOutput(std::vector<EncodedSample>& out);
     // Async: takes one event (waiting for it when `wait`); false when none was waiting.
     bool HandleEvent(std::vector<EncodedSample>& out, bool wait, bool& drainComplete);
 

@@ -17,6 +17,7 @@
 #include "media/mf/aac_encoder.h"
 #include "media/mf/encoder_catalog.h"
 #include "media/mf/h264_encoder.h"
+#include "media/mf/mft_driver.h"
 #include "media/mp4/file_sink.h"
 #include "mp4_clip.h"
 #include "mp4_decode.h"
@@ -30,6 +31,8 @@ namespace {
 // {3B8E51C2-7D04-4A9F-B6E3-19C2F0A8D574}, {C41F7A09-5E2B-4D86-9A13-E7B0C6D25F48}: the test encoders.
 const CLSID kH264Double = {0x3b8e51c2, 0x7d04, 0x4a9f, {0xb6, 0xe3, 0x19, 0xc2, 0xf0, 0xa8, 0xd5, 0x74}};
 const CLSID kAacDouble = {0xc41f7a09, 0x5e2b, 0x4d86, {0x9a, 0x13, 0xe7, 0xb0, 0xc6, 0xd2, 0x5f, 0x48}};
+// {8D2A64F1-0B7C-4E35-A9D8-52F13C6E07B9}: the asynchronous H.264 one, a COM class only.
+const CLSID kAsyncH264Double = {0x8d2a64f1, 0x0b7c, 0x4e35, {0xa9, 0xd8, 0x52, 0xf1, 0x3c, 0x6e, 0x07, 0xb9}};
 
 // Calls DllRegisterServer or DllUnregisterServer of tolvi-encoders.dll beside this program.
 HRESULT RegisterDoubles(bool doRegister) {
@@ -275,6 +278,37 @@ TEST_F(MfEncoders, TestAacEncoderKeepsToTheContract) {
     EXPECT_TRUE(info.dwFlags & MFT_OUTPUT_STREAM_PROVIDES_SAMPLES);
     DWORD bufferStatus = 0;
     EXPECT_EQ(PullOutput(*mf_, transform.Get(), bufferStatus), MF_E_TRANSFORM_NEED_MORE_INPUT);
+}
+
+// The driver on an asynchronous transform: unlocked, fed when its events ask, every picture out
+// after the stream change and the drain, in order.
+TEST_F(MfEncoders, DriverTakesAnAsynchronousEncoderByItsEvents) {
+    ComPtr<IMFTransform> transform;
+    ASSERT_EQ(CoCreateInstance(kAsyncH264Double, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&transform)), S_OK);
+    auto output = Type(*mf_, MFMediaType_Video, MFVideoFormat_H264);
+    MFSetAttributeSize(output.Get(), MF_MT_FRAME_SIZE, 64, 48);
+    MFSetAttributeRatio(output.Get(), MF_MT_FRAME_RATE, 30, 1);
+    EXPECT_EQ(transform->SetOutputType(0, output.Get(), 0), MF_E_TRANSFORM_ASYNC_LOCKED);
+
+    mf::MftDriver driver(*mf_, transform);
+    ASSERT_TRUE(driver.Asynchronous());
+    ASSERT_EQ(transform->SetOutputType(0, output.Get(), 0), S_OK);
+    auto input = Type(*mf_, MFMediaType_Video, MFVideoFormat_NV12);
+    MFSetAttributeSize(input.Get(), MF_MT_FRAME_SIZE, 64, 48);
+    ASSERT_EQ(transform->SetInputType(0, input.Get(), 0), S_OK);
+    driver.Start();
+    std::vector<mf::EncodedSample> out;
+    for (int n = 0; n < 5; ++n)
+        for (auto& sample : driver.Encode(Nv12Sample(*mf_, 64, 48, n).Get())) out.push_back(std::move(sample));
+    for (auto& sample : driver.Drain()) out.push_back(std::move(sample));
+    EXPECT_EQ(driver.StreamChanges(), 1);
+    ASSERT_EQ(out.size(), 5u);
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        EXPECT_EQ(out[n].Time, LONGLONG(n));
+        EXPECT_TRUE(out[n].CleanPoint);
+    }
+    for (auto& sample : driver.Encode(Nv12Sample(*mf_, 64, 48, 5).Get())) out.push_back(std::move(sample));
+    EXPECT_EQ(out.size(), 5u) << "input again after the drain, held back as before";
 }
 
 TEST(FileSink, CreatesNewOnlyWhereNoneIsAndTruncatesWhenAsked) {
