@@ -37,13 +37,8 @@ protected:
         UINT32 rate = 0, channels = 0;
         input_->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
         input_->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
-        HRESULT hr = mf_.CreateMediaType(&type);
+        HRESULT hr = AudioType(MFAudioFormat_AAC, rate, channels, type);
         if (FAILED(hr)) return hr;
-        type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-        type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC);
-        type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-        type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
-        type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
         type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 16000);
         type->SetUINT32(MF_MT_AAC_PAYLOAD_TYPE, 0);
         type->SetUINT32(MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0x29);
@@ -107,14 +102,20 @@ protected:
     }
 
 private:
-    HRESULT PcmType(UINT32 rate, UINT32 channels, ComPtr<IMFMediaType>& type) {
+    HRESULT AudioType(const GUID& subtype, UINT32 rate, UINT32 channels, ComPtr<IMFMediaType>& type) {
         HRESULT hr = mf_.CreateMediaType(&type);
         if (FAILED(hr)) return hr;
         type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-        type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+        type->SetGUID(MF_MT_SUBTYPE, subtype);
         type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
         type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
         type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
+        return S_OK;
+    }
+
+    HRESULT PcmType(UINT32 rate, UINT32 channels, ComPtr<IMFMediaType>& type) {
+        HRESULT hr = AudioType(MFAudioFormat_PCM, rate, channels, type);
+        if (FAILED(hr)) return hr;
         type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 2 * channels);
         type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 2 * channels * rate);
         return S_OK;
