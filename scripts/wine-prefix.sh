@@ -2,10 +2,12 @@
 # Makes (once) and prepares (every time) the project's private Wine prefix under the build
 # folder: the font replacement that makes the Chinese menu captions readable, no crash dialog
 # (a crashing test must fail, not wait for a click), and the
-# project's stand-in AVI multiplexer and file writer registered over Wine's own.
+# project's stand-in AVI multiplexer and file writer registered over Wine's own, and its test
+# H.264 and AAC encoders registered with Media Foundation (Wine has no H.264 encoder).
 # Expects DISPLAY to be set. The prefix is TOLVI_WINEPREFIX (build/wineprefix unless set).
 # Usage: wine-prefix.sh [--without-standins] [devices-tool.exe]
-#   --without-standins   leaves Wine's own AVI components in place, as on a user's machine
+#   --without-standins   leaves Wine's own AVI components in place and registers no test
+#                        encoders, as on a user's machine
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export WINEPREFIX=$TOLVI_WINEPREFIX
@@ -55,5 +57,6 @@ fi
 
 if [ $standins = 1 ] && [ -f "$devices_tool" ]; then
   "$wine" "$devices_tool" register-standins
+  "$wine" "$devices_tool" register-encoders
 fi
 "$(tolvi_wineserver)" -w

@@ -51,7 +51,10 @@ int Usage() {
         L"                        switches a device of ours (friendly or instance name) lost, to a\n"
         L"                        streaming error, or back to working\n"
         L"  register-standins     registers tolvi-standins.dll beside this program (Wine only)\n"
-        L"  unregister-standins   unregisters it (Wine only)",
+        L"  unregister-standins   unregisters it (Wine only)\n"
+        L"  register-encoders     registers the test H.264 and AAC encoders of tolvi-encoders.dll\n"
+        L"                        beside this program with Media Foundation (Wine only)\n"
+        L"  unregister-encoders   unregisters them (Wine only)",
         stderr);
     return 2;
 }
@@ -88,16 +91,14 @@ std::wstring BesideThisProgram(const wchar_t* file) {
     return path.substr(0, path.size() - wcslen(kDllName)) + file;
 }
 
-int StandIns(bool doRegister) {
-    // The stand-ins replace Windows' own multiplexer and file writer: never on Windows.
+// Calls DllRegisterServer or DllUnregisterServer of a DLL beside this program that only a
+// Wine prefix is to have.
+int RegisterWineOnlyDll(const wchar_t* file, bool doRegister, const wchar_t* refusal) {
     if (!filterkit::RunningUnderWine()) {
-        Print(
-            L"register-standins/unregister-standins only run under Wine: the stand-ins replace "
-            L"Windows' own AVI multiplexer and file writer.",
-            stderr);
+        Print(refusal, stderr);
         return 1;
     }
-    const std::wstring path = BesideThisProgram(L"tolvi-standins.dll");
+    const std::wstring path = BesideThisProgram(file);
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         Print(L"note: " + path + L" is not built; nothing to do.");
         return 0;
@@ -112,6 +113,20 @@ int StandIns(bool doRegister) {
     if (FAILED(hr)) return Fail(std::wstring(doRegister ? L"Registering " : L"Unregistering ") + path, hr);
     Print(std::wstring(doRegister ? L"Registered " : L"Unregistered ") + path);
     return 0;
+}
+
+int StandIns(bool doRegister) {
+    // The stand-ins replace Windows' own multiplexer and file writer: never on Windows.
+    return RegisterWineOnlyDll(L"tolvi-standins.dll", doRegister,
+                               L"register-standins/unregister-standins only run under Wine: the stand-ins replace "
+                               L"Windows' own AVI multiplexer and file writer.");
+}
+
+int Encoders(bool doRegister) {
+    // Test encoders that keep no picture worth keeping and no sound: never on Windows.
+    return RegisterWineOnlyDll(L"tolvi-encoders.dll", doRegister,
+                               L"register-encoders/unregister-encoders only run under Wine: the test encoders "
+                               L"would stand beside Windows' own.");
 }
 
 int Fault(const std::wstring& device, const std::wstring& state) {
@@ -165,6 +180,8 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"fault") return args.size() == 3 ? Fault(args[1], args[2]) : Usage();
     if (command == L"register-standins") return StandIns(true);
     if (command == L"unregister-standins") return StandIns(false);
+    if (command == L"register-encoders") return Encoders(true);
+    if (command == L"unregister-encoders") return Encoders(false);
     return Usage();
 }
 

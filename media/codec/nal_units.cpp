@@ -31,3 +31,29 @@ void AppendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8
 }
 
 }  // namespace tolvi::codec
+
+namespace tolvi::codec {
+
+std::vector<std::span<const std::uint8_t>> SplitByteStream(std::span<const std::uint8_t> stream) {
+    std::vector<std::span<const std::uint8_t>> units;
+    std::size_t start = 0;  // of the current unit's header byte; 0 until a start code is found
+    bool inUnit = false;
+    const auto close = [&](std::size_t end) {
+        while (end > start && stream[end - 1] == 0) --end;
+        if (inUnit && end > start) units.push_back(stream.subspan(start, end - start));
+    };
+    for (std::size_t i = 0; i + 2 < stream.size();) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            close(i);
+            start = i + 3;
+            inUnit = true;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    if (inUnit) close(stream.size());
+    return units;
+}
+
+}  // namespace tolvi::codec

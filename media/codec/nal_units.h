@@ -23,3 +23,15 @@ void AppendWithStartCode(std::vector<std::uint8_t>& out, std::span<const std::ui
 void AppendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> nalUnit);
 
 }  // namespace tolvi::codec
+
+namespace tolvi::codec {
+
+// The NAL units of a byte stream (each after a start code of three or four bytes), header
+// byte first; the zeros before a start code are left out. Bytes before the first start code
+// are no unit.
+std::vector<std::span<const std::uint8_t>> SplitByteStream(std::span<const std::uint8_t> stream);
+
+// The type in a NAL unit's header byte (its low five bits).
+inline int NalTypeOf(std::span<const std::uint8_t> nalUnit) { return nalUnit.empty() ? 0 : nalUnit[0] & 0x1F; }
+
+}  // namespace tolvi::codec
