@@ -104,10 +104,13 @@ def one_kill(options, number, moment):
     camera, microphone = record_of(lines, "camera"), record_of(lines, "microphone")
     if moment["kind"] == "during stop":
         # Once the recording has ended the preview after it streams the camera: the recording's
-        # record is then its previous run's (the microphone streams only into recordings).
+        # record is then its previous run's, and before that preview starts the previous run is
+        # the preview before the recording. The microphone streams only into recordings, so the
+        # recording's camera record is the one whose length is nearest the microphone's.
         previous = record_of(lines, "camera previous")
-        if previous and (not camera or camera["units"] < previous["units"]):
-            camera = previous
+        candidates = [r for r in (camera, previous) if r]
+        if candidates and microphone:
+            camera = min(candidates, key=lambda r: abs(r["units"] * FRAME - microphone["end"]))
     if outcome.startswith("failed") and "holds no picture or sound" in outcome:
         # Killed before anything reached the file: the repair says there is nothing to repair.
         # Lost is what the camera had given this recording by then: nothing when its record is
