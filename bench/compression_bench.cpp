@@ -47,8 +47,8 @@ ComPtr<IPin> PinNamed(IBaseFilter* filter, const wchar_t* name) {
 
 struct Figures {
     double megabytes_a_minute = 0;
-    std::uint64_t written = 0;   // frames in the file
-    std::uint64_t produced = 0;  // frames the camera delivered to the recording (its delivery record)
+    std::uint64_t written = 0;          // frames in the file
+    std::uint64_t produced = 0;         // frames the camera delivered to the recording (its delivery record)
     std::uint64_t compressor_took = 0;  // frames the compressor delivered or dropped, a cross-check
     double cpu_seconds = 0;
     unsigned workers = 0;
@@ -155,8 +155,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("| %s | %.1f | %.1f | %.1f x | %llu / %llu (%llu) | %u | %.2f | %.2f | %.2f | %.2f x |\n", c.name,
                     raw.megabytes_a_minute, mjpeg.megabytes_a_minute, raw.megabytes_a_minute / mjpeg.megabytes_a_minute,
                     static_cast<unsigned long long>(mjpeg.written), static_cast<unsigned long long>(mjpeg.produced),
-                    static_cast<unsigned long long>(mjpeg.compressor_took),
-                    mjpeg.workers, raw.cpu_seconds, mjpeg.cpu_seconds, floor, mjpeg.cpu_seconds / floor);
+                    static_cast<unsigned long long>(mjpeg.compressor_took), mjpeg.workers, raw.cpu_seconds,
+                    mjpeg.cpu_seconds, floor, mjpeg.cpu_seconds / floor);
         std::fflush(stdout);
         DeleteFileW((base + L"-raw.avi").c_str());
     }
