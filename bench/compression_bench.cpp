@@ -1,8 +1,9 @@
 // What MJPEG saves and what it costs, on the sensor set's camera (a picture with a real
 // sensor's detail and noise): the same recording made raw and through the program's MJPEG
 // compressor into the AVI multiplexer and file writer, at 640 x 480 and 1280 x 720, 30 frames a
-// second. Prints per case the MB a minute of the file, the frames written of the frames the
-// camera produced, and the process's CPU time; and the floor beside the MJPEG recording's CPU:
+// second. Prints per case the MB a minute of the file, the frames written (those the compressor
+// delivered) of the frames the camera produced (its delivery record, read once the graph has
+// stopped), and the process's CPU time; and the floor beside the MJPEG recording's CPU:
 // the raw recording's CPU plus the imaging component encoding the same number of frames alone.
 //
 // Usage (under Wine, after a 64-bit build): bench/run_compression.sh [seconds]
@@ -21,6 +22,7 @@
 #include "media/filters/mjpeg_compressor.h"
 #include "media/jpeg/jpeg_codec.h"
 #include "message_pump.h"
+#include "tolvi_devices/delivery_record.h"
 #include "tolvi_devices/registration.h"
 #include "tolvi_devices/test_picture.h"
 
@@ -45,8 +47,9 @@ ComPtr<IPin> PinNamed(IBaseFilter* filter, const wchar_t* name) {
 
 struct Figures {
     double megabytes_a_minute = 0;
-    std::uint64_t written = 0;   // frames in the file
-    std::uint64_t produced = 0;  // frames the camera delivered to the recording
+    std::uint64_t written = 0;          // frames in the file
+    std::uint64_t produced = 0;         // frames the camera delivered to the recording (its delivery record)
+    std::uint64_t compressor_took = 0;  // frames the compressor delivered or dropped, a cross-check
     double cpu_seconds = 0;
     unsigned workers = 0;
 };
@@ -89,12 +92,11 @@ bool Record(int format, bool mjpeg, DWORD seconds, const std::wstring& path, Fig
     PumpFor(seconds * 1000);
     control->Stop();
     out.cpu_seconds = ProcessCpuSeconds() - cpuBefore;
-    if (compressor) {
-        out.written = compressor->DeliveredFrames();
-        out.produced = compressor->DeliveredFrames() + compressor->DroppedFrames();
-    } else {
-        out.written = out.produced = static_cast<std::uint64_t>(seconds) * 30;  // raw: the file's own count
-    }
+    // The sensor set's camera is its first row.
+    const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
+    out.produced = delivered ? delivered->units : 0;
+    out.written = compressor ? compressor->DeliveredFrames() : out.produced;  // raw: every frame goes to the file
+    if (compressor) out.compressor_took = compressor->DeliveredFrames() + compressor->DroppedFrames();
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
     const double bytes = static_cast<double>(static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
@@ -138,7 +140,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%u s a recording, sensor camera, 30 frames a second, %u cores\n", static_cast<unsigned>(seconds),
                 std::thread::hardware_concurrency());
     std::printf(
-        "| size | raw MB/min | MJPEG MB/min | smaller | MJPEG frames written/produced | workers | "
+        "| size | raw MB/min | MJPEG MB/min | smaller | MJPEG frames written/produced (compressor took) | workers | "
         "CPU raw s | CPU MJPEG s | floor s (raw + encoding alone) | MJPEG / floor |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Case c : {Case{"640x480", 0, 640, 480}, Case{"1280x720", 4, 1280, 720}}) {
@@ -150,10 +152,11 @@ int wmain(int argc, wchar_t** argv) {
             continue;
         }
         const double floor = raw.cpu_seconds + EncodeAloneCpuSeconds(c.width, c.height, mjpeg.written);
-        std::printf("| %s | %.1f | %.1f | %.1f x | %llu / %llu | %u | %.2f | %.2f | %.2f | %.2f x |\n", c.name,
+        std::printf("| %s | %.1f | %.1f | %.1f x | %llu / %llu (%llu) | %u | %.2f | %.2f | %.2f | %.2f x |\n", c.name,
                     raw.megabytes_a_minute, mjpeg.megabytes_a_minute, raw.megabytes_a_minute / mjpeg.megabytes_a_minute,
                     static_cast<unsigned long long>(mjpeg.written), static_cast<unsigned long long>(mjpeg.produced),
-                    mjpeg.workers, raw.cpu_seconds, mjpeg.cpu_seconds, floor, mjpeg.cpu_seconds / floor);
+                    static_cast<unsigned long long>(mjpeg.compressor_took), mjpeg.workers, raw.cpu_seconds,
+                    mjpeg.cpu_seconds, floor, mjpeg.cpu_seconds / floor);
         std::fflush(stdout);
         DeleteFileW((base + L"-raw.avi").c_str());
     }

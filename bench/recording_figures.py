@@ -4,10 +4,14 @@ produced against the frames written, read back by the numbers the camera stamps 
 picture (16 bits: they start again after 65535), and the sound's length against the picture's.
 The camera numbers each frame by the time it stands for, so frames lost anywhere (a graph
 that stalled, a writer that fell behind) are gaps in the numbers.
+Produced is the frames the camera delivered to the recording, by its delivery record, when
+--delivered gives its units; else (and beside it, as a cross-check) the last frame number
+written + 1, which cannot see frames lost at the end.
 
-Usage: recording_figures.py FILE WIDTH HEIGHT [PREFIX]
+Usage: recording_figures.py FILE WIDTH HEIGHT [PREFIX] [--delivered UNITS]
 Prints lines "PREFIXframes produced: N", ... (see below) for the benchmark scripts.
 """
+import argparse
 import mmap
 import os
 import sys
@@ -63,12 +67,24 @@ def stream_lengths(path):
 
 
 def main():
-    path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    prefix = sys.argv[4] if len(sys.argv) > 4 else ""
-    distinct, unreadable, last, largest, gaps = frame_figures(path, width, height)
-    produced = last + 1 if last is not None else 0  # numbered from 0 at the start
-    chunks, empty, picture, sound = stream_lengths(path)
-    print(f"{prefix}frames produced: {produced} (the last frame number written + 1)")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("path")
+    parser.add_argument("width", type=int)
+    parser.add_argument("height", type=int)
+    parser.add_argument("prefix", nargs="?", default="")
+    parser.add_argument("--delivered", type=int, help="the frames the camera's delivery record says it delivered")
+    options = parser.parse_args()
+    prefix = options.prefix
+    distinct, unreadable, last, largest, gaps = frame_figures(options.path, options.width, options.height)
+    last_plus_one = last + 1 if last is not None else 0  # numbered from 0 at the start
+    chunks, empty, picture, sound = stream_lengths(options.path)
+    if options.delivered is not None:
+        produced = options.delivered
+        print(f"{prefix}frames produced: {produced} (the camera's delivery record; the last frame number "
+              f"written + 1: {last_plus_one})")
+    else:
+        produced = last_plus_one
+        print(f"{prefix}frames produced: {produced} (the last frame number written + 1; no delivery record)")
     print(f"{prefix}frames written: {distinct} ({chunks} picture chunks, {empty} empty; {unreadable} unreadable)")
     print(f"{prefix}frames dropped: {produced - distinct} (in {gaps} gaps; largest step between frame numbers "
           f"{largest}; 1 = none)")

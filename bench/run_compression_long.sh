@@ -2,9 +2,9 @@
 # Long MJPEG recordings through the real Tolvi.exe, driven from outside as a person uses it (the
 # e2e driver): the sensor set's camera (a picture with a real sensor's detail and noise) and its
 # microphone, File > Compression > MJPEG, by default 10 minutes at 640 x 480 and 1 minute at
-# 1280 x 720, 30 frames a second. Prints per recording the frames written of the frames the
-# camera produced (by the numbers the camera stamps into its pictures: a frame lost anywhere is
-# a gap), the sound's length against the picture's, the AVI checker's verdict on the whole file
+# 1280 x 720, 30 frames a second. Prints per recording the frames written (by the numbers the
+# camera stamps into its pictures: a frame lost anywhere is a gap) of the frames the camera
+# produced (its delivery record, read once Tolvi has closed), the sound's length against the picture's, the AVI checker's verdict on the whole file
 # (sound within 0.2 s of the picture, every MJPG frame decoded by ffmpeg), and how fast the File
 # menu opens while recording (every 30 s: from the key to the menu's window, through the probe).
 # Ends with a table of them beside their floors. Not run by CTest.

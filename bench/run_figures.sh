@@ -145,7 +145,8 @@ checked whole by the AVI checker (sound against picture, median: $sync s); besid
 recording the same format through the same AVI multiplexer and file writer, started once Tolvi
 records; both CPUs from Linux's account of their processes over the same seconds, from the
 floor's graph running on. Frames produced = the last frame number in the file + 1 (the camera
-numbers frames by the time they stand for, so a stall shows as frames dropped).
+numbers frames by the time they stand for, so a stall shows as frames dropped; the camera's
+delivery record cannot tell Tolvi's recording from the floor's, which use the same device).
 At $large_size: ${large_subtype^^} at 30 frames a second, the default camera's format picked in Tolvi's
 menu; its preview measured over $preview s before each recording beside the floor's preview at
 the same format (the picture scaled into Tolvi's picture; the floor's into a window of the same

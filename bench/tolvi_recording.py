@@ -3,7 +3,10 @@
 driver of tests/e2e: the menus by keys, the file's name typed into the save dialog), and
 their figures: the CPU the program's process spends per second of recording (from Linux's
 account of the Wine process), the frames produced, written and dropped and the sound against
-the picture (recording_figures.py), and the AVI checker's verdict on the whole file.
+the picture (recording_figures.py), and the AVI checker's verdict on the whole file. Produced is
+what the camera delivered to the recording by its delivery record (read with reg query once
+Tolvi has closed), the last frame number written + 1 printed beside it; with the floor beside,
+whose camera is the same device and writes the same record, it is the last frame number + 1.
 
 Each run starts the program afresh, picks the camera's format and the microphone, records
 for the given seconds, stops, closes the program and checks the file, which is then removed.
@@ -33,6 +36,7 @@ Usage: tolvi_recording.py --bin DIR --folder DIR --seconds S --runs N --format N
 """
 import argparse
 import os
+import re
 import select
 import statistics
 import subprocess
@@ -46,7 +50,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 from driver import desktop  # noqa: E402
 from driver.steps import Steps, avi_closed, linux_private_bytes  # noqa: E402
 from driver.tolvi import DriverError, program_environment, wait_until  # noqa: E402
-from window_probe_client import ProbeError, windows_path  # noqa: E402
+from window_probe_client import ProbeError, run_windows_program, windows_path  # noqa: E402
 
 FORMATS = {  # name: (place in the camera's list, width, height)
     "640x480-rgb24": (0, 640, 480),
@@ -70,6 +74,8 @@ def camera_format(name):
         raise argparse.ArgumentTypeError(f"unknown format {name} ({', '.join(sorted(FORMATS))}, "
                                          "or WIDTHxHEIGHT-SUBTYPE@PLACE)") from None
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The delivery records of the default and sensor sets' camera (their first row).
+CAMERA_RECORDS = r"HKCU\Software\Tolvi\VirtualDevices\64-bit\Tolvi Device 00\Delivered"
 # How much longer than is measured the floor beside Tolvi runs: it must outlast the last reading.
 FLOOR_MARGIN_SECONDS = 5
 
@@ -289,10 +295,36 @@ def preview_cpu(options, index, linux_pid):
             floor.stop()
 
 
-def file_figures(path, width, height):
+def camera_records():
+    """The camera's delivery records by pin name ("Capture", "Capture (previous run)"), each a
+    dict of units, first, last and end (100 ns)."""
+    _, output = run_windows_program(["reg", "query", CAMERA_RECORDS], 60)
+    records = {}
+    for line in output.splitlines():
+        found = re.match(r"\s*(.+?)\s+REG_SZ\s+(\d+) (\d+) (\d+) (-?\d+)\s*$", line)
+        if found:
+            units, first, last, end = (int(v) for v in found.groups()[1:])
+            records[found.group(1)] = {"units": units, "first": first, "last": last, "end": end}
+    return records
+
+
+def recording_record(during, after):
+    """The recording's record among those read once Tolvi closed (after), knowing the one read while
+    it recorded (during): still "Capture" unless the preview after the recording started, which
+    made it the previous run's (the preview's own, short, is below what the recording had then)."""
+    if not during:
+        return None
+    current = after.get("Capture")
+    if current and current["first"] == during["first"] and current["units"] >= during["units"]:
+        return current
+    return after.get("Capture (previous run)")
+
+
+def file_figures(path, width, height, delivered=None):
     """What recording_figures.py says of a file, as its text."""
-    return subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height)],
-                          capture_output=True, text=True, check=True).stdout
+    extra = ["--delivered", str(delivered)] if delivered is not None else []
+    return subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height),
+                           *extra], capture_output=True, text=True, check=True).stdout
 
 
 def run_folder(folder, name, *files):
@@ -316,6 +348,7 @@ def one_run(options, number):
     steps.tolvi.memory_read_from_linux = options.flatness
     floor = None
     result = {}
+    during = delivered = None
     try:
         steps.start()
         steps.picture_moves()
@@ -342,12 +375,16 @@ def one_run(options, number):
             steps.until_recorded(options.seconds)
         if floor:  # both over the same seconds, from the floor's start to here
             result |= span.figures("recording")
+        else:  # the camera's record so far, to tell it from the preview's after it
+            during = camera_records().get("Capture")
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
         if not floor:  # from the start of recording to the file closed
             result |= span.figures("recording")
         steps.close_box()
         steps.exits()
+        if not floor:
+            delivered = recording_record(during, camera_records())
         if floor:
             print(f"  the floor's recording beside it: {floor.finish()}", flush=True)
     finally:
@@ -361,7 +398,7 @@ def one_run(options, number):
         result |= {"floor frames produced": figures_of(figures, "frames produced:"),
                    "floor frames written": figures_of(figures, "frames written:"),
                    "floor frames dropped": figures_of(figures, "frames dropped:")}
-    figures = file_figures(path, width, height)
+    figures = file_figures(path, width, height, delivered["units"] if delivered else None)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
                             "2", "--audio-bits", "16", "--sync", "--strict-sync", "--min-duration", str(options.seconds - 1)] +
