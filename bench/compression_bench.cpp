@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/stream_ending.h"
 #include "com_helpers.h"
 #include "filterkit/media_type.h"
 #include "media/filters/mjpeg_compressor.h"
@@ -90,7 +91,11 @@ bool Record(int format, bool mjpeg, DWORD seconds, const std::wstring& path, Fig
     control->Run();
     if (compressor) out.workers = compressor->Workers();
     PumpFor(seconds * 1000);
-    control->Stop();
+    // Ended as the program ends a recording: the camera's stream stops at one time and the
+    // compressor's queue drains into the file before the graph stops.
+    IBaseFilter* sources[] = {camera.Get()};
+    const capture::RecordingEnding ending = capture::EndRecording(graph.Get(), capture.Get(), mux.Get(), sources);
+    if (!ending.Clean()) std::printf("ending: %ls\n", capture::DescribeEnding(ending).c_str());
     out.cpu_seconds = ProcessCpuSeconds() - cpuBefore;
     // The sensor set's camera is its first row.
     const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
