@@ -233,7 +233,9 @@ TEST(RecordingEndingHeldUp, WaitsItsBoundAndCountsWhatTheStopThrewAway) {
         ASSERT_EQ(hr, S_OK) << failed << ": " << HrText(hr);
         ASSERT_TRUE(SUCCEEDED(recording.Control()->Run()));
         ASSERT_TRUE(WaitForFrames(31));
-        ASSERT_GT(holder->Held(), 0u);
+        // The camera's record counts a frame as it hands it on: the holder has it a moment later.
+        ASSERT_TRUE(PumpUntil([&] { return holder->Held() > 0; }, ScaledLimit(10'000)))
+            << "the holder got no frame past the first 30";
 
         IBaseFilter* sources[] = {recording.camera.Get(), recording.microphone.Get()};
         capture::EndingOptions options;
