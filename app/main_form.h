@@ -30,7 +30,8 @@
 // frame Save Picture asked for), CompressorList (compression_menus.h, the Compression menus'
 // installed compressors), Shape (window_shape.h, the window's outline), HotKey
 // (click_through_hot_key.h, Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop
-// level's parent watched); the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
+// level's parent watched), Repair (avi_repair.h, "Repair Avi..." and the repair under way); the mirrored preview is the
+// pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -50,7 +51,7 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
-#include "avi_repair_task.h"
+#include "avi_repair.h"
 #include "click_through_hot_key.h"
 #include "desktop_level_watch.h"
 #include "picture_request.h"
@@ -147,9 +148,6 @@ public:
     void ListVideoFormats();
     // The checked format may be set (an empty menu has none; a greyed one is never set).
     bool VideoFormatUsable() const;
-    // The greyed item that ends a list the program cut: "more formats not listed", "more
-    // devices not listed".
-    static std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring caption);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);
@@ -169,11 +167,6 @@ public:
     void Compression1Click(forms::MenuItem& sender);
     void CompressionSubClick(forms::MenuItem& sender);
     void RepairAvi1Click(forms::MenuItem& sender);
-    void RepairAviEnded();
-    // Wires the message the repair's worker posts when it has ended.
-    void WireRepairMessages();
-    // The repair under way (main_form_repair.cpp); none when null.
-    std::unique_ptr<AviRepairTask> RepairTask;
     void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
@@ -197,6 +190,7 @@ public:
     PictureRequest PictureToSave{*this};
     CompressionMenus CompressorList{Compression, CompressionCommand};
     DesktopLevelWatch DesktopWatch{*this};
+    AviRepair Repair{*this};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from
@@ -245,18 +239,6 @@ private:
     // while it is stopped the other way round.
     enum class GraphState { Stopped, Running };
     void SetCaptureCommands(GraphState graph);
-
-    // Choice menus (Video1, VideoFormats1, Audio1, ...; check_marks.h): AddChoiceItem adds a new
-    // last child.
-    forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                   ClickHandler onClick);
-    // The device menus (Video1, Audio1) end with a separator and "Properties...": their
-    // device items (and "<none>") are the items before the separator, at the positions their
-    // Tags name. AddDeviceItem adds one after the others, ClearDeviceItems frees them all.
-    int DeviceItemCount(const forms::MenuItem& menu) const;
-    forms::MenuItem& AddDeviceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                   ClickHandler onClick);
-    void ClearDeviceItems(forms::MenuItem& menu);
 
     bool soundDevicesListed_ = false;
 };

@@ -5,6 +5,7 @@
 #include "capture/errors.h"
 #include "forms/error.h"
 #include "forms/format.h"
+#include "device_menus.h"
 #include "main_form.h"
 
 namespace {
@@ -22,7 +23,7 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     const std::wstring reason = Reason(VideoSourceFilter.BaseFilter.LastBindResult());
     CaptureGraph.SetActive(false);
     Pipeline.DropCamera();
-    for (int i = 0; i < DeviceItemCount(*Video1); ++i) Video1->Item(i).SetChecked(false);
+    for (int i = 0; i < DeviceItemCount(*Video1, *N18); ++i) Video1->Item(i).SetChecked(false);
     VideoMediaTypes->Clear();
     VideoFormats1->Clear();
     VideoFormats1->SetTag(0);
@@ -32,5 +33,5 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
 }
 
 bool TMainForm::NoCameraOpen() const {
-    return DeviceItemCount(*Video1) > 0 && VideoSourceFilter.FilterGraph() != &CaptureGraph;
+    return DeviceItemCount(*Video1, *N18) > 0 && VideoSourceFilter.FilterGraph() != &CaptureGraph;
 }

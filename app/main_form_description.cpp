@@ -222,7 +222,6 @@ TMainForm::TMainForm()
     AddMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
         return SysCommandMessage(message.wParam, message.lParam);
     });
-    WireRepairMessages();
     HotKey.Register(ClickThroughCommand);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
