@@ -42,7 +42,6 @@
 #include "capture/capture.h"
 #include "compression_choice.h"
 #include "compression_menus.h"
-#include "forms/command.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -53,6 +52,7 @@
 #include "forms/timer.h"
 #include "avi_repair.h"
 #include "click_through_hot_key.h"
+#include "main_commands.h"
 #include "desktop_level_watch.h"
 #include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
@@ -116,15 +116,8 @@ public:
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
 
-    // Commands of the form description, one per action, each bound to every item that offers
-    // it: the File menu's in both menus (Start1 and Start2 run StartCommand, ...), the
-    // context menu's own once. Choices (Compression, transparency, shape) check the items of
-    // one choice in every menu.
-    forms::Command StartCommand, StopCommand, StartCaptureAviCommand, StopCaptureAviCommand;
-    forms::Command SavePictureCommand, RepairAviCommand, CompressionCommand;
-    forms::Command HideShowCommand, CompactViewCommand, RestoreSizeCommand, ClickThroughCommand;
-    forms::Command DesktopLevelCommand, StandardLevelCommand, FrontLevelCommand;
-    forms::Command TransparencyCommand, MirrorCommand, ShapeCommand;
+    // Commands of the form description, one per action (main_commands.h).
+    MainCommands Commands;
 
     // Handlers.
     void FormCreate();
@@ -177,18 +170,11 @@ public:
     // on to the default handling.
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
 
-    // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
-    // window and bring it to the front, as a double-click on the tray icon does.
-    void ActivateRequest();
-    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
-    // window exists); 0 when the system refused it.
-    static UINT ActivateMessage();
-
     // The program's own features. The desktop level's parent watched: the window comes back
     // when the shell takes it along (start-up makes it anew where it was).
     TrayIcon Tray{*this, PopupMenu1};
     PictureRequest PictureToSave{*this};
-    CompressionMenus CompressorList{Compression, CompressionCommand};
+    CompressionMenus CompressorList{Compression, Commands.Compression};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
 

@@ -57,8 +57,8 @@ void TMainForm::Stop1Click(forms::MenuItem&) {
 // Stop, then Start, each in both menus.
 void TMainForm::SetCaptureCommands(GraphState graph) {
     const bool running = graph == GraphState::Running;
-    StopCommand.SetEnabled(running);
-    StartCommand.SetEnabled(!running);
+    Commands.Stop.SetEnabled(running);
+    Commands.Start.SetEnabled(!running);
 }
 
 // The command state first, then the graph: stopped (a recording first ends its streams, so the

@@ -3,12 +3,12 @@
 // Save Picture asked for is PictureToSave's (picture_request.h).
 #include "main_form.h"
 
-void TMainForm::EnableSavePicture(bool enabled) { SavePictureCommand.SetEnabled(enabled); }
+void TMainForm::EnableSavePicture(bool enabled) { Commands.SavePicture.SetEnabled(enabled); }
 
 // Turns the mirrored preview on or off (pipeline/preview_mirroring.h); the check shows which.
 void TMainForm::Mirror1Click(forms::MenuItem&) {
     Pipeline.Mirror().Toggle();
-    MirrorCommand.SetChecked(Pipeline.Mirror().On());
+    Commands.Mirror.SetChecked(Pipeline.Mirror().On());
 }
 
 // Asks for the file (proposing the date and time as its name, as a recording does) and asks the

@@ -40,11 +40,11 @@ void TMainForm::StopCapture1Click(forms::MenuItem&) {
 // enabled): before any camera could be chosen neither runs, and while a graph is stopped only
 // Start does.
 pipeline::Ended TMainForm::StopIfOffered() {
-    if (!StopCommand.Enabled()) return {};
+    if (!Commands.Stop.Enabled()) return {};
     return StopGraph(pipeline::RecordingSession::Ending::Stopped);
 }
 void TMainForm::StartIfOffered() {
-    if (StartCommand.Enabled()) StartGraph();
+    if (Commands.Start.Enabled()) StartGraph();
 }
 
 // The graph's running time and, while a recording runs, its file. Nothing while no graph is
