@@ -134,13 +134,9 @@ public:
     // The picked camera could not be opened (main_form_camera.cpp): none is left attached nor
     // checked, and the error names the camera and the reason.
     [[noreturn]] void CameraNotOpened(const forms::MenuItem& picked);
-    // Cameras are listed but none is attached (the last pick failed): Start refuses.
-    bool NoCameraOpen() const;
     // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
     // is too large to be held is greyed, and the first that can be held is checked.
     void ListVideoFormats();
-    // The checked format may be set (an empty menu has none; a greyed one is never set).
-    bool VideoFormatUsable() const;
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);
@@ -196,8 +192,6 @@ private:
     // start, which Start follows at once).
     enum class GraphAfterPick { Released, Kept };
     void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
-    // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
-    bool AskForFile(const wchar_t* extension);
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
@@ -210,16 +204,11 @@ private:
     // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
     // released (the session ended as how says), then cleared.
     pipeline::Ended StopGraph(pipeline::RecordingSession::Ending how);
-    // Raises what a recording's ending could not bring into the file (pipeline::Ended).
-    static void ReportShortfall(const pipeline::Ended& ended);
     // Releases the graph; a recording it was making is finished with it.
     void ReleaseGraph(pipeline::RecordingSession::Ending how);
     // The recording commands' restart: Stop's steps while Stop is offered, Start's while Start is.
     pipeline::Ended StopIfOffered();
     void StartIfOffered();
-    // Save Picture is offered while a preview runs through the mirror filter.
-    void EnableSavePicture(bool enabled);
-    const AM_MEDIA_TYPE* PickedPictureFormat() const;
 
     // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
     // while it is stopped the other way round.

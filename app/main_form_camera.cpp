@@ -31,7 +31,3 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     SetCaptureCommands(GraphState::Stopped);
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
 }
-
-bool TMainForm::NoCameraOpen() const {
-    return DeviceItemCount(*Video1, *N18) > 0 && VideoSourceFilter.FilterGraph() != &CaptureGraph;
-}

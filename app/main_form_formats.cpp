@@ -44,10 +44,3 @@ void TMainForm::ListVideoFormats() {
     VideoFormats1->SetTag(first);
     VideoFormats1->Item(first).SetChecked(true);
 }
-
-// A Tag that names no item is left for Start to fail on, as it always has.
-bool TMainForm::VideoFormatUsable() const {
-    const int tag = VideoFormats1->Tag();
-    if (VideoFormats1->Count() == 0) return false;
-    return tag < 0 || tag >= VideoFormats1->Count() || VideoFormats1->Item(tag).Enabled();
-}

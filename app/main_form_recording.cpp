@@ -4,24 +4,15 @@
 
 #include "forms/guard.h"
 #include "main_form.h"
+#include "recording_shortfall.h"
 #include "recording_text.h"
-
-// The save dialog, proposing the date and time as the file's name, with extension as the
-// default extension and the only filter; false when the user cancels.
-bool TMainForm::AskForFile(const wchar_t* extension) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    SaveDialog.FileName = ProposedFileName(now);
-    SaveDialog.DefaultExt = extension;
-    SaveDialog.Filter = std::wstring(extension) + L"|*." + extension;
-    return SaveDialog.Execute(Handle());
-}
+#include "save_dialog_request.h"
 
 // Asks for the file (proposing the date and time as its name) and records into it: the graph
 // is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
-    if (!AskForFile(L"avi")) return;
+    if (!AskForFile(SaveDialog, Handle(), L"avi")) return;
     Pipeline.Session().AskToRecord(SaveDialog.FileName);
     const pipeline::Ended ended = StopIfOffered();
     StartIfOffered();
@@ -61,7 +52,7 @@ void TMainForm::TimerTimer() {
 void TMainForm::SessionEnds() {
     Timer.SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
-    EnableSavePicture(false);
+    Commands.SavePicture.SetEnabled(false);
     const HRESULT hr = Pipeline.StopAndRelease(pipeline::RecordingSession::Ending::SessionEnded);
     if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));
 }
