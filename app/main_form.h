@@ -30,7 +30,8 @@
 // frame Save Picture asked for), CompressorList (compression_menus.h, the Compression menus'
 // installed compressors), Shape (window_shape.h, the window's outline), HotKey
 // (click_through_hot_key.h, Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop
-// level's parent watched); the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
+// level's parent watched), Repair (avi_repair.h, "Repair Avi..." and the repair under way); the mirrored preview is the
+// pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -41,7 +42,6 @@
 #include "capture/capture.h"
 #include "compression_choice.h"
 #include "compression_menus.h"
-#include "forms/command.h"
 #include "forms/control.h"
 #include "forms/form.h"
 #include "forms/menu.h"
@@ -50,8 +50,9 @@
 #include "forms/save_dialog.h"
 #include "forms/status_bar.h"
 #include "forms/timer.h"
-#include "avi_repair_task.h"
+#include "avi_repair.h"
 #include "click_through_hot_key.h"
+#include "main_commands.h"
 #include "desktop_level_watch.h"
 #include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
@@ -115,15 +116,8 @@ public:
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
 
-    // Commands of the form description, one per action, each bound to every item that offers
-    // it: the File menu's in both menus (Start1 and Start2 run StartCommand, ...), the
-    // context menu's own once. Choices (Compression, transparency, shape) check the items of
-    // one choice in every menu.
-    forms::Command StartCommand, StopCommand, StartCaptureAviCommand, StopCaptureAviCommand;
-    forms::Command SavePictureCommand, RepairAviCommand, CompressionCommand;
-    forms::Command HideShowCommand, CompactViewCommand, RestoreSizeCommand, ClickThroughCommand;
-    forms::Command DesktopLevelCommand, StandardLevelCommand, FrontLevelCommand;
-    forms::Command TransparencyCommand, MirrorCommand, ShapeCommand;
+    // Commands of the form description, one per action (main_commands.h).
+    MainCommands Commands;
 
     // Handlers.
     void FormCreate();
@@ -140,16 +134,9 @@ public:
     // The picked camera could not be opened (main_form_camera.cpp): none is left attached nor
     // checked, and the error names the camera and the reason.
     [[noreturn]] void CameraNotOpened(const forms::MenuItem& picked);
-    // Cameras are listed but none is attached (the last pick failed): Start refuses.
-    bool NoCameraOpen() const;
     // Video Formats filled from VideoMediaTypes (main_form_formats.cpp): a format whose frame
     // is too large to be held is greyed, and the first that can be held is checked.
     void ListVideoFormats();
-    // The checked format may be set (an empty menu has none; a greyed one is never set).
-    bool VideoFormatUsable() const;
-    // The greyed item that ends a list the program cut: "more formats not listed", "more
-    // devices not listed".
-    static std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring caption);
     void Audio1SubClick(forms::MenuItem& sender);
     void AudioFormats1SubClick(forms::MenuItem& sender);
     void AudioInputLines1SubClick(forms::MenuItem& sender);
@@ -169,11 +156,6 @@ public:
     void Compression1Click(forms::MenuItem& sender);
     void CompressionSubClick(forms::MenuItem& sender);
     void RepairAvi1Click(forms::MenuItem& sender);
-    void RepairAviEnded();
-    // Wires the message the repair's worker posts when it has ended.
-    void WireRepairMessages();
-    // The repair under way (main_form_repair.cpp); none when null.
-    std::unique_ptr<AviRepairTask> RepairTask;
     void ShapeClick(forms::MenuItem& sender);
     void VideoWindowMouseDown(forms::MouseButton button, int x, int y);
     void LinkItem1Click(forms::MenuItem& sender);
@@ -184,19 +166,13 @@ public:
     // on to the default handling.
     forms::MessageResult SysCommandMessage(WPARAM wParam, LPARAM lParam);
 
-    // A second copy of the program asked to see the running one ("UM_ACTIVEATE"): show the
-    // window and bring it to the front, as a double-click on the tray icon does.
-    void ActivateRequest();
-    // The number of "UM_ACTIVEATE", registered on the first call (start-up makes it before any
-    // window exists); 0 when the system refused it.
-    static UINT ActivateMessage();
-
     // The program's own features. The desktop level's parent watched: the window comes back
     // when the shell takes it along (start-up makes it anew where it was).
     TrayIcon Tray{*this, PopupMenu1};
     PictureRequest PictureToSave{*this};
-    CompressionMenus CompressorList{Compression, CompressionCommand};
+    CompressionMenus CompressorList{Compression, Commands.Compression};
     DesktopLevelWatch DesktopWatch{*this};
+    AviRepair Repair{*this};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from
@@ -216,8 +192,6 @@ private:
     // start, which Start follows at once).
     enum class GraphAfterPick { Released, Kept };
     void PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after);
-    // The save dialog of Start Capture Avi and Save Picture (main_form_recording.cpp).
-    bool AskForFile(const wchar_t* extension);
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
@@ -230,33 +204,16 @@ private:
     // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
     // released (the session ended as how says), then cleared.
     pipeline::Ended StopGraph(pipeline::RecordingSession::Ending how);
-    // Raises what a recording's ending could not bring into the file (pipeline::Ended).
-    static void ReportShortfall(const pipeline::Ended& ended);
     // Releases the graph; a recording it was making is finished with it.
     void ReleaseGraph(pipeline::RecordingSession::Ending how);
     // The recording commands' restart: Stop's steps while Stop is offered, Start's while Start is.
     pipeline::Ended StopIfOffered();
     void StartIfOffered();
-    // Save Picture is offered while a preview runs through the mirror filter.
-    void EnableSavePicture(bool enabled);
-    const AM_MEDIA_TYPE* PickedPictureFormat() const;
 
     // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
     // while it is stopped the other way round.
     enum class GraphState { Stopped, Running };
     void SetCaptureCommands(GraphState graph);
-
-    // Choice menus (Video1, VideoFormats1, Audio1, ...; check_marks.h): AddChoiceItem adds a new
-    // last child.
-    forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                   ClickHandler onClick);
-    // The device menus (Video1, Audio1) end with a separator and "Properties...": their
-    // device items (and "<none>") are the items before the separator, at the positions their
-    // Tags name. AddDeviceItem adds one after the others, ClearDeviceItems frees them all.
-    int DeviceItemCount(const forms::MenuItem& menu) const;
-    forms::MenuItem& AddDeviceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                   ClickHandler onClick);
-    void ClearDeviceItems(forms::MenuItem& menu);
 
     bool soundDevicesListed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check_marks.h"
+#include "device_menus.h"
 #include "main_form.h"
 
 void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
@@ -47,7 +48,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     AudioFormats1->Clear();
     for (int i = 0; i < AudioMediaTypes->Count(); ++i)
         AddChoiceItem(*AudioFormats1, L"AudioFormats1_sub_" + std::to_wstring(i), i,
-                      AudioMediaTypes->MediaDescription(i), &TMainForm::AudioFormats1SubClick);
+                      AudioMediaTypes->MediaDescription(i), BoundClick{this, &TMainForm::AudioFormats1SubClick});
     if (AudioFormats1->Count() > 0) AudioFormats1->Item(0).SetChecked(true);
 
     CaptureGraph.SetActive(false);
@@ -58,7 +59,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     AudioInputLines1->Clear();
     for (int i = 0; i < pins.Count(); ++i) {
         AddChoiceItem(*AudioInputLines1, L"AudioInputLines1_sub_" + std::to_wstring(i), i, pins.Name(i),
-                      &TMainForm::AudioInputLines1SubClick);
+                      BoundClick{this, &TMainForm::AudioInputLines1SubClick});
         BOOL enabled = FALSE;
         capture::QueryInterface<IAMAudioInputMixer>(pins.Items(i), IID_IAMAudioInputMixer)->get_Enable(&enabled);
         if (enabled) enabledLine = i;

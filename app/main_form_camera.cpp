@@ -5,6 +5,7 @@
 #include "capture/errors.h"
 #include "forms/error.h"
 #include "forms/format.h"
+#include "device_menus.h"
 #include "main_form.h"
 
 namespace {
@@ -22,15 +23,11 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     const std::wstring reason = Reason(VideoSourceFilter.BaseFilter.LastBindResult());
     CaptureGraph.SetActive(false);
     Pipeline.DropCamera();
-    for (int i = 0; i < DeviceItemCount(*Video1); ++i) Video1->Item(i).SetChecked(false);
+    for (int i = 0; i < DeviceItemCount(*Video1, *N18); ++i) Video1->Item(i).SetChecked(false);
     VideoMediaTypes->Clear();
     VideoFormats1->Clear();
     VideoFormats1->SetTag(0);
     VideoProperties1->SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
-}
-
-bool TMainForm::NoCameraOpen() const {
-    return DeviceItemCount(*Video1) > 0 && VideoSourceFilter.FilterGraph() != &CaptureGraph;
 }

@@ -2,10 +2,25 @@
 #include <string>
 
 #include "check_marks.h"
+#include "device_menus.h"
 #include "forms/error.h"
 #include "main_form.h"
+#include "recording_shortfall.h"
 
 namespace {
+
+// Cameras are listed but none is attached (the last pick failed): Start refuses.
+bool NoCameraOpen(const TMainForm& form) {
+    return DeviceItemCount(*form.Video1, *form.N18) > 0 && form.VideoSourceFilter.FilterGraph() != &form.CaptureGraph;
+}
+
+// The checked format may be set: an empty menu has none, a greyed one is never set. A Tag that
+// names no item is left for Start to fail on, as it always has.
+bool VideoFormatUsable(const forms::MenuItem& videoFormats) {
+    const int tag = videoFormats.Tag();
+    if (videoFormats.Count() == 0) return false;
+    return tag < 0 || tag >= videoFormats.Count() || videoFormats.Item(tag).Enabled();
+}
 
 // The pin whose formats are listed and set: the video device's first output pin (a capture
 // card may list an input pin first). A device without one lists no formats.
@@ -33,10 +48,10 @@ pipeline::Compression ForRecording(const CompressionChoice& choice) {
 void TMainForm::Start1Click(forms::MenuItem&) { StartGraph(); }
 
 void TMainForm::StartGraph() {
-    if (NoCameraOpen()) throw forms::Error(L"No camera is open: pick one in the Video menu");
+    if (NoCameraOpen(*this)) throw forms::Error(L"No camera is open: pick one in the Video menu");
     // The formats and the input line the menus check (a greyed picture format is never set).
     pipeline::StartChoices choices;
-    if (VideoFormatUsable())
+    if (VideoFormatUsable(*VideoFormats1))
         choices.PictureFormat = pipeline::FormatChoice{VideoMediaTypes.get(), VideoFormats1->Tag()};
     if (AudioFormats1->Count() > 0)
         choices.SoundFormat = pipeline::FormatChoice{AudioMediaTypes.get(), AudioFormats1->Tag()};
@@ -45,7 +60,7 @@ void TMainForm::StartGraph() {
     const pipeline::Started started = Pipeline.Start(choices);
 
     SetCaptureCommands(GraphState::Running);
-    EnableSavePicture(started.FrameOffered);
+    Commands.SavePicture.SetEnabled(started.FrameOffered);
     Timer.SetEnabled(true);
     if (started.CompressorRefused) throw forms::Error(*started.CompressorRefused);
 }
@@ -57,8 +72,8 @@ void TMainForm::Stop1Click(forms::MenuItem&) {
 // Stop, then Start, each in both menus.
 void TMainForm::SetCaptureCommands(GraphState graph) {
     const bool running = graph == GraphState::Running;
-    StopCommand.SetEnabled(running);
-    StartCommand.SetEnabled(!running);
+    Commands.Stop.SetEnabled(running);
+    Commands.Start.SetEnabled(!running);
 }
 
 // The command state first, then the graph: stopped (a recording first ends its streams, so the
@@ -66,18 +81,12 @@ void TMainForm::SetCaptureCommands(GraphState graph) {
 pipeline::Ended TMainForm::StopGraph(pipeline::RecordingSession::Ending how) {
     Timer.SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
-    EnableSavePicture(false);
+    Commands.SavePicture.SetEnabled(false);
     return Pipeline.Stop(how);
 }
 
-// A recording that could not bring everything it was given into its file says so once the
-// command's steps are done (the file itself is complete).
-void TMainForm::ReportShortfall(const pipeline::Ended& ended) {
-    if (ended.Shortfall) throw forms::Error(*ended.Shortfall);
-}
-
 void TMainForm::ReleaseGraph(pipeline::RecordingSession::Ending how) {
-    EnableSavePicture(false);
+    Commands.SavePicture.SetEnabled(false);
     Pipeline.Release(how);
 }
 

@@ -4,14 +4,19 @@
 // next Start Capture Avi on.
 #include "main_form.h"
 
-const AM_MEDIA_TYPE* TMainForm::PickedPictureFormat() const {
-    if (!VideoMediaTypes || VideoFormats1->Count() == 0) return nullptr;
-    return VideoMediaTypes->Items(VideoFormats1->Tag());
+namespace {
+
+// The picture format the Video Formats menu checks; null while it lists none.
+const AM_MEDIA_TYPE* PickedPictureFormat(const TMainForm& form) {
+    if (!form.VideoMediaTypes || form.VideoFormats1->Count() == 0) return nullptr;
+    return form.VideoMediaTypes->Items(form.VideoFormats1->Tag());
 }
+
+}  // namespace
 
 // Either menu opened: both list the installed compressors that take the picked format
 // (compression_menus.h).
-void TMainForm::Compression1Click(forms::MenuItem&) { CompressorList.List(PickedPictureFormat()); }
+void TMainForm::Compression1Click(forms::MenuItem&) { CompressorList.List(PickedPictureFormat(*this)); }
 
 // Records the choice for the next recording; a recording under way keeps its own.
 void TMainForm::CompressionSubClick(forms::MenuItem& sender) { CompressorList.Pick(sender); }

@@ -4,6 +4,7 @@
 
 #include "desktop_window.h"
 #include "error_texts.h"
+#include "startup.h"
 
 #include <memory>
 
@@ -22,27 +23,27 @@ constexpr ItemState Plain = ItemState::Plain, Disabled = ItemState::Disabled, Ch
 
 // The File submenu of both menus, each row the item in the menu bar and in the context menu.
 const FileMenuRow kFileMenu[] = {
-    {L"Start1", L"Start2", nullptr, nullptr, L"Start", DisabledInMenuBar, 0, &F::Start1, &F::Start2, &F::StartCommand,
-     &F::Start1Click},
-    {L"Stop1", L"Stop2", nullptr, nullptr, L"Stop", DisabledInMenuBar, 0, &F::Stop1, &F::Stop2, &F::StopCommand,
+    {L"Start1", L"Start2", nullptr, nullptr, L"Start", DisabledInMenuBar, 0, &F::Start1, &F::Start2,
+     &MainCommands::Start, &F::Start1Click},
+    {L"Stop1", L"Stop2", nullptr, nullptr, L"Stop", DisabledInMenuBar, 0, &F::Stop1, &F::Stop2, &MainCommands::Stop,
      &F::Stop1Click},
     {L"N7", L"N17", nullptr, nullptr, L"-", Plain, 0, &F::N7, &F::N17, nullptr, nullptr},
     {L"StartCapture1", L"StartCaptureAvi1", nullptr, nullptr, L"Start Capture Avi", Plain, 0, &F::StartCapture1,
-     &F::StartCaptureAvi1, &F::StartCaptureAviCommand, &F::StartCapture1Click},
+     &F::StartCaptureAvi1, &MainCommands::StartCaptureAvi, &F::StartCapture1Click},
     {L"CaptureStop1", L"StopCaptureAvi1", nullptr, nullptr, L"Stop Capture Avi", Plain, 0, &F::CaptureStop1,
-     &F::StopCaptureAvi1, &F::StopCaptureAviCommand, &F::StopCapture1Click},
+     &F::StopCaptureAvi1, &MainCommands::StopCaptureAvi, &F::StopCapture1Click},
     {L"SavePicture1", L"SavePicture2", nullptr, nullptr, L"Save Picture...", Disabled, 0, &F::SavePicture1,
-     &F::SavePicture2, &F::SavePictureCommand, &F::SavePicture1Click},
+     &F::SavePicture2, &MainCommands::SavePicture, &F::SavePicture1Click},
     {L"RepairAvi1", L"RepairAvi2", nullptr, nullptr, L"Repair Avi...", Plain, 0, &F::RepairAvi1, &F::RepairAvi2,
-     &F::RepairAviCommand, &F::RepairAvi1Click},
+     &MainCommands::RepairAvi, &F::RepairAvi1Click},
     {L"N20", L"N21", nullptr, nullptr, L"-", Plain, 0, &F::N20, &F::N21, nullptr, nullptr},
     // Opened, either menu lists the installed compressors after MJPEG in both.
     {L"Compression1", L"Compression2", nullptr, nullptr, L"Compression", Plain, 0, &F::Compression1, &F::Compression2,
      nullptr, &F::Compression1Click},
     {L"CompressionNone1", L"CompressionNone2", L"Compression1", L"Compression2", L"None", Checked, 0,
-     &F::CompressionNone1, &F::CompressionNone2, &F::CompressionCommand, &F::CompressionSubClick},
+     &F::CompressionNone1, &F::CompressionNone2, &MainCommands::Compression, &F::CompressionSubClick},
     {L"CompressionMjpeg1", L"CompressionMjpeg2", L"Compression1", L"Compression2", L"MJPEG", Plain, 1,
-     &F::CompressionMjpeg1, &F::CompressionMjpeg2, &F::CompressionCommand, &F::CompressionSubClick},
+     &F::CompressionMjpeg1, &F::CompressionMjpeg2, &MainCommands::Compression, &F::CompressionSubClick},
 };
 
 struct MenuRow {
@@ -52,7 +53,7 @@ struct MenuRow {
     ItemState InitialState;
     int Tag;
     forms::MenuItem* TMainForm::*Field;
-    forms::Command TMainForm::*Command;  // null: the item runs OnClick itself
+    forms::Command MainCommands::*Command;  // null: the item runs OnClick itself
     ClickHandler OnClick;
 };
 
@@ -82,29 +83,29 @@ const MenuRow kMainMenu1[] = {
 const MenuRow kPopupMenu1[] = {
     {L"File2", nullptr, L"File", Plain, 0, &F::File2, nullptr, nullptr},
     {L"N16", nullptr, L"-", Plain, 0, &F::N16, nullptr, nullptr},
-    {L"N3", nullptr, L"隐藏/显示", Plain, 0, &F::N3, &F::HideShowCommand, &F::N3Click},
-    {L"N15", nullptr, L"简单/标准界面", Plain, 0, &F::N15, &F::CompactViewCommand, &F::N15Click},
-    {L"N4", nullptr, L"还原大小", Plain, 0, &F::N4, &F::RestoreSizeCommand, &F::N4Click},
+    {L"N3", nullptr, L"隐藏/显示", Plain, 0, &F::N3, &MainCommands::HideShow, &F::N3Click},
+    {L"N15", nullptr, L"简单/标准界面", Plain, 0, &F::N15, &MainCommands::CompactView, &F::N15Click},
+    {L"N4", nullptr, L"还原大小", Plain, 0, &F::N4, &MainCommands::RestoreSize, &F::N4Click},
     {L"N5", nullptr, L"-", Plain, 0, &F::N5, nullptr, nullptr},
-    {L"N8", nullptr, L"鼠标穿透", Plain, 0, &F::N8, &F::ClickThroughCommand, &F::N8Click},
+    {L"N8", nullptr, L"鼠标穿透", Plain, 0, &F::N8, &MainCommands::ClickThrough, &F::N8Click},
     {L"N9", nullptr, L"窗口位置", Plain, 0, &F::N9, nullptr, nullptr},
-    {L"N11", L"N9", L"桌面", Plain, 0, &F::N11, &F::DesktopLevelCommand, &F::N11Click},
-    {L"N12", L"N9", L"标准", Checked, 0, &F::N12, &F::StandardLevelCommand, &F::N12Click},
-    {L"N13", L"N9", L"前端", Plain, 0, &F::N13, &F::FrontLevelCommand, &F::N13Click},
+    {L"N11", L"N9", L"桌面", Plain, 0, &F::N11, &MainCommands::DesktopLevel, &F::N11Click},
+    {L"N12", L"N9", L"标准", Checked, 0, &F::N12, &MainCommands::StandardLevel, &F::N12Click},
+    {L"N13", L"N9", L"前端", Plain, 0, &F::N13, &MainCommands::FrontLevel, &F::N13Click},
     {L"N10", nullptr, L"-", Plain, 0, &F::N10, nullptr, nullptr},
     {L"N2", nullptr, L"透明度", Plain, 0, &F::N2, nullptr, nullptr},
-    {L"N1001", L"N2", L"95%", Plain, 95, &F::N1001, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N901", L"N2", L"90%", Plain, 90, &F::N901, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N801", L"N2", L"80%", Plain, 80, &F::N801, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N601", L"N2", L"60%", Plain, 60, &F::N601, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N401", L"N2", L"40%", Plain, 40, &F::N401, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N14", L"N2", L"20%", Plain, 20, &F::N14, &F::TransparencyCommand, &F::TransparentClick},
-    {L"N01", L"N2", L"0%", Checked, 0, &F::N01, &F::TransparencyCommand, &F::TransparentClick},
-    {L"Mirror1", nullptr, L"镜像", Plain, 0, &F::Mirror1, &F::MirrorCommand, &F::Mirror1Click},
+    {L"N1001", L"N2", L"95%", Plain, 95, &F::N1001, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N901", L"N2", L"90%", Plain, 90, &F::N901, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N801", L"N2", L"80%", Plain, 80, &F::N801, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N601", L"N2", L"60%", Plain, 60, &F::N601, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N401", L"N2", L"40%", Plain, 40, &F::N401, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N14", L"N2", L"20%", Plain, 20, &F::N14, &MainCommands::Transparency, &F::TransparentClick},
+    {L"N01", L"N2", L"0%", Checked, 0, &F::N01, &MainCommands::Transparency, &F::TransparentClick},
+    {L"Mirror1", nullptr, L"镜像", Plain, 0, &F::Mirror1, &MainCommands::Mirror, &F::Mirror1Click},
     {L"Shape1", nullptr, L"形状", Plain, 0, &F::Shape1, nullptr, nullptr},
-    {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &F::ShapeRectangle1, &F::ShapeCommand, &F::ShapeClick},
-    {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &F::ShapeRounded1, &F::ShapeCommand, &F::ShapeClick},
-    {L"ShapeCircle1", L"Shape1", L"圆形", Plain, 0, &F::ShapeCircle1, &F::ShapeCommand, &F::ShapeClick},
+    {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &F::ShapeRectangle1, &MainCommands::Shape, &F::ShapeClick},
+    {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &F::ShapeRounded1, &MainCommands::Shape, &F::ShapeClick},
+    {L"ShapeCircle1", L"Shape1", L"圆形", Plain, 0, &F::ShapeCircle1, &MainCommands::Shape, &F::ShapeClick},
     {L"N1", nullptr, L"-", Plain, 0, &F::N1, nullptr, nullptr},
     {L"N6", nullptr, L"关闭", Plain, 0, &F::N6, nullptr, &F::N6Click},
 };
@@ -112,11 +113,11 @@ const MenuRow kPopupMenu1[] = {
 // Adds an item as the last child of parent: it runs its command, or else its handler, and
 // takes its initial state (a command's state is the command's, for all its items).
 forms::MenuItem& AddItem(TMainForm& form, forms::MenuItem& parent, const wchar_t* name, const wchar_t* caption,
-                         ItemState state, int tag, forms::Command TMainForm::*command, ClickHandler onClick) {
+                         ItemState state, int tag, forms::Command MainCommands::*command, ClickHandler onClick) {
     forms::MenuItem& item = parent.Add(std::make_unique<forms::MenuItem>(name, caption));
     item.SetTag(tag);
     if (command) {
-        forms::Command& action = form.*command;
+        forms::Command& action = form.Commands.*command;
         action.OnExecute = TMainForm::BoundClick{&form, onClick};
         action.Bind(item);
         if (state == ItemState::Disabled || state == ItemState::DisabledInMenuBar) action.SetEnabled(false);
@@ -215,15 +216,14 @@ TMainForm::TMainForm()
     Timer.OnTimer = [this] { TimerTimer(); };
 
     AddMessageHandler(ActivateMessage(), [this](const forms::Message&) -> forms::MessageResult {
-        ActivateRequest();
+        ShowOnActivateRequest(*this);
         return 0;
     });
     AllowMessageFromLowerIntegrity(Handle(), ActivateMessage());
     AddMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
         return SysCommandMessage(message.wParam, message.lParam);
     });
-    WireRepairMessages();
-    HotKey.Register(ClickThroughCommand);
+    HotKey.Register(Commands.ClickThrough);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of

@@ -29,7 +29,7 @@ struct FileMenuRow {
     ItemField BarField;
     ItemField ContextField;
     // The command both items run; null for an item that runs OnClick itself (a submenu opened).
-    forms::Command TMainForm::*Command;
+    forms::Command MainCommands::*Command;
     TMainForm::ClickHandler OnClick;
 
     // The row's item in the menu bar (menu 0) or in the context menu (menu 1).

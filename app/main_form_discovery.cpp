@@ -4,51 +4,25 @@
 #include <string>
 
 #include "filterkit/timeline.h"
+#include "device_menus.h"
 #include "main_form.h"
-
-forms::MenuItem& TMainForm::AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                          ClickHandler onClick) {
-    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
-    item->SetTag(tag);
-    item->OnClick = BoundClick{this, onClick};
-    return menu.Add(std::move(item));
-}
-
-// Found by the separator item itself, not by caption: a device may be named "-".
-int TMainForm::DeviceItemCount(const forms::MenuItem& menu) const {
-    const forms::MenuItem* separator = &menu == Video1 ? N18 : N19;
-    for (int i = 0; i < menu.Count(); ++i)
-        if (&menu.Item(i) == separator) return i;
-    return menu.Count();
-}
-
-forms::MenuItem& TMainForm::AddDeviceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
-                                          ClickHandler onClick) {
-    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
-    item->SetTag(tag);
-    item->OnClick = BoundClick{this, onClick};
-    return menu.Insert(DeviceItemCount(menu), std::move(item));
-}
-
-void TMainForm::ClearDeviceItems(forms::MenuItem& menu) {
-    for (int i = DeviceItemCount(menu); i > 0; --i) menu.Delete(i - 1);
-}
 
 void TMainForm::DiscoverDevices() {
     SysDevEnum = std::make_unique<capture::TSysDevEnum>(CLSID_VideoInputDeviceCategory);
-    ClearDeviceItems(*Video1);
+    ClearDeviceItems(*Video1, *N18);
     Video1->SetTag(0);
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
-        AddDeviceItem(*Video1, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
-                      &TMainForm::Video1SubClick);
+        AddDeviceItem(*Video1, *N18, L"Video_sub_" + std::to_wstring(i), i, SysDevEnum->Filters(i).FriendlyName,
+                      BoundClick{this, &TMainForm::Video1SubClick});
     if (SysDevEnum->MoreNotListed())
-        Video1->Insert(DeviceItemCount(*Video1), NotListedItem(L"Video_sub_more", L"more devices not listed"));
+        Video1->Insert(DeviceItemCount(*Video1, *N18), NotListedItem(L"Video_sub_more", L"more devices not listed"));
 
     // The Audio menu holds "<none>", checked, until it is first opened: listing the sound
     // devices starts the system's sound services, which a preview does not need.
-    ClearDeviceItems(*Audio1);
+    ClearDeviceItems(*Audio1, *N19);
     Audio1->SetTag(0);
-    AddDeviceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
+    AddDeviceItem(*Audio1, *N19, L"Audio_sub_none", 0, L"<none>", BoundClick{this, &TMainForm::Audio1SubClick})
+        .SetChecked(true);
 
     timeline::Mark("devices enumerated");
 
@@ -61,7 +35,7 @@ void TMainForm::DiscoverDevices() {
 // Picked as its item's click does, keeping the graph the pick built for the Start that follows.
 // Start runs as its command does: only while it is offered.
 void TMainForm::PreviewFirstCamera() {
-    if (DeviceItemCount(*Video1) == 0) return;
+    if (DeviceItemCount(*Video1, *N18) == 0) return;
     Video1->SetTag(0);
     forms::MenuItem& first = Video1->Item(0);
     PickVideoDevice(first, GraphAfterPick::Kept);
@@ -81,13 +55,14 @@ void TMainForm::Audio1Click(forms::MenuItem&) {
 
 void TMainForm::ListSoundDevices() {
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
-    ClearDeviceItems(*Audio1);
+    ClearDeviceItems(*Audio1, *N19);
     Audio1->SetTag(0);
-    AddDeviceItem(*Audio1, L"Audio_sub_none", 0, L"<none>", &TMainForm::Audio1SubClick).SetChecked(true);
+    AddDeviceItem(*Audio1, *N19, L"Audio_sub_none", 0, L"<none>", BoundClick{this, &TMainForm::Audio1SubClick})
+        .SetChecked(true);
     for (int i = 0; i < SysDevEnum->CountFilters(); ++i)
-        AddDeviceItem(*Audio1, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
-                      &TMainForm::Audio1SubClick);
+        AddDeviceItem(*Audio1, *N19, L"Audio_sub_" + std::to_wstring(i), i + 1, SysDevEnum->Filters(i).FriendlyName,
+                      BoundClick{this, &TMainForm::Audio1SubClick});
     if (SysDevEnum->MoreNotListed())
-        Audio1->Insert(DeviceItemCount(*Audio1), NotListedItem(L"Audio_sub_more", L"more devices not listed"));
+        Audio1->Insert(DeviceItemCount(*Audio1, *N19), NotListedItem(L"Audio_sub_more", L"more devices not listed"));
     timeline::Mark("sound devices enumerated");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/format.h"
+#include "device_menus.h"
 #include "main_form.h"
 #include "media/picture/picture_layout.h"
 
@@ -33,7 +34,7 @@ void TMainForm::ListVideoFormats() {
         const auto tooLarge = tolvi::media::FrameTooLarge(*VideoMediaTypes->Items(i));
         forms::MenuItem& item = AddChoiceItem(*VideoFormats1, L"VideoFormats1_sub_" + std::to_wstring(i), i,
                                               tooLarge ? TooLargeFrameCaption(description, *tooLarge) : description,
-                                              &TMainForm::VideoFormats1SubClick);
+                                              BoundClick{this, &TMainForm::VideoFormats1SubClick});
         item.SetEnabled(!tooLarge);
         if (!tooLarge && first < 0) first = i;
     }
@@ -42,18 +43,4 @@ void TMainForm::ListVideoFormats() {
     if (first < 0) return;
     VideoFormats1->SetTag(first);
     VideoFormats1->Item(first).SetChecked(true);
-}
-
-std::unique_ptr<forms::MenuItem> TMainForm::NotListedItem(std::wstring name, std::wstring caption) {
-    auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
-    item->SetTag(-1);
-    item->SetEnabled(false);
-    return item;
-}
-
-// A Tag that names no item is left for Start to fail on, as it always has.
-bool TMainForm::VideoFormatUsable() const {
-    const int tag = VideoFormats1->Tag();
-    if (VideoFormats1->Count() == 0) return false;
-    return tag < 0 || tag >= VideoFormats1->Count() || VideoFormats1->Item(tag).Enabled();
 }

@@ -31,7 +31,7 @@ int WindowTop(HWND window) {
 
 // The window level's three commands: the picked one checked, the other two not.
 void CheckLevel(TMainForm& form, const forms::Command& picked) {
-    for (forms::Command* level : {&form.DesktopLevelCommand, &form.StandardLevelCommand, &form.FrontLevelCommand})
+    for (forms::Command* level : {&form.Commands.DesktopLevel, &form.Commands.StandardLevel, &form.Commands.FrontLevel})
         level->SetChecked(level == &picked);
 }
 
@@ -45,7 +45,7 @@ void SetWindowTop(HWND window, int top) {
 }  // namespace
 
 void TMainForm::TransparentClick(forms::MenuItem& sender) {
-    TransparencyCommand.CheckChoice(sender);
+    Commands.Transparency.CheckChoice(sender);
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
     const BYTE alpha = AlphaOfTransparency(sender.Tag());
     if (auto setLayeredWindowAttributes = forms::Application::Instance().LayeredWindowAttributes())
@@ -55,12 +55,12 @@ void TMainForm::TransparentClick(forms::MenuItem& sender) {
 // Click-through follows its command's check mark; the window stays layered either way, and the
 // transparency level is left as it is.
 void TMainForm::N8Click(forms::MenuItem&) {
-    if (!ClickThroughCommand.Checked()) {
+    if (!Commands.ClickThrough.Checked()) {
         AddExtendedStyle(Handle(), WS_EX_LAYERED | WS_EX_TRANSPARENT);
-        ClickThroughCommand.SetChecked(true);
+        Commands.ClickThrough.SetChecked(true);
     } else {
         SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) & ~WS_EX_TRANSPARENT);
-        ClickThroughCommand.SetChecked(false);
+        Commands.ClickThrough.SetChecked(false);
     }
     AddExtendedStyle(Handle(), WS_EX_LAYERED);
 }
@@ -69,7 +69,7 @@ void TMainForm::N8Click(forms::MenuItem&) {
 // there is none, a top-level window as before. The desktop's window belongs to the shell, which
 // may end and take it along: the window is watched and the program comes back without it.
 void TMainForm::N11Click(forms::MenuItem&) {
-    CheckLevel(*this, DesktopLevelCommand);
+    CheckLevel(*this, Commands.DesktopLevel);
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
     DesktopWatch.Watch(desktop);
@@ -78,7 +78,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
 void TMainForm::N12Click(forms::MenuItem&) {
-    CheckLevel(*this, StandardLevelCommand);
+    CheckLevel(*this, Commands.StandardLevel);
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -87,7 +87,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
 void TMainForm::N13Click(forms::MenuItem&) {
-    CheckLevel(*this, FrontLevelCommand);
+    CheckLevel(*this, Commands.FrontLevel);
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -114,7 +114,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
 // "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
 // (window_shape.h).
 void TMainForm::ShapeClick(forms::MenuItem& sender) {
-    ShapeCommand.CheckChoice(sender);
+    Commands.Shape.CheckChoice(sender);
     using Outline = WindowShape::Outline;
     Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
               : &sender == ShapeRounded1 ? Outline::Rounded

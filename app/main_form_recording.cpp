@@ -4,24 +4,15 @@
 
 #include "forms/guard.h"
 #include "main_form.h"
+#include "recording_shortfall.h"
 #include "recording_text.h"
-
-// The save dialog, proposing the date and time as the file's name, with extension as the
-// default extension and the only filter; false when the user cancels.
-bool TMainForm::AskForFile(const wchar_t* extension) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    SaveDialog.FileName = ProposedFileName(now);
-    SaveDialog.DefaultExt = extension;
-    SaveDialog.Filter = std::wstring(extension) + L"|*." + extension;
-    return SaveDialog.Execute(Handle());
-}
+#include "save_dialog_request.h"
 
 // Asks for the file (proposing the date and time as its name) and records into it: the graph
 // is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
-    if (!AskForFile(L"avi")) return;
+    if (!AskForFile(SaveDialog, Handle(), L"avi")) return;
     Pipeline.Session().AskToRecord(SaveDialog.FileName);
     const pipeline::Ended ended = StopIfOffered();
     StartIfOffered();
@@ -40,11 +31,11 @@ void TMainForm::StopCapture1Click(forms::MenuItem&) {
 // enabled): before any camera could be chosen neither runs, and while a graph is stopped only
 // Start does.
 pipeline::Ended TMainForm::StopIfOffered() {
-    if (!StopCommand.Enabled()) return {};
+    if (!Commands.Stop.Enabled()) return {};
     return StopGraph(pipeline::RecordingSession::Ending::Stopped);
 }
 void TMainForm::StartIfOffered() {
-    if (StartCommand.Enabled()) StartGraph();
+    if (Commands.Start.Enabled()) StartGraph();
 }
 
 // The graph's running time and, while a recording runs, its file. Nothing while no graph is
@@ -61,7 +52,7 @@ void TMainForm::TimerTimer() {
 void TMainForm::SessionEnds() {
     Timer.SetEnabled(false);
     SetCaptureCommands(GraphState::Stopped);
-    EnableSavePicture(false);
+    Commands.SavePicture.SetEnabled(false);
     const HRESULT hr = Pipeline.StopAndRelease(pipeline::RecordingSession::Ending::SessionEnded);
     if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));
 }

@@ -37,15 +37,3 @@ void TMainForm::FormDestroy() {
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).
 void TMainForm::N6Click(forms::MenuItem&) { Close(); }
-
-UINT TMainForm::ActivateMessage() {
-    static const UINT message = RegisterWindowMessageW(L"UM_ACTIVEATE");
-    return message;
-}
-
-// The second copy has passed on its right to the foreground (AllowSetForegroundWindow), so the
-// window can be activated even though this copy is in the background.
-void TMainForm::ActivateRequest() {
-    Show();
-    SetForegroundWindow(Handle());
-}

@@ -32,7 +32,7 @@ void AskRunningCopyToShowItself(UINT activate) {
 
 int RunTolvi() {
     // Registered before any window exists: every window that handles it knows its number.
-    const UINT activate = TMainForm::ActivateMessage();
+    const UINT activate = ActivateMessage();
 
     // The application object, with its hidden application window.
     forms::Application& application = forms::Application::Instance();
@@ -53,7 +53,7 @@ int RunTolvi() {
         application.SetTitle(kInstanceName);
         // The application window bears the title too: a request sent to it reaches the form.
         application.SetMessageHandler(activate, [](const forms::Message&) -> forms::MessageResult {
-            if (MainForm) MainForm->ActivateRequest();
+            if (MainForm) ShowOnActivateRequest(*MainForm);
             return 0;
         });
         AllowMessageFromLowerIntegrity(applicationWindow, activate);
@@ -71,4 +71,14 @@ int RunTolvi() {
     }
     application.Finalize();
     return 0;
+}
+
+UINT ActivateMessage() {
+    static const UINT message = RegisterWindowMessageW(L"UM_ACTIVEATE");
+    return message;
+}
+
+void ShowOnActivateRequest(forms::Form& form) {
+    form.Show();
+    SetForegroundWindow(form.Handle());
 }

@@ -15,6 +15,7 @@
 #include "main_form_description.h"
 #include "main_form_fixture.h"
 #include "menu_popup.h"
+#include "startup.h"
 #include "web_links.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST_F(MainFormDescription, BothFileMenusRunOneCommandPerRow) {
     for (const FileMenuRow& row : FileMenuRows()) {
         if (!row.Command) continue;
         SCOPED_TRACE(Utf8(row.Caption));
-        forms::Command& command = described.*row.Command;
+        forms::Command& command = described.Commands.*row.Command;
         forms::MenuItem& bar = *(described.*row.BarField);
         forms::MenuItem& context = *(described.*row.ContextField);
         EXPECT_EQ(forms::Command::Of(bar), &command);
@@ -232,7 +233,7 @@ TEST_F(MainFormTest, CloseEndsTheMessageLoop) {
 
 TEST_F(MainFormTest, SecondCopysRequestShowsTheHiddenWindowInFront) {
     const UINT activate = RegisterWindowMessageW(L"UM_ACTIVEATE");
-    ASSERT_EQ(TMainForm::ActivateMessage(), activate);
+    ASSERT_EQ(ActivateMessage(), activate);
     form->Hide();
     SendMessageW(form->Handle(), activate, 0, 0);
     EXPECT_TRUE(IsWindowVisible(form->Handle()));

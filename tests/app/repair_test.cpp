@@ -76,8 +76,8 @@ protected:
     // Lets the window's messages run until the repair has ended and been told (generous limit).
     bool PumpUntilEnded() {
         const ULONGLONG end = GetTickCount64() + 120'000;
-        while (form->RepairTask && GetTickCount64() < end) app_test::PumpFor(20);
-        return !form->RepairTask;
+        while (form->Repair.Task() && GetTickCount64() < end) app_test::PumpFor(20);
+        return !form->Repair.Task();
     }
     std::vector<Told> told;
 };
@@ -88,8 +88,8 @@ protected:
 TEST_F(RepairAvi, RepairsFromBothFileMenusAndTellsTheResult) {
     const std::wstring killed = Recorded(L"repair-killed.avi", 60, false);
     RepairThrough(form->RepairAvi1, killed);
-    ASSERT_TRUE(form->RepairTask) << "the repair runs on after the dialog";
-    HWND progress = form->RepairTask->ProgressWindowHandle();
+    ASSERT_TRUE(form->Repair.Task()) << "the repair runs on after the dialog";
+    HWND progress = form->Repair.Task()->ProgressWindowHandle();
     ASSERT_TRUE(IsWindow(progress));
     EXPECT_EQ(GetWindow(progress, GW_OWNER), form->Handle());
     ASSERT_TRUE(PumpUntilEnded());
@@ -131,15 +131,15 @@ TEST_F(RepairAvi, CancelAndClosingRemoveTheUnfinishedCopy) {
     // Large enough (about 330 MB) that the repair is still running when it is stopped.
     const std::wstring path = Recorded(L"repair-long.avi", 360, false);
     RepairThrough(form->RepairAvi1, path);
-    ASSERT_TRUE(form->RepairTask);
-    SendMessageW(form->RepairTask->ProgressWindowHandle(), WM_COMMAND,
+    ASSERT_TRUE(form->Repair.Task());
+    SendMessageW(form->Repair.Task()->ProgressWindowHandle(), WM_COMMAND,
                  MAKEWPARAM(forms::ProgressWindow::kCancelId, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_TRUE(told.empty());
     EXPECT_FALSE(Exists(RepairedCopyPath(path)));
 
     RepairThrough(form->RepairAvi2, path);
-    ASSERT_TRUE(form->RepairTask);
+    ASSERT_TRUE(form->Repair.Task());
     form.reset();
     EXPECT_FALSE(Exists(RepairedCopyPath(path)));
     EXPECT_TRUE(told.empty());
