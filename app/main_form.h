@@ -3,7 +3,8 @@
 // (StatusBar), the menu bar (MainMenu1), the context menu (PopupMenu1), and the handlers of
 // every command. The form's description, its components and menus, is in
 // main_form_description.cpp; the handlers are grouped by concern:
-//   main_form_window.cpp     creation, destruction, "关闭" (close), a second copy's request
+//   main_form_window.cpp     creation, destruction, "关闭" (close); a second copy's request is
+//                            start-up's (startup.h)
 //   main_form_discovery.cpp  the Video and Audio menus filled from the devices at start
 //   main_form_capture.cpp    Start and Stop, the video device and format menus
 //   main_form_formats.cpp    the Video Formats menu's items, from the camera's formats
