@@ -5,12 +5,12 @@
 #include "capture/sys_dev_enum.h"
 
 void CompressionChoice::Pick(Kind kind, InstalledCompressor installed) {
-    kind_ = kind;
-    installed_ = kind == Kind::Installed ? std::move(installed) : InstalledCompressor{};
+    if (kind != Kind::Installed) installed = {};
+    chosen_ = {kind, std::move(installed.FriendlyName), std::move(installed.DisplayName)};
 }
 
 bool CompressionChoice::IsInstalled(const InstalledCompressor& compressor) const {
-    return kind_ == Kind::Installed && installed_.DisplayName == compressor.DisplayName;
+    return chosen_.Choice == Kind::Installed && chosen_.DisplayName == compressor.DisplayName;
 }
 
 std::vector<InstalledCompressor> CompressionChoice::ListInstalled() {

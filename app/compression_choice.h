@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/choices.h"
+
 struct InstalledCompressor {
     std::wstring FriendlyName;  // what the menu shows and an error names
     std::wstring DisplayName;   // the moniker's: how it is found again at Start
@@ -18,11 +20,13 @@ struct InstalledCompressor {
 
 class CompressionChoice {
 public:
-    enum class Kind { None, Mjpeg, Installed };
+    using Kind = pipeline::Compression::Kind;
 
-    Kind Current() const { return kind_; }
-    const InstalledCompressor& Installed() const { return installed_; }
+    Kind Current() const { return chosen_.Choice; }
+    InstalledCompressor Installed() const { return {chosen_.Name, chosen_.DisplayName}; }
     void Pick(Kind kind, InstalledCompressor installed = {});
+    // The choice as the pipeline's Start takes it.
+    const pipeline::Compression& ForRecording() const { return chosen_; }
     // True when the choice is this installed compressor.
     bool IsInstalled(const InstalledCompressor& compressor) const;
 
@@ -35,6 +39,5 @@ public:
     static bool Accepts(IBaseFilter* compressor, const AM_MEDIA_TYPE& format);
 
 private:
-    Kind kind_ = Kind::None;
-    InstalledCompressor installed_;
+    pipeline::Compression chosen_;
 };

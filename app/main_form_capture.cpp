@@ -11,7 +11,7 @@ namespace {
 
 // Cameras are listed but none is attached (the last pick failed): Start refuses.
 bool NoCameraOpen(const TMainForm& form) {
-    return DeviceItemCount(*form.Video1, *form.N18) > 0 && form.VideoSourceFilter.FilterGraph() != &form.CaptureGraph;
+    return DeviceItemCount(*form.Video1, *form.N18) > 0 && !form.Pipeline.CameraAttached();
 }
 
 // The checked format may be set: an empty menu has none, a greyed one is never set. A Tag that
@@ -25,19 +25,6 @@ bool VideoFormatUsable(const forms::MenuItem& videoFormats) {
 // The pin whose formats are listed and set: the video device's first output pin (a capture
 // card may list an input pin first). A device without one lists no formats.
 IPin* PicturePin(const capture::TPinList& pins) { return pins.FirstWithDirection(PINDIR_OUTPUT); }
-
-// The compression chosen for the next recording, as the pipeline takes it.
-pipeline::Compression ForRecording(const CompressionChoice& choice) {
-    switch (choice.Current()) {
-        case CompressionChoice::Kind::Mjpeg:
-            return {pipeline::Compression::Kind::Mjpeg};
-        case CompressionChoice::Kind::Installed:
-            return {pipeline::Compression::Kind::Installed, choice.Installed().FriendlyName,
-                    choice.Installed().DisplayName};
-        default:
-            return {};
-    }
-}
 
 }  // namespace
 
@@ -56,7 +43,7 @@ void TMainForm::StartGraph() {
     if (AudioFormats1->Count() > 0)
         choices.SoundFormat = pipeline::FormatChoice{AudioMediaTypes.get(), AudioFormats1->Tag()};
     choices.InputLine = AudioInputLines1->Count() > 0 ? AudioInputLines1->Tag() : -1;
-    choices.RecordedPicture = ForRecording(Compression);
+    choices.RecordedPicture = Compression.ForRecording();
     const pipeline::Started started = Pipeline.Start(choices);
 
     SetCaptureCommands(GraphState::Running);

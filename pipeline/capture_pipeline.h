@@ -58,8 +58,9 @@ public:
     Ended Stop(RecordingSession::Ending how);
     // Releases the graph, stopped first; a recording it was making is finished with it.
     Ended Release(RecordingSession::Ending how);
-    // For an end that can neither wait nor report (the Windows session ending): the graph is
-    // stopped and released whatever the stop answers, which is returned.
+    // For an end that cannot report (the Windows session ending): a recording still ends its
+    // streams first (at most the ending's bound), then the graph is stopped and released whatever
+    // the stop answers, which is returned.
     HRESULT StopAndRelease(RecordingSession::Ending how) noexcept;
 
     // How long the graph has run (100 ns units); none while no graph is held.

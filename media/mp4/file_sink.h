@@ -1,8 +1,11 @@
-// The MP4 writer's sink over a file of the system: each Append one WriteFile at the file's
-// end, CutBack by moving its end, Flush by FlushFileBuffers.
+// The MP4 writer's sink over a file of the system (the AVI core's file, which both formats
+// write through): each Append one write at the file's end, CutBack by moving its end, Flush by
+// FlushFileBuffers.
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "media/avi/file.h"
 #include "output_sink.h"
 
 namespace tolvi::mp4 {
@@ -17,7 +20,6 @@ public:
     // Opens the file for writing, shared for reading (a player may look at it meanwhile).
     // Throws WriteError with the system's error code.
     FileSink(const std::wstring& path, FileCreation creation);
-    ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
@@ -26,7 +28,8 @@ public:
     void Flush() override;
 
 private:
-    void* file_;  // the file's HANDLE
+    avi::File file_;
+    std::uint64_t end_ = 0;  // where the next Append writes
 };
 
 }  // namespace tolvi::mp4
