@@ -39,7 +39,7 @@ tolvi_build() {
   cmake -S "$TOLVI_ROOT" -B "$TOLVI_BUILD/$flavour" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$TOLVI_ROOT/scripts/wine-exec.sh" "$@" >/dev/null
-  cmake --build "$TOLVI_BUILD/$flavour" -j"$(nproc)"
+  cmake --build "$TOLVI_BUILD/$flavour" -j"${TOLVI_JOBS:-$(nproc)}"
 }
 
 # Starts a private Xvfb when no display is given (its screen TOLVI_SCREEN, by default
