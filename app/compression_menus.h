@@ -10,6 +10,8 @@
 #include "forms/command.h"
 #include "forms/menu_item.h"
 
+namespace app {
+
 class CompressionMenus {
 public:
     // The fixed items, by their Tag; the installed compressors follow.
@@ -43,3 +45,5 @@ private:
     // The installed compressors both menus show, in their order.
     std::vector<InstalledCompressor> shown_;
 };
+
+}  // namespace app

@@ -60,6 +60,8 @@
 #include "tray_icon.h"
 #include "window_shape.h"
 
+namespace app {
+
 class TMainForm : public forms::Form {
 public:
     // Made with forms::CreateMainForm, which runs FormCreate and FormDestroy.
@@ -221,3 +223,5 @@ private:
 
 // The one instance of TMainForm, assigned before its creation handler runs.
 extern TMainForm* MainForm;
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #include "device_menus.h"
 #include "main_form.h"
 
+namespace app {
+
 void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     if (sender.Tag() == 0) {
         // "<none>"
@@ -74,3 +76,5 @@ void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*Audi
 
 // No line may be checked yet (a Tag of -1).
 void TMainForm::AudioInputLines1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioInputLines1, sender); }
+
+}  // namespace app

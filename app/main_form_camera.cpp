@@ -8,6 +8,8 @@
 #include "device_menus.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The system's text for the failure; where it has none, the code alone.
@@ -31,3 +33,5 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     SetCaptureCommands(GraphState::Stopped);
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "main_form.h"
 #include "recording_shortfall.h"
 
+namespace app {
+
 namespace {
 
 // Cameras are listed but none is attached (the last pick failed): Start refuses.
@@ -107,3 +109,5 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
 
 // Only recorded: the format is used at the next Start.
 void TMainForm::VideoFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*VideoFormats1, sender); }
+
+}  // namespace app

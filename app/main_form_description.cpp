@@ -12,6 +12,8 @@
 #include "forms/guard.h"
 #include "web_links.h"
 
+namespace app {
+
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -237,3 +239,5 @@ TMainForm::~TMainForm() {
     forms::Application::Instance().OnSessionEnd = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "forms/guard.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The text to report for an error event; none for the other events.
@@ -35,3 +37,5 @@ void TMainForm::CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     forms::Guarded([this] { StopGraph(pipeline::RecordingSession::Ending::GraphError); });
     forms::ReportUnhandledError(*text);
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "forms/application.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The alpha of a transparency percentage: 255 − round(percent / 100 × 255), halves rounded to
@@ -130,3 +132,5 @@ void TMainForm::VideoWindowMouseDown(forms::MouseButton button, int, int) {
     ReleaseCapture();
     SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 #include "recording_text.h"
 #include "save_dialog_request.h"
 
+namespace app {
+
 // Asks for the file (proposing the date and time as its name) and records into it: the graph
 // is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
@@ -56,3 +58,5 @@ void TMainForm::SessionEnds() {
     const HRESULT hr = Pipeline.StopAndRelease(pipeline::RecordingSession::Ending::SessionEnded);
     if (FAILED(hr)) forms::ReportUnhandledError(capture::ErrorText(hr));
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "forms/guard.h"
 #include "main_form.h"
 
+namespace app {
+
 void TMainForm::FormCreate() {
     // Window section.
     VideoWindow.SetAlign(forms::Align::Client);
@@ -37,3 +39,5 @@ void TMainForm::FormDestroy() {
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).
 void TMainForm::N6Click(forms::MenuItem&) { Close(); }
+
+}  // namespace app

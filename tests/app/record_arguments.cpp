@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace app;
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -12,6 +12,8 @@
 #include "process.h"
 #include "tolvi_devices/registration.h"
 
+using namespace app;
+
 namespace {
 
 constexpr wchar_t kTitle[] = L"Tolvi1.0";
