@@ -2,7 +2,8 @@
 // The Compression menus of both File menus: "None", "MJPEG", then the installed compressors
 // that take the picked picture format, listed afresh in both menus whenever either opens, so
 // that both always offer the same items. Every item stands for one choice of the Compression
-// command (its Tag, its place in the menu), and the check names what the next recording uses.
+// command (its Tag, its place in the menu), and the check names what the next recording uses,
+// which the menus keep.
 #include <array>
 #include <vector>
 
@@ -19,8 +20,8 @@ public:
     static constexpr int kMjpegTag = 1;
     static constexpr int kFirstInstalledTag = 2;
 
-    // The menus that show choice, whose items run command.
-    CompressionMenus(CompressionChoice& choice, forms::Command& command) : choice_(choice), command_(command) {}
+    // The menus whose items run command; "None" is chosen at every start.
+    explicit CompressionMenus(forms::Command& command) : command_(command) {}
     CompressionMenus(const CompressionMenus&) = delete;
     CompressionMenus& operator=(const CompressionMenus&) = delete;
 
@@ -34,12 +35,14 @@ public:
     // An item of either menu picked: the choice for the next recording (a recording under way
     // keeps its own).
     void Pick(const forms::MenuItem& picked);
+    // What the next recording uses.
+    const CompressionChoice& Choice() const { return choice_; }
 
 private:
     // Checks the items that stand for the choice, and no other; each menu's Tag names them.
     void ShowChoice();
 
-    CompressionChoice& choice_;
+    CompressionChoice choice_;
     forms::Command& command_;
     std::array<forms::MenuItem*, 2> menus_{};
     // The installed compressors both menus show, in their order.

@@ -18,16 +18,16 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         // "<none>"
         AudioFormats1->Clear();
         AudioInputLines1->Clear();
-        ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+        Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
         Pipeline.DropSound();
         MoveCheck(*Audio1, sender);
         AudioProperties1->SetEnabled(false);
-        SetCaptureCommands(GraphState::Stopped);
+        Capture.ShowGraphStopped();
         return;
     }
 
     // The filter examined below must be the newly chosen device's.
-    ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+    Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     Pipeline.ChooseSound(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     MoveCheck(*Audio1, sender);           // from here on Start uses this device
@@ -69,7 +69,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     AudioInputLines1->SetTag(enabledLine);
     if (AudioInputLines1->Count() > 0 && enabledLine != -1) AudioInputLines1->Item(enabledLine).SetChecked(true);
 
-    SetCaptureCommands(GraphState::Stopped);
+    Capture.ShowGraphStopped();
 }
 
 void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioFormats1, sender); }

@@ -30,7 +30,7 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     VideoFormats1->Clear();
     VideoFormats1->SetTag(0);
     VideoProperties1->SetEnabled(false);
-    SetCaptureCommands(GraphState::Stopped);
+    Capture.ShowGraphStopped();
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
 }
 

@@ -43,7 +43,7 @@ void TMainForm::PreviewFirstCamera() {
     PickVideoDevice(first, GraphAfterPick::Kept);
     first.SetChecked(true);
     timeline::Mark("camera picked");
-    StartIfOffered();
+    Capture.StartIfOffered();
 }
 
 // The Audio menu opens: the first time, the sound devices are listed after "<none>" (which

@@ -34,7 +34,7 @@ std::optional<std::wstring> ErrorEventText(long code, LONG_PTR param1, LONG_PTR 
 void TMainForm::CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     const std::optional<std::wstring> text = ErrorEventText(code, param1, param2);
     if (!text) return;
-    forms::Guarded([this] { StopGraph(pipeline::RecordingSession::Ending::GraphError); });
+    forms::Guarded([this] { Capture.Stop(pipeline::RecordingSession::Ending::GraphError); });
     forms::ReportUnhandledError(*text);
 }
 

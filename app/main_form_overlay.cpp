@@ -75,7 +75,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
     DesktopWatch.Watch(desktop);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
@@ -84,7 +84,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
@@ -93,7 +93,7 @@ void TMainForm::N13Click(forms::MenuItem&) {
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
@@ -110,7 +110,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
     SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
-    Shape.SetCompactView(toCompact);  // the outline of the view now shown
+    shape_.SetCompactView(toCompact);  // the outline of the view now shown
 }
 
 // "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
@@ -118,9 +118,9 @@ void TMainForm::N15Click(forms::MenuItem&) {
 void TMainForm::ShapeClick(forms::MenuItem& sender) {
     Commands.Shape.CheckChoice(sender);
     using Outline = WindowShape::Outline;
-    Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
-              : &sender == ShapeRounded1 ? Outline::Rounded
-                                         : Outline::Rectangle);
+    shape_.Set(&sender == ShapeCircle1    ? Outline::Circle
+               : &sender == ShapeRounded1 ? Outline::Rounded
+                                          : Outline::Rectangle);
 }
 
 // A press of the left button on the picture moves the window as a drag of its caption does,

@@ -31,9 +31,9 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     Tray.Remove();
-    HotKey.Unregister();
+    hotKey_.Unregister();
     PictureToSave.End();
-    ReleaseGraph(pipeline::RecordingSession::Ending::Closed);
+    Capture.Release(pipeline::RecordingSession::Ending::Closed);
 }
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's

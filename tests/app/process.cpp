@@ -6,8 +6,6 @@
 #include <memory>
 #include <type_traits>
 
-using namespace app;
-
 ChildProcess ChildProcess::StartBeside(const std::wstring& exeName) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);

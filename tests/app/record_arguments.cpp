@@ -6,8 +6,6 @@
 
 #include <string>
 
-using namespace app;
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -12,8 +12,6 @@
 #include "process.h"
 #include "tolvi_devices/registration.h"
 
-using namespace app;
-
 namespace {
 
 constexpr wchar_t kTitle[] = L"Tolvi1.0";
