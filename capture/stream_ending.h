@@ -85,6 +85,10 @@ struct EndingOptions {
     // Counters of units dropped so far by filters of the graph (a compressor's dropped frames),
     // read before and after the graph's Stop: what the stop threw away is their difference.
     std::vector<std::function<std::uint64_t()>> LossCounters;
+    // Where filters between the sources and the multiplexer stamp the streams anew (a recording's
+    // pauses cut out and what follows moved earlier), the multiplexer sees the stop at another
+    // time: called once with the stop time, before any source is told, it gives that time.
+    std::function<REFERENCE_TIME(REFERENCE_TIME)> MultiplexerStopTime;
 };
 
 // Ends the recording of the running graph whose sources are `sources` and whose multiplexer is
