@@ -12,7 +12,7 @@
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
-//   main_form_recording.cpp  Start/Stop Capture Avi, the status line, the session's end
+//   main_form_recording.cpp  Start/Stop/Pause Capture Avi, the status line, the session's end
 // The capture graph itself is built, run, stopped and released by Pipeline (pipeline/), from the
 // choices the handlers read from the menus; what it does for the user (preview, recording, failed
 // start) and into which file is kept by its session (pipeline/recording_session.h).
@@ -118,6 +118,7 @@ public:
     forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
+    forms::MenuItem *PauseCapture1{}, *PauseCaptureAvi1{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -131,6 +132,7 @@ public:
     void Stop1Click(forms::MenuItem& sender);
     void StartCapture1Click(forms::MenuItem& sender);
     void StopCapture1Click(forms::MenuItem& sender);
+    void PauseCapture1Click(forms::MenuItem& sender);
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
     void VideoFormats1SubClick(forms::MenuItem& sender);

@@ -57,6 +57,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     session_.StartBegins();
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
     if (SoundAttached()) SetSoundFormatAndInputLine(choices);
     if (CameraAttached() && choices.PictureFormat) SetPictureFormat(*choices.PictureFormat);
 
@@ -88,6 +89,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && !started.CompressorRefused) multiplexer_ = output.Multiplexer;
+    if (multiplexer_) pause_.PlaceGates(graph_.GraphBuilder(), multiplexer_.Get());
     graph_.Run();
     session_.Started();
 
@@ -110,6 +112,7 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     graph_.SetActive(false);
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
     mirror_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
@@ -127,6 +130,7 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     const HRESULT hr = graph_.StopAndRelease();
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
     mirror_.GraphReleased();
     session_.Ended(how);
     return hr;
@@ -136,7 +140,7 @@ std::optional<LONGLONG> CapturePipeline::RunningTime() const {
     if (!session_.HoldsGraph()) return std::nullopt;
     LONGLONG position = 0;
     graph_.MediaSeeking()->GetCurrentPosition(&position);
-    return position;
+    return position - pause_.PausedSoFar();
 }
 
 std::optional<std::wstring> CapturePipeline::StopGraph(RecordingSession::Ending how) {
@@ -159,6 +163,7 @@ std::optional<std::wstring> CapturePipeline::EndRecordingStreams() {
     capture::EndingOptions options;
     if (compressor_)
         options.LossCounters.push_back([compressor = compressor_.Get()] { return compressor->DroppedFrames(); });
+    options.MultiplexerStopTime = [this](REFERENCE_TIME stop) { return pause_.MultiplexerStop(stop); };
     const capture::RecordingEnding ending = capture::EndRecording(graph_.GraphBuilder(), graph_.CaptureGraphBuilder(),
                                                                   multiplexer_.Get(), sources, options);
     capture::Check(ending.StopResult);

@@ -25,6 +25,7 @@
 #include "filterkit/com_object.h"
 #include "media/filters/mjpeg_compressor.h"
 #include "preview_mirroring.h"
+#include "recording_pause.h"
 #include "recording_session.h"
 
 namespace pipeline {
@@ -63,7 +64,8 @@ public:
     // the stop answers, which is returned.
     HRESULT StopAndRelease(RecordingSession::Ending how) noexcept;
 
-    // How long the graph has run (100 ns units); none while no graph is held.
+    // How long the graph has run (100 ns units), less the recording's pauses; none while no
+    // graph is held.
     std::optional<LONGLONG> RunningTime() const;
 
     // The parts, for the device picks that read a device's pins and pages and for tests.
@@ -79,6 +81,9 @@ public:
     // What the graph does, the file asked for and the file being recorded.
     RecordingSession& Session() { return session_; }
     const RecordingSession& Session() const { return session_; }
+    // The pause of the recording running now (offered while one runs).
+    RecordingPause& Pausing() { return pause_; }
+    const RecordingPause& Pausing() const { return pause_; }
 
 private:
     // The one place where a held graph is stopped. A recording that does not end in a fault
@@ -102,6 +107,7 @@ private:
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;
     // The multiplexer of the recording running now, where its streams are ended; null when none is.
     Microsoft::WRL::ComPtr<IBaseFilter> multiplexer_;
+    RecordingPause pause_;
     capture::TFilterGraph graph_;
 };
 
