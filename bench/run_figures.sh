@@ -7,8 +7,9 @@
 # - CPU in recording and the frames dropped in a recording: Tolvi.exe driven from outside as a
 #   person uses it (bench/tolvi_recording.py; each file checked whole by the AVI checker), and
 #   beside it, over the same seconds, the floor graph recording the same format through the same
-#   AVI multiplexer and file writer (recording_bench floor); frames counted by the numbers the
-#   camera stamps into its pictures.
+#   AVI multiplexer and file writer (recording_bench floor); frames written counted by the numbers
+#   the camera stamps into its pictures, frames produced by each camera's delivery record (the
+#   floor's process keeps one of its own).
 # - at a larger picture (by default 1280x720, the default camera's RGB24 format of that size): CPU
 #   in preview and in recording, and the frames written against the frames produced in a short
 #   recording, Tolvi.exe (driven from outside, the format picked in its menu) and beside it the
@@ -26,6 +27,7 @@
 #   list: 1920x1080-rgb24@7, say.
 # A 2-core machine, emulated: taskset -c 0,1 bench/run_figures.sh ... (the programs, Wine's
 #   server, the display and the driver then share cores 0 and 1; the output says how many).
+# The 1920x1080 rows, raw and MJPG, with all cores and on two: bench/run_figures_1080p.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/bench_common.sh"
@@ -144,14 +146,15 @@ medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dial
 checked whole by the AVI checker (sound against picture, median: $sync s); beside each, the floor
 recording the same format through the same AVI multiplexer and file writer, started once Tolvi
 records; both CPUs from Linux's account of their processes over the same seconds, from the
-floor's graph running on. Frames produced = the last frame number in the file + 1 (the camera
-numbers frames by the time they stand for, so a stall shows as frames dropped; the camera's
-delivery record cannot tell Tolvi's recording from the floor's, which use the same device).
+floor's graph running on. Frames produced = the frames the camera delivered to the recording,
+by its delivery record: Tolvi's, and the floor's own (its process names a record of its own),
+each read once its process has ended, so frames lost at the end count as dropped too.
 At $large_size: ${large_subtype^^} at 30 frames a second, the default camera's format picked in Tolvi's
 menu; its preview measured over $preview s before each recording beside the floor's preview at
 the same format (the picture scaled into Tolvi's picture; the floor's into a window of the same
 size), each recording $large_seconds s with the same sound beside the floor's, medians of
-$recording_runs runs; frames written = the distinct frame numbers in the file.
+$recording_runs runs; frames written = the distinct frame numbers in the file, produced = each
+camera's delivery record.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 $BENCH_SOURCE
