@@ -55,8 +55,8 @@ std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const 
                                             const std::wstring& record) {
     wchar_t value[96] = {};
     DWORD bytes = sizeof(value);
-    if (RegGetValueW(HKEY_CURRENT_USER, DeliveredKeyPath(instance, record).c_str(), pin.c_str(), RRF_RT_REG_SZ, nullptr, value,
-                     &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, DeliveredKeyPath(instance, record).c_str(), pin.c_str(), RRF_RT_REG_SZ, nullptr,
+                     value, &bytes) != ERROR_SUCCESS)
         return std::nullopt;
     return ParseDelivered(value);
 }

@@ -52,7 +52,8 @@ std::optional<DeliveredUnits> ParseDelivered(const std::wstring& text);
 class DeliveryRecordWriter {
 public:
     // Keeps the pin's last record (the device's own, or the one named record) as its previous run's.
-    DeliveryRecordWriter(const std::wstring& instance, std::wstring pin, const std::wstring& record = ProcessRecordName());
+    DeliveryRecordWriter(const std::wstring& instance, std::wstring pin,
+                         const std::wstring& record = ProcessRecordName());
     ~DeliveryRecordWriter();
     DeliveryRecordWriter(const DeliveryRecordWriter&) = delete;
     DeliveryRecordWriter& operator=(const DeliveryRecordWriter&) = delete;
