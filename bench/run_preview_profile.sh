@@ -43,20 +43,30 @@ ticks=$(getconf CLK_TCK)
 cpu() { awk -v t="$ticks" '{ sub(/.*\) /, ""); split($0, f, " "); print (f[12] + f[13]) / t }' "/proc/$1/stat"; }
 tolvi_before=$(cpu "$tolvi")
 floor_before=$(cpu "$floor")
-perf record -q -F 999 -g -o "$folder/tolvi.perf" -p "$tolvi" -- sleep "$seconds" 2>/dev/null &
+perf record -q -F 1999 -o "$folder/tolvi.perf" -p "$tolvi" -- sleep "$seconds" 2>/dev/null &
 perf_tolvi=$!
-perf record -q -F 999 -g -o "$folder/floor.perf" -p "$floor" -- sleep "$seconds" 2>/dev/null &
+perf record -q -F 1999 -o "$folder/floor.perf" -p "$floor" -- sleep "$seconds" 2>/dev/null &
 perf_floor=$!
 wait "$perf_tolvi" "$perf_floor" || true
 tolvi_cpu=$(awk -v a="$(cpu "$tolvi")" -v b="$tolvi_before" -v s="$seconds" 'BEGIN { printf "%.4f", (a - b) / s }')
 floor_cpu=$(awk -v a="$(cpu "$floor")" -v b="$floor_before" -v s="$seconds" 'BEGIN { printf "%.4f", (a - b) / s }')
 echo "CPU per second over the $seconds s sampled: Tolvi $tolvi_cpu, the floor $floor_cpu"
+# report WHO CPU SORT LINES: perf's shares by SORT, each also as CPU seconds per second.
+report() {
+  perf report -q -i "$folder/$1.perf" --no-children --sort "$3" -g none 2>/dev/null |
+    awk -v cpu="$2" 'NF { share = $1; sub(/%/, "", share); printf "%8.2f %%  %.4f s/s  %s\n", share, share * cpu / 100, substr($0, index($0, $2)) }' |
+    head -"$4" || true
+}
 for who in tolvi floor; do
+  cpu=$tolvi_cpu
+  [ "$who" = floor ] && cpu=$floor_cpu
   echo
-  echo "== $who: samples by module"
-  perf report -q -i "$folder/$who.perf" --no-children --sort dso 2>/dev/null | grep -v '^$' | head -25
-  echo "== $who: busiest functions (self)"
-  perf report -q -i "$folder/$who.perf" --no-children --sort dso,sym -g none 2>/dev/null | grep -v '^$' | head -40
+  echo "== $who: $(perf report -i "$folder/$who.perf" --stats 2>/dev/null | awk '/SAMPLE events/ { print $3; exit }') samples; by module"
+  report "$who" "$cpu" dso 20
+  echo "== $who: by thread"
+  report "$who" "$cpu" pid 12
+  echo "== $who: busiest places (self; a Windows DLL's by its offset, which its exports or a map file name)"
+  report "$who" "$cpu" dso,sym 30
 done
 echo
-echo "perf data: $folder/tolvi.perf, $folder/floor.perf (perf report -i FILE --children for call chains)"
+echo "perf data: $folder/tolvi.perf, $folder/floor.perf"
