@@ -74,14 +74,18 @@ rows() {  # rows PASS: the table's rows of one pass
     echo "| Recording CPU, $label (s per s) | $cores | $(value "program: cpu per second of recording:" "$f") |" \
       "$(value "floor: cpu per second of recording:" "$f") | $(value "program: cpu of recording against the floor's:" "$f" 2) |" \
       "the same runs |"
-    echo "| Frames written of those produced in a $seconds-s recording, $label | $cores |" \
-      "$(value "program: frames written:" "$f" 0) of $(value "program: frames produced:" "$f" 0) |" \
-      "$(value "floor: frames written:" "$f" 0) of $(value "floor: frames produced:" "$f" 0) | | the same runs |"
+    echo "| Frames written of those produced in a $seconds-s recording (and skipped by the camera), $label |" \
+      "$cores | $(value "program: frames written:" "$f" 0) of $(value "program: frames produced:" "$f" 0)" \
+      "($(value "program: frames skipped by the camera:" "$f" 0)) | $(value "floor: frames written:" "$f" 0) of" \
+      "$(value "floor: frames produced:" "$f" 0) ($(value "floor: frames skipped by the camera:" "$f" 0)) | |" \
+      "the same runs |"
   done
 }
 mjpeg_two=$folder/two-cores/1920x1080-mjpg.txt
+# Every frame of the camera's time in the file: none dropped on the way, none skipped by the camera.
 goal="NOT MET"
-[ "$(value "program: frames dropped:" "$mjpeg_two" 0)" = 0 ] && goal=met
+[ "$(value "program: frames dropped:" "$mjpeg_two" 0)" = 0 ] &&
+  [ "$(value "program: frames skipped by the camera:" "$mjpeg_two" 0)" = 0 ] && goal=met
 
 cat <<TABLE
 
@@ -90,8 +94,9 @@ cat <<TABLE
 $(rows all-cores)
 $(rows two-cores)
 
-Goal, no frame dropped at 1920×1080 MJPG on two cores: $goal (median dropped:
-$(value "program: frames dropped:" "$mjpeg_two" 0) of $(value "program: frames produced:" "$mjpeg_two" 0)).
+Goal, no frame dropped at 1920×1080 MJPG on two cores (nor skipped by the camera): $goal
+(median dropped: $(value "program: frames dropped:" "$mjpeg_two" 0) of $(value "program: frames produced:" "$mjpeg_two" 0),
+skipped: $(value "program: frames skipped by the camera:" "$mjpeg_two" 0)).
 Each run: Tolvi.exe started afresh, the format picked in its Video Formats menu, the microphone
 in its Audio menu; its preview's CPU over $preview s beside the floor's preview at the same
 format (the floor's picture in a window of $width × $height, Tolvi's picture's size), then
@@ -100,7 +105,9 @@ multiplexer and file writer, both CPUs from Linux's account of their processes o
 seconds; the ratio of a CPU row is the median of the runs' own ratios. Each file is checked whole
 by the AVI checker. Frames written = the distinct frame numbers read back from the file (the
 camera stamps each picture's number); produced = the frames the camera delivered, by its
-delivery record (Tolvi's, and the floor's process's own, read once each has ended).
+delivery record (Tolvi's, and the floor's process's own, read once each has ended); in
+brackets the frames the camera skipped (whose time passed between its first and last frame
+delivered, never given: downstream held its thread up for longer than its queue of four lasts).
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 $(cat "$folder/all-cores/source.txt" 2>/dev/null | head -1)

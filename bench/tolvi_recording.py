@@ -333,8 +333,8 @@ def recording_record(during, after):
 
 
 def file_figures(path, width, height, delivered=None):
-    """What recording_figures.py says of a file, as its text."""
-    extra = ["--delivered", str(delivered)] if delivered is not None else []
+    """What recording_figures.py says of a file, as its text; delivered: the camera's record of it."""
+    extra = ["--delivered"] + [str(delivered[k]) for k in ("units", "first", "last")] if delivered else []
     return subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height),
                            *extra], capture_output=True, text=True, check=True).stdout
 
@@ -405,13 +405,15 @@ def one_run(options, number):
         if floor:
             floor.stop()
     if floor:
-        figures = file_figures(floor_path, width, height, floor_delivered["units"] if floor_delivered else None)
+        figures = file_figures(floor_path, width, height, floor_delivered)
         os.remove(floor_path)
         print("\n".join("  the floor's file: " + line for line in figures.splitlines()))
         result |= {"floor frames produced": figures_of(figures, "frames produced:"),
                    "floor frames written": figures_of(figures, "frames written:"),
                    "floor frames dropped": figures_of(figures, "frames dropped:")}
-    figures = file_figures(path, width, height, delivered["units"] if delivered else None)
+        if floor_delivered:
+            result["floor frames skipped by the camera"] = figures_of(figures, "frames skipped by the camera:")
+    figures = file_figures(path, width, height, delivered)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
                             "2", "--audio-bits", "16", "--sync", "--strict-sync", "--min-duration", str(options.seconds - 1)] +
@@ -425,6 +427,8 @@ def one_run(options, number):
     print("\n".join("  " + line for line in check.stdout.splitlines()))
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
+    if delivered:
+        result["frames skipped by the camera"] = figures_of(figures, "frames skipped by the camera:")
     return result | {
         "frames produced": figures_of(figures, "frames produced:"),
         "frames written": figures_of(figures, "frames written:"),
@@ -483,9 +487,9 @@ def main():
         results.append(result)
     print(f"program: runs succeeded: {len(results)} of {options.runs}")
     if results:
-        for key in results[0]:
+        for key in dict.fromkeys(k for r in results for k in r):  # a figure some runs lack: of those that have it
             who, what = ("floor", key[len("floor "):]) if key.startswith("floor ") else ("program", key)
-            print(f"{who}: {what}: {statistics.median(r[key] for r in results):.3f} (median)")
+            print(f"{who}: {what}: {statistics.median(r[key] for r in results if key in r):.3f} (median)")
     if options.devices:
         register_devices(options, "default")
     return 0 if len(results) == options.runs else 1
