@@ -7,7 +7,8 @@
 # recording, and the frames written of those produced (each camera's delivery record: Tolvi's,
 # and the floor's process's own). Once with all the machine's cores, once on two
 # (taskset -c 0,1: the programs, Wine's server, the display and the driver then share cores 0
-# and 1). Goal: no frame dropped at MJPG on two cores.
+# and 1). Goal: no frame dropped at MJPG on two cores; judged on Tolvi's recordings alone there
+# (the floor beside it would take half the two cores), printed below the table.
 # Medians of the runs that succeeded; not run by CTest; it exits non-zero when a run failed.
 # Usage: bench/run_figures_1080p.sh [recording seconds] [runs] [preview seconds] [picture W H]
 #   defaults: 30 s, 3 runs, 20 s of preview before each recording, the floor's picture 640 480
@@ -33,6 +34,11 @@ if [ "${1:-}" = --pass ]; then
       --seconds "$seconds" --runs "$runs" --format "$format" --preview-seconds "$preview" \
       --floor-beside "$BENCH_WINE" --floor-picture "$width" "$height" >"$folder/$name/$format.txt" 2>&1 || status=1
   done
+  if [ "$name" = two-cores ]; then  # the goal's recordings: Tolvi alone on the two cores
+    echo "  1920x1080-mjpg alone: $runs runs of $seconds s of recording ($(date -u +%H:%M:%S) UTC)"
+    python3 "$root/bench/tolvi_recording.py" --bin "$BENCH_BIN" --folder "$folder/$name/alone" --seconds "$seconds" \
+      --runs "$runs" --format 1920x1080-mjpg >"$folder/$name/1920x1080-mjpg-alone.txt" 2>&1 || status=1
+  fi
   exit "$status"
 fi
 
@@ -81,7 +87,7 @@ rows() {  # rows PASS: the table's rows of one pass
       "the same runs |"
   done
 }
-mjpeg_two=$folder/two-cores/1920x1080-mjpg.txt
+mjpeg_two=$folder/two-cores/1920x1080-mjpg-alone.txt
 # Every frame of the camera's time in the file: none dropped on the way, none skipped by the camera.
 goal="NOT MET"
 [ "$(value "program: frames dropped:" "$mjpeg_two" 0)" = 0 ] &&
@@ -94,9 +100,10 @@ cat <<TABLE
 $(rows all-cores)
 $(rows two-cores)
 
-Goal, no frame dropped at 1920×1080 MJPG on two cores (nor skipped by the camera): $goal
-(median dropped: $(value "program: frames dropped:" "$mjpeg_two" 0) of $(value "program: frames produced:" "$mjpeg_two" 0),
-skipped: $(value "program: frames skipped by the camera:" "$mjpeg_two" 0)).
+Goal, no frame dropped at 1920×1080 MJPG on two cores (nor skipped by the camera), Tolvi
+recording alone there ($(value "program: runs succeeded:" "$mjpeg_two" 0) of $runs runs of $seconds s): $goal (median
+dropped: $(value "program: frames dropped:" "$mjpeg_two" 0) of $(value "program: frames produced:" "$mjpeg_two" 0), skipped:
+$(value "program: frames skipped by the camera:" "$mjpeg_two" 0); CPU $(value "program: cpu per second of recording:" "$mjpeg_two") s per s).
 Each run: Tolvi.exe started afresh, the format picked in its Video Formats menu, the microphone
 in its Audio menu; its preview's CPU over $preview s beside the floor's preview at the same
 format (the floor's picture in a window of $width × $height, Tolvi's picture's size), then

@@ -15,7 +15,7 @@ source "$root/bench/bench_common.sh"
 seconds=${1:-20}
 format=${2:-0}
 bench_need_build Tolvi.exe recording_bench.exe tolvi-devices.exe
-folder=$TOLVI_BUILD/bench-preview-profile
+folder=$TOLVI_BUILD/bench-preview-profile/format-$format
 mkdir -p "$folder"
 bench_start_wine
 pids=()
