@@ -54,9 +54,9 @@ bool WaitForFrames(std::uint64_t frames) {
 // A picture filter that passes the first frames on, then holds the frames it gets (and the end
 // of stream) as a compressor whose encoder hangs would, until the graph stops: the frames it
 // holds then are thrown away and counted. Like the program's compressor with a full queue, it
-// holds two at most and throws the later ones away at once (counted too), so the camera's
-// thread never waits for a buffer: Wine's Smart Tee keeps its pin's lock while it waits, and a
-// graph's Stop would wait on that lock for ever.
+// holds two at most and lets the later ones go at once (a full queue's drops, not the stop's),
+// so the camera's thread never waits for a buffer: Wine's Smart Tee keeps its pin's lock while
+// it waits, and a graph's Stop would wait on that lock for ever.
 class HoldingFilter : public filterkit::Filter {
 public:
     explicit HoldingFilter(std::uint64_t passFirst);
@@ -139,10 +139,7 @@ HRESULT HoldingFilter::Receive(IMediaSample* sample) {
     {
         std::lock_guard lock(lock_);
         if (passed_ >= pass_first_) {
-            if (held_.size() < kHeldAtMost)
-                held_.emplace_back(sample);
-            else
-                ++thrown_away_;
+            if (held_.size() < kHeldAtMost) held_.emplace_back(sample);
             return S_OK;
         }
         ++passed_;
