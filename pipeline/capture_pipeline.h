@@ -26,6 +26,7 @@
 #include "media/filters/mjpeg_compressor.h"
 #include "preview_mirroring.h"
 #include "recording_session.h"
+#include "sound_metering.h"
 
 namespace pipeline {
 
@@ -76,6 +77,9 @@ public:
     // can be taken from.
     PreviewMirroring& Mirror() { return mirror_; }
     const PreviewMirroring& Mirror() const { return mirror_; }
+    // The sound level meter of the graph held (none without a sound device).
+    const SoundMetering& SoundMeter() const { return soundMeter_; }
+    SoundMetering& SoundMeter() { return soundMeter_; }
     // What the graph does, the file asked for and the file being recorded.
     RecordingSession& Session() { return session_; }
     const RecordingSession& Session() const { return session_; }
@@ -97,6 +101,7 @@ private:
     capture::TFilter camera_{L"VideoSourceFilter"};
     capture::TFilter sound_{L"AudioSourceFilter"};
     PreviewMirroring mirror_;
+    SoundMetering soundMeter_;
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;
