@@ -50,9 +50,11 @@ SoundLevelDisplay::SoundLevelDisplay(forms::StatusBar& bar, pipeline::CapturePip
     timer_.OnTimer = [this] { Refresh(); };
 }
 
+SoundLevelDisplay::~SoundLevelDisplay() { bar_.RemoveOwnerDrawnPart(); }
+
 void SoundLevelDisplay::SoundDeviceChanged() {
     const bool chosen = pipeline_.SoundAttached();
-    if (chosen == bar_.HasOwnerDrawnPart()) return;
+    if (chosen == timer_.Enabled()) return;  // another device picked in place of one
     timer_.SetEnabled(chosen);
     if (!chosen) {
         bar_.RemoveOwnerDrawnPart();

@@ -16,6 +16,8 @@ namespace app {
 class SoundLevelDisplay {
 public:
     SoundLevelDisplay(forms::StatusBar& bar, pipeline::CapturePipeline& pipeline);
+    // The bar, which may outlive it, no longer draws it.
+    ~SoundLevelDisplay();
     SoundLevelDisplay(const SoundLevelDisplay&) = delete;
     SoundLevelDisplay& operator=(const SoundLevelDisplay&) = delete;
 
