@@ -7,10 +7,11 @@
 // its own errors are pipeline::Error (errors.h), the capture components' capture::Error.
 //
 // A Start builds a fresh graph: formats first, while the pins are unconnected, then the file
-// output, the preview stream, the streams to record; then it runs it. The preview is left out when
-// it cannot be built; the file output and the streams into it must be built, or the Start fails
-// with the path and the reason, leaving its partly built graph for the next Start to clear. A
-// recording with nothing to record (no camera, no sound) is refused before anything is built.
+// output, the sound's meter, the preview stream, the streams to record; then it runs it. The
+// preview (and the meter) is left out when it cannot be built; the file output and the streams
+// into it must be built, or the Start fails with the path and the reason, leaving its partly
+// built graph for the next Start to clear. A recording with nothing to record (no camera, no
+// sound) is refused before anything is built.
 // Every way a graph ends stops it first, so that a file being written is complete.
 #include <windows.h>
 #include <dshow.h>
