@@ -32,8 +32,9 @@
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
 // (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
-// the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
-// preview is the pipeline's (pipeline/preview_mirroring.h).
+// the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_
+// (sound_level_display.h, the sound's level in the status bar while a sound device is chosen);
+// the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -59,6 +60,7 @@
 #include "desktop_level_watch.h"
 #include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
+#include "sound_level_display.h"
 #include "tray_icon.h"
 #include "window_shape.h"
 
@@ -181,10 +183,11 @@ public:
     AviRepair Repair{*this};
 
 private:
-    // The program's own features: the window's outline ("形状") and the way back from
-    // click-through (Ctrl+Alt+F12).
+    // The program's own features: the window's outline ("形状"), the way back from
+    // click-through (Ctrl+Alt+F12) and the status bar's sound level meter.
     WindowShape shape_{*this, VideoWindow};
     ClickThroughHotKey hotKey_{*this};
+    SoundLevelDisplay soundMeter_{StatusBar, Pipeline};
 
     // The steps the handlers share.
 

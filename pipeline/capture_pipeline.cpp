@@ -58,6 +58,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     compressor_.Reset();
     multiplexer_.Reset();
     pause_.Forget();
+    soundMeter_.GraphReleased();
     if (SoundAttached()) SetSoundFormatAndInputLine(choices);
     if (CameraAttached() && choices.PictureFormat) SetPictureFormat(*choices.PictureFormat);
 
@@ -71,6 +72,9 @@ Started CapturePipeline::Start(const StartChoices& choices) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
+    IBaseFilter* soundBranch = nullptr;
+    if (SoundAttached() && sound_.HasFilterInstance())
+        soundBranch = soundMeter_.Insert(graph_.GraphBuilder(), builder, sound_.QueryBaseFilter());
     if (camera_.BaseFilter.HasData())
         mirror_.RenderPreview(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), renderer_.QueryBaseFilter());
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
@@ -85,7 +89,8 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     }
     if (started.CompressorRefused) LeaveRecordingOut(output);
     if (recording && !started.CompressorRefused && SoundAttached()) {
-        const HRESULT hr = RenderSoundIntoRecording(builder, sound_.QueryBaseFilter(), output.Multiplexer.Get());
+        const HRESULT hr = RenderSoundIntoRecording(builder, soundBranch ? soundBranch : sound_.QueryBaseFilter(),
+                                                    output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && !started.CompressorRefused) multiplexer_ = output.Multiplexer;
@@ -114,6 +119,7 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     multiplexer_.Reset();
     pause_.Forget();
     mirror_.GraphReleased();
+    soundMeter_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
     return ended;
@@ -132,6 +138,7 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     multiplexer_.Reset();
     pause_.Forget();
     mirror_.GraphReleased();
+    soundMeter_.GraphReleased();
     session_.Ended(how);
     return hr;
 }

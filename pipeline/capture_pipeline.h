@@ -7,10 +7,11 @@
 // its own errors are pipeline::Error (errors.h), the capture components' capture::Error.
 //
 // A Start builds a fresh graph: formats first, while the pins are unconnected, then the file
-// output, the preview stream, the streams to record; then it runs it. The preview is left out when
-// it cannot be built; the file output and the streams into it must be built, or the Start fails
-// with the path and the reason, leaving its partly built graph for the next Start to clear. A
-// recording with nothing to record (no camera, no sound) is refused before anything is built.
+// output, the sound's meter, the preview stream, the streams to record; then it runs it. The
+// preview (and the meter) is left out when it cannot be built; the file output and the streams
+// into it must be built, or the Start fails with the path and the reason, leaving its partly
+// built graph for the next Start to clear. A recording with nothing to record (no camera, no
+// sound) is refused before anything is built.
 // Every way a graph ends stops it first, so that a file being written is complete.
 #include <windows.h>
 #include <dshow.h>
@@ -27,6 +28,7 @@
 #include "preview_mirroring.h"
 #include "recording_pause.h"
 #include "recording_session.h"
+#include "sound_metering.h"
 
 namespace pipeline {
 
@@ -78,6 +80,9 @@ public:
     // can be taken from.
     PreviewMirroring& Mirror() { return mirror_; }
     const PreviewMirroring& Mirror() const { return mirror_; }
+    // The sound level meter of the graph held (none without a sound device).
+    const SoundMetering& SoundMeter() const { return soundMeter_; }
+    SoundMetering& SoundMeter() { return soundMeter_; }
     // What the graph does, the file asked for and the file being recorded.
     RecordingSession& Session() { return session_; }
     const RecordingSession& Session() const { return session_; }
@@ -102,6 +107,7 @@ private:
     capture::TFilter camera_{L"VideoSourceFilter"};
     capture::TFilter sound_{L"AudioSourceFilter"};
     PreviewMirroring mirror_;
+    SoundMetering soundMeter_;
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;

@@ -517,6 +517,26 @@ SCENARIOS.update({
             ("file_ok", "session.avi", *VGA_RGB24, "--first-frame", "0"),
         ],
     },
+    # The sound level meter: none in the status bar without a sound device; with the
+    # microphone chosen, its tone (a sine at half of full scale: -6 dB) in the preview and while
+    # recording, the status line's time beside it; gone again with "<none>".
+    "sound-meter": {
+        "steps": started() + [
+            ("status_has", r"^Time:"),
+            ("no_sound_meter",),
+            ("menu", "Audio", 1),
+            ("menu", "File", "Start"),
+            ("sound_meter_reads", -8, -4),
+            ("status_has", r"^Time:\d+:\d+:\d+:\d+$"),
+            ("screenshot", "sound-meter"),
+            ("record", "metered.avi"),
+            ("status_has", r"Capture:.*metered"),
+            ("sound_meter_reads", -8, -4),
+            ("menu", "File", "Stop Capture Avi"),
+            ("menu", "Audio", 0),
+            ("no_sound_meter",),
+        ],
+    },
 })
 
 SCENARIOS.update({

@@ -191,6 +191,35 @@ TEST_F(PipelineTest, ARecordingEndsWithACompleteFileAndTheNextStartPreviews) {
     }
 }
 
+// With a sound device the meter reads the microphone's tone (a sine at half of full scale:
+// -6 dB, never clipped), tenth after tenth, in a preview and while recording; a graph without
+// a sound device has no meter, and a released graph none either.
+TEST_F(PipelineTest, TheSoundMeterReadsTheMicrophonesToneInAPreviewAndARecording) {
+    OpenCamera();
+    OpenMicrophone();
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "preview");
+        StartChoices choices = PictureAt(kRgb24At320x240);
+        choices.SoundFormat = FormatChoice{&soundFormats, kPcm22050Mono};
+        const std::wstring path = FreshPath(L"sound-meter");
+        if (recording) Pipeline().Session().AskToRecord(path);
+        EXPECT_EQ(Pipeline().Start(choices).RecordingFile, recording ? path : L"");
+        ASSERT_TRUE(Pipeline().SoundMeter().Metering());
+        ASSERT_TRUE(PumpUntil([&] { return Pipeline().SoundMeter().Latest()->Windows >= 5; }, ScaledLimit(5000)))
+            << "the meter measured fewer than five tenths";
+        const auto reading = *Pipeline().SoundMeter().Latest();
+        EXPECT_NEAR(reading.Level.PeakDb, -6.02, 0.1);
+        EXPECT_FALSE(reading.Level.Clipped);
+        EXPECT_FALSE(Pipeline().SoundMeter().TakeClipped());
+        EXPECT_EQ(Pipeline().Stop(RecordingSession::Ending::Stopped).FinishedFile, recording ? path : L"");
+        EXPECT_FALSE(Pipeline().SoundMeter().Latest()) << "released with the graph";
+    }
+    Pipeline().DropSound();
+    Pipeline().Start(PictureAt(kRgb24At320x240));
+    EXPECT_FALSE(Pipeline().SoundMeter().Metering()) << "no sound device, no meter";
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+}
+
 // An installed compressor is bound from its display name; one that refuses the picture format
 // leaves the recording out, says why, and the preview runs.
 TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingOut) {

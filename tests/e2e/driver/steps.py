@@ -14,6 +14,7 @@ from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOP
 from . import desktop
 from .desktop_steps import DesktopSteps
 from .pause_steps import PauseSteps
+from .meter_steps import MeterSteps
 from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
@@ -96,7 +97,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps, RepairSteps, PauseSteps):
+class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
