@@ -70,15 +70,24 @@ Started CapturePipeline::Start(const StartChoices& choices) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
+    orientation_.GraphReleased();
+    renderer_.KeepPictureAspect(!choices.Orientation.IsIdentity());
     if (camera_.BaseFilter.HasData())
-        mirror_.RenderPreview(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), renderer_.QueryBaseFilter());
+        mirror_.RenderPreview(graph_.GraphBuilder(), builder,
+                              orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(),
+                                                 PIN_CATEGORY_PREVIEW, choices.Orientation,
+                                                 ChosenType(choices.PictureFormat)),
+                              renderer_.QueryBaseFilter());
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
     // the refusal is reported.
     Started started;
     if (recording && CameraAttached()) {
         RecordedPictureBranch picture =
-            RenderRecordedPicture(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), output.Multiplexer.Get(),
-                                  ChosenType(choices.PictureFormat), choices.RecordedPicture, file);
+            RenderRecordedPicture(graph_.GraphBuilder(), builder,
+                                  orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(),
+                                                     PIN_CATEGORY_CAPTURE, choices.Orientation,
+                                                     ChosenType(choices.PictureFormat)),
+                                  output.Multiplexer.Get(), choices.RecordedPicture, file);
         compressor_ = std::move(picture.Mjpeg);
         started.CompressorRefused = std::move(picture.Refused);
     }
@@ -93,6 +102,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
 
     started.RecordingFile = session_.RecordingFile();
     started.FrameOffered = mirror_.Filter() && mirror_.Filter()->InStream();
+    started.OrientationRefused = orientation_.Refusal();
     return started;
 }
 
@@ -111,6 +121,7 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     compressor_.Reset();
     multiplexer_.Reset();
     mirror_.GraphReleased();
+    orientation_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
     return ended;
@@ -128,6 +139,7 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     compressor_.Reset();
     multiplexer_.Reset();
     mirror_.GraphReleased();
+    orientation_.GraphReleased();
     session_.Ended(how);
     return hr;
 }
