@@ -73,21 +73,20 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     orientation_.GraphReleased();
     renderer_.KeepPictureAspect(!choices.Orientation.IsIdentity());
     if (camera_.BaseFilter.HasData())
-        mirror_.RenderPreview(graph_.GraphBuilder(), builder,
-                              orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(),
-                                                 PIN_CATEGORY_PREVIEW, choices.Orientation,
-                                                 ChosenType(choices.PictureFormat)),
-                              renderer_.QueryBaseFilter());
+        mirror_.RenderPreview(
+            graph_.GraphBuilder(), builder,
+            orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_PREVIEW,
+                               choices.Orientation, ChosenType(choices.PictureFormat)),
+            renderer_.QueryBaseFilter());
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
     // the refusal is reported.
     Started started;
     if (recording && CameraAttached()) {
-        RecordedPictureBranch picture =
-            RenderRecordedPicture(graph_.GraphBuilder(), builder,
-                                  orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(),
-                                                     PIN_CATEGORY_CAPTURE, choices.Orientation,
-                                                     ChosenType(choices.PictureFormat)),
-                                  output.Multiplexer.Get(), choices.RecordedPicture, file);
+        RecordedPictureBranch picture = RenderRecordedPicture(
+            graph_.GraphBuilder(), builder,
+            orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_CAPTURE,
+                               choices.Orientation, ChosenType(choices.PictureFormat)),
+            output.Multiplexer.Get(), choices.RecordedPicture, file);
         compressor_ = std::move(picture.Mjpeg);
         started.CompressorRefused = std::move(picture.Refused);
     }

@@ -56,9 +56,9 @@ std::optional<std::uint32_t> NumberTurnedBack(const tolvi::media::CapturedFrame&
     std::vector<std::uint8_t> back(layout.FrameBytes());
     tolvi::media::OrientCopy(frame.Pixels.data(), frame.Layout, back.data(), undo);
     const bool rgb32 = layout.Format == tolvi::media::PixelFormat::Rgb32;
-    const auto type = filterkit::MakeVideoType(rgb32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24, layout.Width,
-                                               layout.BottomUp ? layout.Height : -layout.Height, rgb32 ? 32 : 24,
-                                               333'333);
+    const auto type =
+        filterkit::MakeVideoType(rgb32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24, layout.Width,
+                                 layout.BottomUp ? layout.Height : -layout.Height, rgb32 ? 32 : 24, 333'333);
     return FrameNumberOf(type.Get(), back.data(), long(back.size()));
 }
 
@@ -260,9 +260,18 @@ TEST_F(PipelineTest, TheTurnedPictureIsPreviewedAndRecordedTurned) {
         EXPECT_EQ(ended.FinishedFile, path);
         const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
         ASSERT_TRUE(delivered);
-        std::vector<std::string> options = {"--video", "480x640", "--fps", "30", "--frame-numbers", "--min-frames",
-                                            "20", "--no-audio", "--first-frame", std::to_string(delivered->first),
-                                            "--last-frame", std::to_string(delivered->last)};
+        std::vector<std::string> options = {"--video",
+                                            "480x640",
+                                            "--fps",
+                                            "30",
+                                            "--frame-numbers",
+                                            "--min-frames",
+                                            "20",
+                                            "--no-audio",
+                                            "--first-frame",
+                                            std::to_string(delivered->first),
+                                            "--last-frame",
+                                            std::to_string(delivered->last)};
         options.insert(options.end(), c.Options.begin(), c.Options.end());
         if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs through Wine";
         const auto result = CheckAvi(path, options);
@@ -296,8 +305,9 @@ TEST_F(PipelineTest, APictureThatCannotBeTurnedIsShownAsItComesAndSaysSo) {
     StartChoices choices = PictureAt(kYuy2At640x480);
     choices.Orientation = {Turn::Quarter, false};
     const pipeline::Started started = Pipeline().Start(choices);
-    EXPECT_EQ(started.OrientationRefused, L"Cannot turn the picture format YUY2 640X480: the picture is shown and "
-                                          L"recorded as the camera gives it");
+    EXPECT_EQ(started.OrientationRefused,
+              L"Cannot turn the picture format YUY2 640X480: the picture is shown and "
+              L"recorded as the camera gives it");
     EXPECT_FALSE(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), L"PreviewOrientation"));
     EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Previewing);
     Pipeline().Stop(RecordingSession::Ending::Stopped);
