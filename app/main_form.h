@@ -31,7 +31,8 @@
 // (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the frame Save
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
-// (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
+// (avi_repair.h, "Repair Avi..." and the repair under way), Orientation (picture_orientation.h,
+// "旋转" and "上下翻转": the camera's picture turned and flipped), and privately shape_ (window_shape.h,
 // the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
 // preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
@@ -57,6 +58,7 @@
 #include "click_through_hot_key.h"
 #include "main_commands.h"
 #include "desktop_level_watch.h"
+#include "picture_orientation.h"
 #include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
 #include "tray_icon.h"
@@ -118,6 +120,7 @@ public:
     forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
+    forms::MenuItem *Rotation1{}, *Rotation0{}, *Rotation90{}, *Rotation180{}, *Rotation270{}, *FlipVertical1{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -164,6 +167,9 @@ public:
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
+    // "旋转" and "上下翻转" (picture_orientation.cpp, Orientation's).
+    void RotationClick(forms::MenuItem& sender);
+    void FlipVertical1Click(forms::MenuItem& sender);
 
     // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
     // on to the default handling.
@@ -177,6 +183,7 @@ public:
     CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
+    PictureOrientation Orientation{*this, Commands.Rotation, Commands.FlipVertical};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from
