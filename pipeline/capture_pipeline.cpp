@@ -207,12 +207,14 @@ void CapturePipeline::SetPictureFormat(const FormatChoice& format) {
         ->SetFormat(format.List->Items(format.Index));
 }
 
-// A recording whose picture a compressor refused is left out: the file output goes from the
-// graph (no file is made), the file asked for is forgotten, and Start goes on as a preview.
+// A recording whose picture a compressor refused is left out: the file output and the filter that
+// turned its picture go from the graph (no file is made), the file asked for is forgotten, and
+// Start goes on as a preview.
 void CapturePipeline::LeaveRecordingOut(capture::FileOutput& output) {
     IGraphBuilder* graph = graph_.GraphBuilder();
     RemoveFromGraph(graph, output.Sink.Get());
     RemoveFromGraph(graph, output.Multiplexer.Get());
+    orientation_.LeaveCaptureOut(graph);
     output = {};
     compressor_.Reset();
     session_.ForgetAskedFile();

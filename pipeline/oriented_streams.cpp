@@ -19,7 +19,7 @@ StreamStart OrientedStreams::Begin(IGraphBuilder* graph, ICaptureGraphBuilder2* 
         if (SUCCEEDED(builder->RenderStream(&category, nullptr, camera, nullptr, filter.Get()))) {
             auto turned = tolvi::media::OrientedType(filter->Input().ConnectedType().Get(), orientation);
             if (turned) {
-                filters_.push_back(filter);
+                (preview ? preview_ : capture_) = filter;
                 formats_.push_back(std::move(*turned));
                 return {static_cast<IBaseFilter*>(filter.Get()), nullptr, &formats_.back().Get()};
             }
@@ -32,14 +32,20 @@ StreamStart OrientedStreams::Begin(IGraphBuilder* graph, ICaptureGraphBuilder2* 
 }
 
 bool OrientedStreams::Apply(Orientation orientation) {
-    if (filters_.empty()) return false;
-    for (const auto& filter : filters_)
-        if (FAILED(filter->SetOrientation(orientation))) return false;
+    if (!preview_ && !capture_) return false;
+    for (auto* filter : {preview_.Get(), capture_.Get()})
+        if (filter && FAILED(filter->SetOrientation(orientation))) return false;
     return true;
 }
 
+void OrientedStreams::LeaveCaptureOut(IGraphBuilder* graph) {
+    if (capture_) graph->RemoveFilter(capture_.Get());
+    capture_.Reset();
+}
+
 void OrientedStreams::GraphReleased() {
-    filters_.clear();
+    preview_.Reset();
+    capture_.Reset();
     formats_.clear();
     refusal_.reset();
 }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <deque>
-#include <vector>
 
 #include "filterkit/com_object.h"
 #include "filterkit/media_type.h"
@@ -48,6 +47,10 @@ public:
     // be built again to show it: the sides would swap, or the graph holds no filter to turn with.
     bool Apply(tolvi::media::Orientation orientation);
 
+    // The capture stream's filter taken out of graph: the recording it headed was left out (a
+    // compressor refused), and a filter with nothing after it would fail the camera's stream.
+    void LeaveCaptureOut(IGraphBuilder* graph);
+
     // Why the last Start's picture goes on unturned; none when it is turned as asked.
     const std::optional<std::wstring>& Refusal() const { return refusal_; }
 
@@ -55,7 +58,10 @@ public:
     void GraphReleased();
 
 private:
-    std::vector<filterkit::ComPtr<tolvi::media::OrientationFilter>> filters_;
+    // The filters at the head of the preview stream and the capture stream, while they stand
+    // in the graph.
+    filterkit::ComPtr<tolvi::media::OrientationFilter> preview_;
+    filterkit::ComPtr<tolvi::media::OrientationFilter> capture_;
     // The turned pictures the streams carry, which StreamStart::Format points to.
     std::deque<filterkit::MediaType> formats_;
     std::optional<std::wstring> refusal_;

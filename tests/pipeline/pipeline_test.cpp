@@ -347,6 +347,20 @@ TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingO
     EXPECT_FALSE(GraphHoldsFilterNamed(graph, kGreyCodec));
     Pipeline().Stop(RecordingSession::Ending::Stopped);
     EXPECT_FALSE(FileExists(refused));
+
+    // Turned, the refused recording takes its turning filter along: the preview goes on turned.
+    Pipeline().Session().AskToRecord(refused);
+    StartChoices turned = PictureAt(kRgb32At160x120, *grey);
+    turned.Orientation = {Turn::Quarter, false};
+    EXPECT_TRUE(Pipeline().Start(turned).CompressorRefused);
+    EXPECT_FALSE(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), L"CaptureOrientation"));
+    for (int frames = 0; frames < 2; ++frames) {
+        const auto frame = NextFrameOf(*Pipeline().Mirror().Filter().Get(), ScaledLimit(2000));
+        ASSERT_TRUE(frame.has_value()) << "the preview stopped";
+        EXPECT_EQ(frame->Layout.Width, 120);
+    }
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+    EXPECT_FALSE(FileExists(refused));
 }
 
 // A recording with nothing to record is refused before anything is built; one whose file cannot
