@@ -37,12 +37,14 @@ void CaptureSteps::Start() {
         choices.SoundFormat = pipeline::FormatChoice{form.AudioMediaTypes.get(), form.AudioFormats1->Tag()};
     choices.InputLine = form.AudioInputLines1->Count() > 0 ? form.AudioInputLines1->Tag() : -1;
     choices.RecordedPicture = form.CompressorList.Choice().ForRecording();
+    choices.Orientation = form.Orientation.Choice();
     const pipeline::Started started = form.Pipeline.Start(choices);
 
     ShowGraph(true);
     form.Commands.SavePicture.SetEnabled(started.FrameOffered);
     form.Timer.SetEnabled(true);
     if (started.CompressorRefused) throw forms::Error(*started.CompressorRefused);
+    if (started.OrientationRefused) throw forms::Error(*started.OrientationRefused);
 }
 
 pipeline::Ended CaptureSteps::Stop(pipeline::RecordingSession::Ending how) {

@@ -13,6 +13,7 @@ struct MainCommands {
     forms::Command DesktopLevel, StandardLevel, FrontLevel;
     forms::Command Transparency, Mirror, Shape;
     forms::Command PauseCaptureAvi;
+    forms::Command Rotation, FlipVertical;
 };
 
 }  // namespace app

@@ -31,10 +31,11 @@
 // (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the frame Save
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
-// (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
-// the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_
-// (sound_level_display.h, the sound's level in the status bar while a sound device is chosen);
-// the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
+// (avi_repair.h, "Repair Avi..." and the repair under way), Orientation (picture_orientation.h,
+// "旋转" and "上下翻转": the camera's picture turned and flipped), and privately shape_
+// (window_shape.h, the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and
+// soundMeter_ (sound_level_display.h, the sound's level in the status bar while a sound device
+// is chosen); the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -58,6 +59,7 @@
 #include "click_through_hot_key.h"
 #include "main_commands.h"
 #include "desktop_level_watch.h"
+#include "picture_orientation.h"
 #include "picture_request.h"
 #include "pipeline/capture_pipeline.h"
 #include "sound_level_display.h"
@@ -121,6 +123,7 @@ public:
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
     forms::MenuItem *PauseCapture1{}, *PauseCaptureAvi1{};
+    forms::MenuItem *Rotation1{}, *Rotation0{}, *Rotation90{}, *Rotation180{}, *Rotation270{}, *FlipVertical1{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -168,6 +171,9 @@ public:
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
+    // "旋转" and "上下翻转" (picture_orientation.cpp, Orientation's).
+    void RotationClick(forms::MenuItem& sender);
+    void FlipVertical1Click(forms::MenuItem& sender);
 
     // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
     // on to the default handling.
@@ -181,6 +187,7 @@ public:
     CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
+    PictureOrientation Orientation{*this, Commands.Rotation, Commands.FlipVertical};
 
 private:
     // The program's own features: the window's outline ("形状"), the way back from

@@ -38,7 +38,23 @@ void TVideoWindow::UpdatePosition() {
     IVideoWindow* window = VideoWindow();
     RECT client{};
     if (!window || !owner_ || !GetClientRect(owner_, &client)) return;
-    window->SetWindowPosition(0, 0, client.right - client.left, client.bottom - client.top);
+    const long width = client.right - client.left, height = client.bottom - client.top;
+    long pictureWidth = 0, pictureHeight = 0;
+    ComPtr<IBasicVideo> video;
+    if (!keep_aspect_ || width <= 0 || height <= 0 ||
+        FAILED(QueryBaseFilter()->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(video.GetAddressOf()))) ||
+        FAILED(video->GetVideoSize(&pictureWidth, &pictureHeight)) || pictureWidth <= 0 || pictureHeight <= 0) {
+        window->SetWindowPosition(0, 0, width, height);
+        return;
+    }
+    // The side that limits the picture fills the area; the other is cut to the picture's shape
+    // (in 64 bits: the sizes are the renderer's word).
+    long fitWidth = width, fitHeight = static_cast<long>(static_cast<long long>(width) * pictureHeight / pictureWidth);
+    if (fitHeight > height) {
+        fitHeight = height;
+        fitWidth = static_cast<long>(static_cast<long long>(height) * pictureWidth / pictureHeight);
+    }
+    window->SetWindowPosition((width - fitWidth) / 2, (height - fitHeight) / 2, fitWidth, fitHeight);
 }
 
 void TVideoWindow::BeforeRun() {

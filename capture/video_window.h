@@ -16,8 +16,11 @@ public:
     void SetOwner(HWND owner) { owner_ = owner; }
     HWND Owner() const { return owner_; }
 
-    // Fits the picture to the owner's client area; call it when the owner is resized.
+    // Fits the picture to the owner's client area; call it when the owner is resized. Where the
+    // picture keeps its aspect, it is the largest picture of its own shape centred in that area
+    // (the owner's background shows beside it); otherwise it fills the area.
     void UpdatePosition();
+    void KeepPictureAspect(bool keep) { keep_aspect_ = keep; }
     // The renderer's IVideoWindow while the graph is active, null otherwise.
     IVideoWindow* VideoWindow() const;
 
@@ -28,6 +31,7 @@ protected:
 
 private:
     HWND owner_ = nullptr;
+    bool keep_aspect_ = false;
 };
 
 }  // namespace capture

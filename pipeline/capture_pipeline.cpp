@@ -75,15 +75,23 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     IBaseFilter* soundBranch = nullptr;
     if (SoundAttached() && sound_.HasFilterInstance())
         soundBranch = soundMeter_.Insert(graph_.GraphBuilder(), builder, sound_.QueryBaseFilter());
+    orientation_.GraphReleased();
+    renderer_.KeepPictureAspect(!choices.Orientation.IsIdentity());
     if (camera_.BaseFilter.HasData())
-        mirror_.RenderPreview(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), renderer_.QueryBaseFilter());
+        mirror_.RenderPreview(
+            graph_.GraphBuilder(), builder,
+            orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_PREVIEW,
+                               choices.Orientation, ChosenType(choices.PictureFormat)),
+            renderer_.QueryBaseFilter());
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
     // the refusal is reported.
     Started started;
     if (recording && CameraAttached()) {
-        RecordedPictureBranch picture =
-            RenderRecordedPicture(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), output.Multiplexer.Get(),
-                                  ChosenType(choices.PictureFormat), choices.RecordedPicture, file);
+        RecordedPictureBranch picture = RenderRecordedPicture(
+            graph_.GraphBuilder(), builder,
+            orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_CAPTURE,
+                               choices.Orientation, ChosenType(choices.PictureFormat)),
+            output.Multiplexer.Get(), choices.RecordedPicture, file);
         compressor_ = std::move(picture.Mjpeg);
         started.CompressorRefused = std::move(picture.Refused);
     }
@@ -100,6 +108,7 @@ Started CapturePipeline::Start(const StartChoices& choices) {
 
     started.RecordingFile = session_.RecordingFile();
     started.FrameOffered = mirror_.Filter() && mirror_.Filter()->InStream();
+    started.OrientationRefused = orientation_.Refusal();
     return started;
 }
 
@@ -120,6 +129,7 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     pause_.Forget();
     mirror_.GraphReleased();
     soundMeter_.GraphReleased();
+    orientation_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
     return ended;
@@ -139,6 +149,7 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     pause_.Forget();
     mirror_.GraphReleased();
     soundMeter_.GraphReleased();
+    orientation_.GraphReleased();
     session_.Ended(how);
     return hr;
 }
@@ -208,12 +219,14 @@ void CapturePipeline::SetPictureFormat(const FormatChoice& format) {
         ->SetFormat(format.List->Items(format.Index));
 }
 
-// A recording whose picture a compressor refused is left out: the file output goes from the
-// graph (no file is made), the file asked for is forgotten, and Start goes on as a preview.
+// A recording whose picture a compressor refused is left out: the file output and the filter that
+// turned its picture go from the graph (no file is made), the file asked for is forgotten, and
+// Start goes on as a preview.
 void CapturePipeline::LeaveRecordingOut(capture::FileOutput& output) {
     IGraphBuilder* graph = graph_.GraphBuilder();
     RemoveFromGraph(graph, output.Sink.Get());
     RemoveFromGraph(graph, output.Multiplexer.Get());
+    orientation_.LeaveCaptureOut(graph);
     output = {};
     compressor_.Reset();
     session_.ForgetAskedFile();

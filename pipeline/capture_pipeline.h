@@ -25,6 +25,7 @@
 #include "choices.h"
 #include "filterkit/com_object.h"
 #include "media/filters/mjpeg_compressor.h"
+#include "oriented_streams.h"
 #include "preview_mirroring.h"
 #include "recording_pause.h"
 #include "recording_session.h"
@@ -83,6 +84,11 @@ public:
     // The sound level meter of the graph held (none without a sound device).
     const SoundMetering& SoundMeter() const { return soundMeter_; }
     SoundMetering& SoundMeter() { return soundMeter_; }
+    // A new orientation for the graph held now, taken by its filters from the next frame on:
+    // false when the graph has to be started again to show it (see OrientedStreams::Apply).
+    bool Reorient(tolvi::media::Orientation orientation) {
+        return !session_.HoldsGraph() || orientation_.Apply(orientation);
+    }
     // What the graph does, the file asked for and the file being recorded.
     RecordingSession& Session() { return session_; }
     const RecordingSession& Session() const { return session_; }
@@ -108,6 +114,7 @@ private:
     capture::TFilter sound_{L"AudioSourceFilter"};
     PreviewMirroring mirror_;
     SoundMetering soundMeter_;
+    OrientedStreams orientation_;
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;

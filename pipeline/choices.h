@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/enum_media_type.h"
+#include "media/picture/orientation.h"
 
 namespace pipeline {
 
@@ -39,6 +40,9 @@ struct StartChoices {
     // order; -1: none is touched.
     int InputLine = -1;
     Compression RecordedPicture;
+    // How the camera's picture is turned and flipped to correct how the camera is mounted: the
+    // preview, the recorded picture and the frame offered all come out so.
+    tolvi::media::Orientation Orientation;
 };
 
 // What a Start that returns has done: the graph runs.
@@ -50,6 +54,8 @@ struct Started {
     std::optional<std::wstring> CompressorRefused;
     // The mirror filter stands in the preview stream, so a still frame can be taken from it.
     bool FrameOffered = false;
+    // The camera's picture could not be turned as asked and goes on as it comes; the text says why.
+    std::optional<std::wstring> OrientationRefused;
 };
 
 // What a Stop or a release has ended.

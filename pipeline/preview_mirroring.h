@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "media/filters/preview_mirror.h"
+#include "oriented_streams.h"
 
 namespace pipeline {
 
@@ -21,10 +22,10 @@ public:
     bool On() const { return mirrored_.load(); }
     void Toggle() { mirrored_ = !mirrored_.load(); }
 
-    // Start's preview stream: source through a new mirror filter to renderer. Where the filter
-    // cannot stand in the stream (a format it does not take), the preview is built without it:
-    // the picture shows, and neither mirroring nor Save Picture is offered.
-    void RenderPreview(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* source,
+    // Start's preview stream: from source through a new mirror filter to renderer. Where the
+    // filter cannot stand in the stream (a format it does not take), the preview is built without
+    // it: the picture shows, and neither mirroring nor Save Picture is offered.
+    void RenderPreview(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, const StreamStart& source,
                        IBaseFilter* renderer);
     // The filter in the preview stream of the graph now held; null when there is none.
     const filterkit::ComPtr<tolvi::media::PreviewMirror>& Filter() const { return filter_; }

@@ -31,20 +31,21 @@ filterkit::ComPtr<IBaseFilter> MakeCompressor(const Compression& compression, st
 
 }  // namespace
 
-RecordedPictureBranch RenderRecordedPicture(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* camera,
-                                            IBaseFilter* multiplexer, const AM_MEDIA_TYPE* format,
+RecordedPictureBranch RenderRecordedPicture(IGraphBuilder* graph, ICaptureGraphBuilder2* builder,
+                                            const StreamStart& camera, IBaseFilter* multiplexer,
                                             const Compression& compression, const std::wstring& file) {
     RecordedPictureBranch branch;
+    const AM_MEDIA_TYPE* format = camera.Format;
     const bool asItComes = compression.Choice == Compression::Kind::None || (format && ComesCompressed(*format));
     if (asItComes) {
-        const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, camera, nullptr, multiplexer);
+        const HRESULT hr = builder->RenderStream(camera.Category, nullptr, camera.Source, nullptr, multiplexer);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
         return branch;
     }
     std::wstring name;
     const filterkit::ComPtr<IBaseFilter> compressor = MakeCompressor(compression, name, branch.Mjpeg);
     if (compressor && SUCCEEDED(graph->AddFilter(compressor.Get(), name.c_str()))) {
-        if (SUCCEEDED(builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, camera, compressor.Get(), multiplexer)))
+        if (SUCCEEDED(builder->RenderStream(camera.Category, nullptr, camera.Source, compressor.Get(), multiplexer)))
             return branch;
         graph->RemoveFilter(compressor.Get());
     }

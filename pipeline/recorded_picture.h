@@ -10,6 +10,7 @@
 #include "choices.h"
 #include "filterkit/com_object.h"
 #include "media/filters/mjpeg_compressor.h"
+#include "oriented_streams.h"
 
 namespace pipeline {
 
@@ -20,12 +21,12 @@ struct RecordedPictureBranch {
     std::optional<std::wstring> Refused;
 };
 
-// Builds the branch into graph (whose builder is builder) from camera to multiplexer. format is
-// the picture the camera gives (null when it is not known). A stream that cannot be built as it
+// Builds the branch into graph (whose builder is builder) from the camera's capture stream (its
+// head, turned or not) to multiplexer. A stream that cannot be built as it
 // comes raises "Cannot record to <file>: <reason>"; a compressor that cannot be made, added or
 // connected is a refusal, and leaves nothing of it in the graph.
-RecordedPictureBranch RenderRecordedPicture(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, IBaseFilter* camera,
-                                            IBaseFilter* multiplexer, const AM_MEDIA_TYPE* format,
+RecordedPictureBranch RenderRecordedPicture(IGraphBuilder* graph, ICaptureGraphBuilder2* builder,
+                                            const StreamStart& camera, IBaseFilter* multiplexer,
                                             const Compression& compression, const std::wstring& file);
 
 // True when the camera's format is compressed already (MJPG and other codings): it is

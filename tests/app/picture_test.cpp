@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "avi_output_folder.h"
 #include "device_set.h"
 #include "error_recorder.h"
+#include "graph_filters.h"
 #include "forms/application.h"
 #include "forms/guard.h"
 #include "frame_reader.h"
@@ -156,6 +158,56 @@ TEST_F(MirroredPreview, EachRgbFormatPreviewsThroughTheMirrorAndHandsOverTheFram
     Pick(form->Mirror1);
     EXPECT_FALSE(form->Mirror1->Checked());
     EXPECT_TRUE(PictureMovesReading(*form, false)) << "not mirrored once it is off";
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+}
+
+// "旋转" and "上下翻转": a quarter turn builds the preview again with the frame's sides swapped,
+// and lasts across Stop, Start and a format pick; a flip is taken by the running graph. A
+// recording under way goes on as it was built, and the next Start takes a pick made meanwhile.
+TEST_F(MirroredPreview, RotationAndFlipShowAtOnceAndLastAcrossStartStopAndFormatPicks) {
+    using Size = std::pair<int, int>;
+    const auto frameSize = [&] {
+        if (!form->Pipeline.Mirror().Filter()) return Size{};
+        const auto frame = NextFrameOf(*form->Pipeline.Mirror().Filter().Get(), ScaledLimit(2000));
+        return frame ? Size{frame->Layout.Width, frame->Layout.Height} : Size{};
+    };
+    const auto turning = [&] {
+        return GraphHoldsFilterNamed(form->CaptureGraph.GraphBuilder(), L"PreviewOrientation");
+    };
+    ASSERT_TRUE(form->Rotation0->Checked());
+    EXPECT_FALSE(turning()) << "unturned, the graph is the one built without the filters";
+
+    Pick(form->Rotation90);
+    EXPECT_TRUE(form->Rotation90->Checked());
+    EXPECT_FALSE(form->Rotation0->Checked());
+    EXPECT_EQ(frameSize(), (Size{480, 640}));
+    Pick(&form->VideoFormats1->Item(2));
+    Pick(form->Stop1);
+    Pick(form->Start1);
+    EXPECT_EQ(frameSize(), (Size{240, 320})) << "RGB24 320 x 240, turned";
+
+    const ComPtr<PreviewMirror> mirror = form->Pipeline.Mirror().Filter();
+    Pick(form->FlipVertical1);
+    EXPECT_TRUE(form->FlipVertical1->Checked());
+    EXPECT_EQ(form->Pipeline.Mirror().Filter().Get(), mirror.Get()) << "the running graph took the flip";
+
+    const std::wstring path = AviOutputFolder(L"tolvi-rotation") + L"\\turned.avi";
+    DeleteFileW(path.c_str());
+    Pick(form->Stop1);
+    form->Pipeline.Session().AskToRecord(path);
+    Pick(form->Start1);
+    ASSERT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Recording);
+    const ComPtr<PreviewMirror> recording = form->Pipeline.Mirror().Filter();
+    Pick(form->Rotation0);
+    EXPECT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Recording);
+    EXPECT_EQ(form->Pipeline.Mirror().Filter().Get(), recording.Get()) << "the recording was not cut";
+    EXPECT_EQ(frameSize(), (Size{240, 320})) << "the recording keeps its frame's size";
+    Pick(form->Stop1);
+    Pick(form->Start1);
+    EXPECT_EQ(frameSize(), (Size{320, 240})) << "the next Start takes the pick";
+    EXPECT_TRUE(turning()) << "still flipped";
+    Pick(form->FlipVertical1);
+    EXPECT_FALSE(form->FlipVertical1->Checked());
     EXPECT_TRUE(recorder.TakeErrors().empty());
 }
 

@@ -277,6 +277,24 @@ TEST(FilterGraph, PreviewShowsTheMovingPictureInTheOwnerFollowsItsSizeAndPassesC
     const auto grown = CaptureScreen(g.window.ScreenRect());
     EXPECT_GT(NonBlackShare(grown), 0.6) << "the grown picture is (mostly) black";
 
+    // Kept to its aspect in an owner wider than the picture: as high as the owner, as wide as
+    // the camera's 4:3 makes it, centred.
+    g.video.KeepPictureAspect(true);
+    SetWindowPos(g.window.hwnd(), nullptr, 0, 0, kWidth * 3, kHeight, SWP_NOMOVE | SWP_NOZORDER);
+    g.video.UpdatePosition();
+    const RECT centred{(kWidth * 3 - kHeight * 4 / 3) / 2, 0, (kWidth * 3 + kHeight * 4 / 3) / 2, kHeight};
+    RECT placed{};
+    EXPECT_TRUE(tolvi::test::PumpUntil(
+        [&] {
+            GetWindowRect(renderer_window, &placed);
+            MapWindowPoints(nullptr, g.window.hwnd(), reinterpret_cast<POINT*>(&placed), 2);
+            return EqualRect(&placed, &centred) != FALSE;
+        },
+        5000))
+        << "the picture stands at " << placed.left << "," << placed.top << " to " << placed.right << ","
+        << placed.bottom;
+    g.video.KeepPictureAspect(false);
+
     // Presses on the picture reach the owner.
     SendMessageW(renderer_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     SendMessageW(renderer_window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));

@@ -571,4 +571,31 @@ SCENARIOS.update({
              "--sync-tolerance", "0.05"),
         ],
     },
+    # 旋转 and 上下翻转 correct how the camera is mounted: at 90° the picture stands turned on the
+    # screen, keeping its shape, and the recording holds 480 x 640 frames, the camera's turned;
+    # flipped too, through a format pick and Stop/Start, the saved picture is the frame turned and
+    # flipped; at 0° unflipped the picture reads as the camera's again.
+    "rotation": {
+        "steps": started() + [
+            ("context", "旋转", "90°"),
+            ("picture_reads", False, 90),
+            ("screenshot", "turned-90"),
+            ("record", "turned.avi"),
+            ("until_recorded", 3),
+            ("menu", "File", "Stop Capture Avi"),
+            ("file_ok", "turned.avi", "--video", "480x640", "--fps", "30", "--frame-numbers", "--turned", "90",
+             "--first-frame", "0", "--min-duration", "2.5"),
+            ("context", "上下翻转"),
+            ("picture_reads", False, 90, True),
+            ("menu", "Video Formats", 2),
+            ("menu", "File", "Stop"),
+            ("menu", "File", "Start"),
+            ("picture_reads", False, 90, True),
+            ("save_picture", "turned-flipped.png"),
+            ("picture_file_ok", "turned-flipped.png", 240, 320, False, 90, True),
+            ("context", "旋转", "0°"),
+            ("context", "上下翻转"),
+            ("picture_reads", False),
+        ],
+    },
 })

@@ -1,5 +1,6 @@
 // The capture pipeline on its own, over the virtual devices: a preview through the mirror, the
-// recordings it makes (read by the AVI checker), a compressor's refusal and its own errors.
+// recordings it makes (read by the AVI checker), the picture turned as the camera is mounted, a
+// compressor's refusal and its own errors.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +16,8 @@
 #include "capture/pin_list.h"
 #include "com_helpers.h"
 #include "device_set.h"
+#include "filterkit/formats.h"
+#include "frame_reader.h"
 #include "graph_filters.h"
 #include "message_pump.h"
 #include "next_frame.h"
@@ -32,6 +35,8 @@ using pipeline::Compression;
 using pipeline::FormatChoice;
 using pipeline::RecordingSession;
 using pipeline::StartChoices;
+using tolvi::media::Orientation;
+using tolvi::media::Turn;
 using namespace tolvi::test;
 
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
@@ -43,6 +48,19 @@ std::wstring FreshPath(const wchar_t* name) {
 }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The number the camera wrote into a frame, read once the frame is turned back by undo (an RGB
+// frame; none when the number cannot be read).
+std::optional<std::uint32_t> NumberTurnedBack(const tolvi::media::CapturedFrame& frame, Orientation undo) {
+    const tolvi::media::PictureLayout layout = tolvi::media::OrientedLayout(frame.Layout, undo);
+    std::vector<std::uint8_t> back(layout.FrameBytes());
+    tolvi::media::OrientCopy(frame.Pixels.data(), frame.Layout, back.data(), undo);
+    const bool rgb32 = layout.Format == tolvi::media::PixelFormat::Rgb32;
+    const auto type =
+        filterkit::MakeVideoType(rgb32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24, layout.Width,
+                                 layout.BottomUp ? layout.Height : -layout.Height, rgb32 ? 32 : 24, 333'333);
+    return FrameNumberOf(type.Get(), back.data(), long(back.size()));
+}
 
 // The pipeline over the default set, its preview shown in a window of the test's, and the
 // devices chosen as the program's menus choose them: bound once to read their formats.
@@ -220,6 +238,113 @@ TEST_F(PipelineTest, TheSoundMeterReadsTheMicrophonesToneInAPreviewAndARecording
     Pipeline().Stop(RecordingSession::Ending::Stopped);
 }
 
+// A quarter turn from a 640 x 480 camera: the preview's frame (the one Save Picture takes) and the
+// recorded file, raw and through the MJPEG compressor, are 480 x 640 and hold the camera's
+// picture turned (its frame numbers read only once turned back). A flip and a half turn reach
+// the running graph; a quarter needs the next Start.
+TEST_F(PipelineTest, TheTurnedPictureIsPreviewedAndRecordedTurned) {
+    struct Case {
+        const wchar_t* Name;
+        Orientation Turned;
+        Orientation Undo;  // the orientation that turns a frame back
+        Compression::Kind Kind;
+        std::vector<std::string> Options;
+    };
+    const Case cases[] = {
+        {L"turned-90-raw",
+         {Turn::Quarter, false},
+         {Turn::ThreeQuarters, false},
+         Compression::Kind::None,
+         {"--pix-fmt", "bgr24", "--turned", "90"}},
+        {L"turned-270-flipped-mjpeg",
+         {Turn::ThreeQuarters, true},
+         {Turn::ThreeQuarters, true},
+         Compression::Kind::Mjpeg,
+         {"--codec", "mjpeg", "--fourcc", "MJPG", "--turned", "270", "--flipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.Name));
+        capturePipeline.emplace();
+        capturePipeline->SetPictureOwner(owner);
+        OpenCamera();
+        StartChoices choices = PictureAt(kRgb24At640x480, {c.Kind});
+        choices.Orientation = c.Turned;
+        const std::wstring path = FreshPath(c.Name);
+        Pipeline().Session().AskToRecord(path);
+        const pipeline::Started started = Pipeline().Start(choices);
+        EXPECT_EQ(started.RecordingFile, path);
+        EXPECT_FALSE(started.OrientationRefused) << Narrow(started.OrientationRefused.value_or(L""));
+        EXPECT_FALSE(started.CompressorRefused);
+        ASSERT_TRUE(started.FrameOffered);
+        const auto frame = NextFrameOf(*Pipeline().Mirror().Filter().Get(), ScaledLimit(2000));
+        ASSERT_TRUE(frame.has_value()) << "no frame came through the mirror";
+        EXPECT_EQ(frame->Layout.Width, 480);
+        EXPECT_EQ(frame->Layout.Height, 640);
+        EXPECT_TRUE(NumberTurnedBack(*frame, c.Undo)) << "the offered frame is not the camera's picture turned";
+        EXPECT_TRUE(Pipeline().Reorient(c.Turned)) << "the same orientation again";
+        EXPECT_FALSE(Pipeline().Reorient({})) << "the frame's sides cannot swap back in a running graph";
+        ASSERT_TRUE(RunFor(1.5));
+
+        const pipeline::Ended ended = Pipeline().Stop(RecordingSession::Ending::Stopped);
+        EXPECT_EQ(ended.FinishedFile, path);
+        const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
+        ASSERT_TRUE(delivered);
+        std::vector<std::string> options = {"--video",
+                                            "480x640",
+                                            "--fps",
+                                            "30",
+                                            "--frame-numbers",
+                                            "--min-frames",
+                                            "20",
+                                            "--no-audio",
+                                            "--first-frame",
+                                            std::to_string(delivered->first),
+                                            "--last-frame",
+                                            std::to_string(delivered->last)};
+        options.insert(options.end(), c.Options.begin(), c.Options.end());
+        if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs through Wine";
+        const auto result = CheckAvi(path, options);
+        ASSERT_TRUE(result.ran);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+    }
+    EXPECT_TRUE(Pipeline().Reorient({Turn::Quarter, false})) << "no graph is held: the next Start takes it";
+
+    // A half turn previewed, then flipped in the running graph.
+    StartChoices half = PictureAt(kRgb24At320x240);
+    half.Orientation = {Turn::Half, false};
+    ASSERT_TRUE(Pipeline().Start(half).FrameOffered);
+    ASSERT_TRUE(Pipeline().Reorient({Turn::None, true}));
+    std::optional<std::uint32_t> flippedBack;
+    // The frame in the mirror's hands may still be the one turned by half.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto frame = NextFrameOf(*Pipeline().Mirror().Filter().Get(), ScaledLimit(2000));
+            flippedBack = frame ? NumberTurnedBack(*frame, {Turn::None, true}) : std::nullopt;
+            return flippedBack.has_value();
+        },
+        ScaledLimit(5000)));
+    EXPECT_FALSE(Pipeline().Reorient({Turn::Quarter, false}));
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+}
+
+// A picture the filter cannot turn (YUY2 by a quarter) goes on as the camera gives it, and the
+// Start says so.
+TEST_F(PipelineTest, APictureThatCannotBeTurnedIsShownAsItComesAndSaysSo) {
+    OpenCamera();
+    StartChoices choices = PictureAt(kYuy2At640x480);
+    choices.Orientation = {Turn::Quarter, false};
+    const pipeline::Started started = Pipeline().Start(choices);
+    EXPECT_EQ(started.OrientationRefused,
+              L"Cannot turn the picture format YUY2 640X480: the picture is shown and "
+              L"recorded as the camera gives it");
+    EXPECT_FALSE(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), L"PreviewOrientation"));
+    EXPECT_EQ(Pipeline().Session().Current(), RecordingSession::State::Previewing);
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+
+    EXPECT_FALSE(Pipeline().Start(PictureAt(kYuy2At640x480)).OrientationRefused) << "unturned, nothing to refuse";
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+}
+
 // An installed compressor is bound from its display name; one that refuses the picture format
 // leaves the recording out, says why, and the preview runs.
 TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingOut) {
@@ -249,6 +374,20 @@ TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingO
     EXPECT_FALSE(GraphHoldsClass(graph, CLSID_AviDest));
     EXPECT_FALSE(GraphHoldsClass(graph, CLSID_FileWriter));
     EXPECT_FALSE(GraphHoldsFilterNamed(graph, kGreyCodec));
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+    EXPECT_FALSE(FileExists(refused));
+
+    // Turned, the refused recording takes its turning filter along: the preview goes on turned.
+    Pipeline().Session().AskToRecord(refused);
+    StartChoices turned = PictureAt(kRgb32At160x120, *grey);
+    turned.Orientation = {Turn::Quarter, false};
+    EXPECT_TRUE(Pipeline().Start(turned).CompressorRefused);
+    EXPECT_FALSE(GraphHoldsFilterNamed(Pipeline().Graph().GraphBuilder(), L"CaptureOrientation"));
+    for (int frames = 0; frames < 2; ++frames) {
+        const auto frame = NextFrameOf(*Pipeline().Mirror().Filter().Get(), ScaledLimit(2000));
+        ASSERT_TRUE(frame.has_value()) << "the preview stopped";
+        EXPECT_EQ(frame->Layout.Width, 120);
+    }
     Pipeline().Stop(RecordingSession::Ending::Stopped);
     EXPECT_FALSE(FileExists(refused));
 }

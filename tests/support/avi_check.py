@@ -53,15 +53,25 @@ def rate_of(stream):
     return None
 
 
-def frame_numbers(path, width, height, slots=None):
+# The ffmpeg filters that undo a turn clockwise by so many degrees.
+UNTURN = {90: ["transpose=2"], 180: ["hflip", "vflip"], 270: ["transpose=1"]}
+
+
+def frame_numbers(path, width, height, slots=None, turned=0, flipped=False):
     """Yields the number each decoded frame carries in its code band (None if unreadable).
     ffmpeg decodes the pictures whatever their coding (raw, MJPG, ...) into rgb24 frames, one
     for each of the stream's slots. Given the number of slots, no more are read: ffmpeg fills
     an empty chunk's slot with a neighbouring picture, and after a stream that ends in empty
-    chunks it may repeat the last picture once more than there are slots."""
+    chunks it may repeat the last picture once more than there are slots. A picture recorded
+    flipped upside down and then turned clockwise is turned back and flipped back first, so its
+    number reads only where every pixel went where the turn puts it."""
     limit = ["-frames:v", str(slots)] if slots else []
-    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", *limit, "-f", "rawvideo",
-                             "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
+    undo = UNTURN.get(turned, []) + (["vflip"] if flipped else [])
+    if turned in (90, 270):
+        width, height = height, width
+    filters = ["-vf", ",".join(undo)] if undo else []
+    proc = subprocess.Popen(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", *limit, *filters, "-f",
+                             "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
     size = width * height * 3
     band = max(8, height // 6)
     y = band // 2
@@ -172,12 +182,17 @@ def check_mjpeg_chunks(c, structure):
 
 def check_video(c, path, stream, args, structure):
     width, height = stream.get("width"), stream.get("height")
+    video = next((s for s in structure.streams if s.type == b"vids"), None)
     if args.video:
         want_w, want_h = (int(v) for v in args.video.lower().split("x"))
         c.check((width, height) == (want_w, want_h), f"video size {width}x{height} (expected {want_w}x{want_h})")
+        if args.turned is not None and video:
+            # The headers the file's readers size their pictures by say the turned size too.
+            c.check(video.bitmap_size == (want_w, want_h), f"strf's bitmap {video.bitmap_size} (expected {want_w}x{want_h})")
+            c.check(video.frame in (None, (0, 0, 0, 0), (0, 0, want_w, want_h)),
+                    f"strh's frame rectangle {video.frame} (expected 0,0,{want_w},{want_h})")
     if args.codec:
         c.check(stream.get("codec_name") == args.codec, f"video codec {stream.get('codec_name')} (expected {args.codec})")
-    video = next((s for s in structure.streams if s.type == b"vids"), None)
     compression = video.compression if video else None
     if args.fourcc:
         shown = compression.decode("latin-1") if compression and compression.isalnum() else repr(compression)
@@ -227,7 +242,8 @@ def check_video(c, path, stream, args, structure):
     if args.byte_numbers:
         check_byte_numbers(c, path, stream, args.byte_numbers)
     if args.frame_numbers:
-        numbers = list(frame_numbers(path, width, height, len(slots) if dropped else None))
+        numbers = list(frame_numbers(path, width, height, len(slots) if dropped else None, args.turned or 0,
+                                     args.flipped))
         # The decoder shows a neighbouring picture in an empty chunk's slot: only the pictures
         # of the chunks that hold one are read, each with its slot.
         if dropped:
@@ -347,6 +363,10 @@ def main():
                    help="frames numbered in every byte (16 + n %% 200), e.g. 0-9,x,12-39 (x: a dropped frame)")
     p.add_argument("--frame-numbers", action="store_true",
                    help="read the frame number of every frame; they must follow one another")
+    p.add_argument("--turned", type=int, choices=[0, 90, 180, 270],
+                   help="the pictures were turned clockwise by so many degrees (after --flipped): frame numbers"
+                        " are read from them turned back, and strf and strh say the size --video gives")
+    p.add_argument("--flipped", action="store_true", help="the pictures were flipped upside down")
     p.add_argument("--first-frame", type=int, help="expected first frame number")
     p.add_argument("--last-frame", type=int, help="expected last frame number")
     p.add_argument("--pauses", type=int,

@@ -24,6 +24,13 @@ class Stream:
         self.block_align = struct.unpack_from("<H", strf, 12)[0] if self.type == b"auds" and len(strf) >= 14 else 0
         # A picture's compression: biCompression of its BITMAPINFOHEADER (a FOURCC, or 0 for RGB).
         self.compression = bytes(strf[16:20]) if self.type == b"vids" and len(strf) >= 20 else None
+        # A picture's size as its BITMAPINFOHEADER says (biWidth, |biHeight|), and the frame
+        # rectangle of strh (left, top, right, bottom).
+        self.bitmap_size = None
+        if self.type == b"vids" and len(strf) >= 12:
+            bitmap_width, bitmap_height = struct.unpack_from("<ii", strf, 4)
+            self.bitmap_size = (bitmap_width, abs(bitmap_height))
+        self.frame = struct.unpack_from("<4h", strh, 48) if len(strh) >= 56 else None
         self.super_index = []  # (offset, size, duration)
         self.super_chunk_id = None
 

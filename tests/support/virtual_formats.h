@@ -5,6 +5,7 @@
 // 11025 Hz mono. Every set registers the grey codec among the video compressors.
 namespace tolvi::test {
 
+constexpr int kRgb24At640x480 = 0;
 constexpr int kYuy2At640x480 = 1;
 constexpr int kRgb24At320x240 = 2;
 constexpr int kRgb32At160x120 = 3;

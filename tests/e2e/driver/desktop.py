@@ -100,19 +100,27 @@ class Image:
                 lit += self.level(x, y) > 24
         return lit / max(1, samples)
 
-    def frame_number(self, mirrored=False):
+    def frame_number(self, mirrored=False, turned=0, flipped=False):
         """The number the virtual camera writes into its picture: a band across the top sixth
         of 16 black/white blocks, most significant bit on the left (on the right in a picture
-        mirrored left to right). None when unreadable."""
-        if self.width < 32 or self.height < 12:
+        mirrored left to right). A picture flipped upside down and then turned clockwise by 90,
+        180 or 270 degrees (as the camera's mounting is corrected, before the mirror) is read
+        where those put the band. None when unreadable."""
+        # The camera's picture, before it was flipped and turned.
+        width, height = (self.height, self.width) if turned in (90, 270) else (self.width, self.height)
+        if width < 32 or height < 12:
             return None
-        y = max(8, self.height // 6) // 2
+        y = max(8, height // 6) // 2
         number = 0
         for bit in range(16):
-            x = (2 * bit + 1) * self.width // 32
+            x, row = (2 * bit + 1) * width // 32, y
+            if flipped:
+                row = height - 1 - row
+            x, row = {0: (x, row), 90: (height - 1 - row, x), 180: (width - 1 - x, height - 1 - row),
+                      270: (row, width - 1 - x)}[turned]
             if mirrored:
                 x = self.width - 1 - x
-            level = self.level(x, y)
+            level = self.level(x, row)
             if 64 < level < 192:
                 return None
             number = (number << 1) | (1 if level >= 192 else 0)

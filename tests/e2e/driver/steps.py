@@ -370,23 +370,27 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
                f"the program's window is still in front (the foreground window is "
                f"{front and (front['class'], front['title'])})")
 
-    def picture_reads(self, mirrored):
+    def picture_reads(self, mirrored, turned=0, flipped=False):
         """The camera's frame number on the screen, read left to right (or right to left for a
-        mirrored picture), grows, and by no more than the frames of the time between the two
-        readings: read the wrong way round, the fast low bits would be the high ones and the
-        number would leap by thousands."""
-        way = "right to left" if mirrored else "left to right"
-        first = wait_until(lambda: self.tolvi.frame_number(mirrored), 10, f"a frame number read {way}")
+        mirrored picture; where a picture flipped and turned clockwise by turned degrees puts
+        it), grows, and by no more than the frames of the time between the two readings: read
+        the wrong way round, the fast low bits would be the high ones and the number would leap
+        by thousands."""
+        way = ("right to left" if mirrored else "left to right") + (f", turned by {turned}" if turned else "") + (
+            ", flipped" if flipped else "")
+        first = wait_until(lambda: self.tolvi.frame_number(mirrored, turned, flipped), 10, f"a frame number read {way}")
         taken = time.monotonic()
-        later = wait_until(lambda: (lambda n: n if n and n > first else None)(self.tolvi.frame_number(mirrored)), 10,
-                           f"the frame number read {way} to grow from {first}")
+        later = wait_until(
+            lambda: (lambda n: n if n and n > first else None)(self.tolvi.frame_number(mirrored, turned, flipped)), 10,
+            f"the frame number read {way} to grow from {first}")
         allowed = 30 * (time.monotonic() - taken) + 60
         expect(later - first <= allowed,
                f"read {way}, the picture moves: frame {first}, then {later} (at most {allowed:.0f} later)")
 
-    def picture_file_ok(self, name, width, height, mirrored=False):
+    def picture_file_ok(self, name, width, height, mirrored=False, turned=0, flipped=False):
         """The saved picture, read from Linux by ImageMagick: a PNG at the camera's size whose
-        frame number reads left to right (as the camera sees it)."""
+        frame number reads left to right (as the camera sees it; where a picture flipped and
+        turned clockwise by turned degrees puts it)."""
         path = self.file(name)
         wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, f"{name} to be written")
 
@@ -397,8 +401,9 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
         kind, w, h = wait_until(decoded, 10, f"{name} to be a readable picture")
         expect((kind, int(w), int(h)) == ("PNG", width, height), f"{name} is a {kind} of {w} x {h}")
         rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-        number = desktop.Image(width, height, rgb[: width * height * 3]).frame_number(mirrored)
-        expect(number is not None, f"{name} shows frame {number}, read left to right")
+        number = desktop.Image(width, height, rgb[: width * height * 3]).frame_number(mirrored, turned, flipped)
+        expect(number is not None, f"{name} shows frame {number}, read left to right"
+               + (f" once turned back by {turned}" if turned else "") + (" and flipped back" if flipped else ""))
 
     def status_has(self, pattern):
         text = wait_until(lambda: (lambda t: t if re.search(pattern, t) else None)(self.tolvi.status_text()), 10,

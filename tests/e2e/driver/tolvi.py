@@ -33,6 +33,8 @@ CONTEXT_MENU = [
     ("窗口位置", ["桌面", "标准", "前端"]),
     ("透明度", ["95%", "90%", "80%", "60%", "40%", "20%", "0%"]),
     ("镜像", None),
+    ("旋转", ["0°", "90°", "180°", "270°"]),
+    ("上下翻转", None),
     ("形状", ["矩形", "圆角", "圆形"]),
     ("关闭", None),
 ]
@@ -397,8 +399,15 @@ class Tolvi:
 
     # --- what the user sees ------------------------------------------------------------------
 
-    def frame_number(self, mirrored=False):
-        return desktop.grab(self.picture_rect()).frame_number(mirrored)
+    def frame_number(self, mirrored=False, turned=0, flipped=False):
+        left, top, right, bottom = self.picture_rect()
+        if turned in (90, 270):
+            # A picture turned by a quarter keeps its shape in the picture area: the camera's
+            # 4:3 stands as 3:4, centred between black bars.
+            width = min(right - left, (bottom - top) * 3 // 4)
+            left += (right - left - width) // 2
+            right = left + width
+        return desktop.grab([left, top, right, bottom]).frame_number(mirrored, turned, flipped)
 
     def picture_moves(self, timeout=10):
         """True when the camera's frame number on the screen grows."""
