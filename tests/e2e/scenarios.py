@@ -216,6 +216,47 @@ SCENARIOS = {
             ("window", dict(click_through=False)),
         ],
     },
+    # Ctrl+Alt+F9 and Ctrl+Alt+F11 pressed while Notepad has the focus, first with click-through
+    # on, then with the window hidden too: each F9 starts a recording without a dialog in the
+    # last recording's folder, named by the date and time, and the next stops it whole; F11
+    # saves the picture beside it. The second round's files are new ones, the first round's
+    # stay as they were. The File menu shows both keys.
+    "recording-hotkeys": {
+        "steps": [("window_beneath",)] + started() + [
+            ("menu_shows", "File", "Ctrl+Alt+F9", "Ctrl+Alt+F11"),
+            ("menu", "Audio", 1),
+            ("record", "by-dialog.avi"),
+            ("until_recorded", 1),
+            ("menu", "File", "Stop Capture Avi"),
+            ("context", "鼠标穿透"),
+            ("clicks_reach_beneath", True),
+            ("hotkey", "F9"),
+            ("keyed_file", "avi", "keyed.avi"),
+            ("status_has", r"Capture:.*\\\d+\.avi$"),
+            ("hotkey", "F11"),
+            ("keyed_file", "png", "keyed.png"),
+            ("picture_file_ok", "keyed.png", 640, 480),
+            ("until_recorded", 3),
+            ("hotkey", "F9"),
+            ("status_lacks", "Capture:"),
+            ("file_ok", "keyed.avi", *VGA_RGB24, *TONE, "--sync", "--min-duration", "2.5"),
+            ("remember_file", "keyed.avi"),
+            ("remember_file", "keyed.png"),
+            ("tray", "隐藏/显示"),
+            ("window", dict(visible=False)),
+            ("hotkey", "F9"),
+            ("keyed_file", "avi", "second.avi"),
+            ("hotkey", "F11"),
+            ("keyed_file", "png", "second.png"),
+            ("picture_file_ok", "second.png", 640, 480),
+            ("until_recorded", 2),
+            ("hotkey", "F9"),
+            ("status_lacks", "Capture:"),
+            ("file_ok", "second.avi", *VGA_RGB24, *TONE, "--min-duration", "1.5"),
+            ("file_unchanged", "keyed.avi"),
+            ("file_unchanged", "keyed.png"),
+        ],
+    },
     # The keyboard alone: F10 and a letter open a menu of the bar; Shift+F10 and the Menu key
     # open the context menu at the picture in both views, and its items are picked with the
     # arrows and Return (click-through, which takes the mouse away, on and off again).
