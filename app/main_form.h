@@ -31,7 +31,8 @@
 // (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the frame Save
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
-// (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
+// (avi_repair.h, "Repair Avi..." and the repair under way), RecordingKeys (recording_hot_keys.h,
+// Ctrl+Alt+F9 and Ctrl+Alt+F11), and privately shape_ (window_shape.h,
 // the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
 // preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
@@ -58,6 +59,7 @@
 #include "main_commands.h"
 #include "desktop_level_watch.h"
 #include "picture_request.h"
+#include "recording_hot_keys.h"
 #include "pipeline/capture_pipeline.h"
 #include "tray_icon.h"
 #include "window_shape.h"
@@ -177,6 +179,7 @@ public:
     CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
+    RecordingHotKeys RecordingKeys{*this};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from
@@ -199,6 +202,9 @@ private:
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
+    // Save Picture's steps once the file is known: the camera's next frame asked for, to be
+    // written to file.
+    void SavePictureTo(const std::wstring& file);
 
     bool soundDevicesListed_ = false;
 };
