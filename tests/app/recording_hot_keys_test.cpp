@@ -4,6 +4,7 @@
 // proposes, never over a file that is there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,10 +23,10 @@ using tolvi::test::PressHotKey;
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new RestoreDefaultSet);
 
 void WriteFile(const std::wstring& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc) << text;
 }
 std::string ReadFile(const std::wstring& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
