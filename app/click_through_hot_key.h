@@ -4,12 +4,7 @@
 // it back; the key turns click-through off and brings the window forward, and a second press
 // turns it on again, as "鼠标穿透" (N8, its command) does. The keys are the system's to give: where
 // another program holds them, the window goes without, and the menu shows no shortcut.
-#include "forms/hot_key.h"
-
-namespace forms {
-class Command;
-class Form;
-}  // namespace forms
+#include "forms/hot_key.h"  // and forms::Command, forms::Form
 
 namespace app {
 

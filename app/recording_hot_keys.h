@@ -14,12 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "forms/hot_key.h"
-
-namespace forms {
-class Command;
-class Form;
-}  // namespace forms
+#include "forms/hot_key.h"  // and forms::Command, forms::Form
 
 namespace app {
 

@@ -27,6 +27,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "hot_key_input.h"
+
 namespace {
 
 // The desktop stays beneath every other window: a click on it (or on a window on it) does not
@@ -144,18 +146,9 @@ int HoldHotKey() {
 }
 
 int PressHotKey(WORD key) {
-    INPUT keys[6]{};
-    const WORD order[] = {VK_CONTROL, VK_MENU, key};
-    for (int i = 0; i < 3; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = order[i];
-        keys[5 - i].type = INPUT_KEYBOARD;
-        keys[5 - i].ki.wVk = order[i];
-        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    const UINT sent = SendInput(6, keys, sizeof(INPUT));
-    std::printf("%s\n", sent == 6 ? "pressed" : "refused");
-    return sent == 6 ? 0 : 1;
+    const bool sent = tolvi::test::SendCtrlAltKey(key);
+    std::printf("%s\n", sent ? "pressed" : "refused");
+    return sent ? 0 : 1;
 }
 
 int Usage() {

@@ -6,24 +6,16 @@
 
 #include <windows.h>
 
+#include "hot_key_input.h"
 #include "time_factor.h"
 
 namespace tolvi::test {
 
-// Ctrl+Alt+key pressed and released. The input reaches the thread's queue through the system
-// when it gets to it (later on a loaded machine): messages are handled until the hot key's has
-// been, within a limit, then what its handling posted on its way.
+// Ctrl+Alt+key pressed and released (hot_key_input.h). The input reaches the thread's queue
+// through the system when it gets to it (later on a loaded machine): messages are handled until
+// the hot key's has been, within a limit, then what its handling posted on its way.
 inline void PressHotKey(WORD key) {
-    INPUT keys[6]{};
-    const WORD order[] = {VK_CONTROL, VK_MENU, key};
-    for (int i = 0; i < 3; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = order[i];
-        keys[5 - i].type = INPUT_KEYBOARD;
-        keys[5 - i].ki.wVk = order[i];
-        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    ASSERT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
+    ASSERT_TRUE(SendCtrlAltKey(key));
     const ULONGLONG limit = GetTickCount64() + ScaledLimit(2000);
     bool handled = false;
     while (!handled && GetTickCount64() < limit) {
