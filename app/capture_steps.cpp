@@ -56,6 +56,7 @@ pipeline::Ended CaptureSteps::Stop(pipeline::RecordingSession::Ending how) {
 void CaptureSteps::Release(pipeline::RecordingSession::Ending how) {
     form_.Commands.SavePicture.SetEnabled(false);
     form_.Pipeline.Release(how);
+    ShowPause();
 }
 
 // The commands' state is their main-menu items' state: Stop is offered while a graph runs.
@@ -82,10 +83,19 @@ void CaptureSteps::EndRecording() {
     ReportShortfall(ended);
 }
 
-// Stop, then Start, each in both menus.
+// Stop, then Start, each in both menus; the pause with them.
 void CaptureSteps::ShowGraph(bool running) {
     form_.Commands.Stop.SetEnabled(running);
     form_.Commands.Start.SetEnabled(!running);
+    ShowPause();
+}
+
+// Offered while Stop is, for a recording that can be paused (the pipeline's).
+void CaptureSteps::ShowPause() {
+    const pipeline::RecordingPause& pause = form_.Pipeline.Pausing();
+    const bool offered = form_.Commands.Stop.Enabled() && pause.Offered();
+    form_.Commands.PauseCaptureAvi.SetEnabled(offered);
+    form_.Commands.PauseCaptureAvi.SetCaption(offered && pause.Paused() ? L"Resume Capture Avi" : L"Pause Capture Avi");
 }
 
 void CaptureSteps::EndSession() {

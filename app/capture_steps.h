@@ -42,6 +42,9 @@ public:
     // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
     // while it is stopped the other way round.
     void ShowGraphStopped() { ShowGraph(false); }
+    // "Pause Capture Avi", offered while a recording that can be paused runs (Stop is offered),
+    // reads "Resume Capture Avi" while it is paused.
+    void ShowPause();
     // Windows may end the process as soon as this returns: the graph is stopped and released now,
     // so that the file being recorded is complete, also when the stop fails. A failed stop is
     // reported as any error, which the application does not show while the session ends.

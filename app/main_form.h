@@ -12,7 +12,7 @@
 //   main_form_audio.cpp      the audio device, format and input-line menus
 //   main_form_properties.cpp the checked devices' own property pages ("Properties...")
 //   main_form_graph_events.cpp  the running graph's error events
-//   main_form_recording.cpp  Start/Stop Capture Avi, the status line, the session's end
+//   main_form_recording.cpp  Start/Stop/Pause Capture Avi, the status line, the session's end
 // The capture graph itself is built, run, stopped and released by Pipeline (pipeline/), from the
 // choices the handlers read from the menus; what it does for the user (preview, recording, failed
 // start) and into which file is kept by its session (pipeline/recording_session.h).
@@ -32,9 +32,10 @@
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
 // (avi_repair.h, "Repair Avi..." and the repair under way), RecordingKeys (recording_hot_keys.h,
-// Ctrl+Alt+F9 and Ctrl+Alt+F11), and privately shape_ (window_shape.h,
-// the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
-// preview is the pipeline's (pipeline/preview_mirroring.h).
+// Ctrl+Alt+F9 and Ctrl+Alt+F11), and privately shape_ (window_shape.h, the window's outline),
+// hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_ (sound_level_display.h, the
+// sound's level in the status bar while a sound device is chosen); the mirrored preview is the
+// pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -61,6 +62,7 @@
 #include "picture_request.h"
 #include "recording_hot_keys.h"
 #include "pipeline/capture_pipeline.h"
+#include "sound_level_display.h"
 #include "tray_icon.h"
 #include "window_shape.h"
 
@@ -120,6 +122,7 @@ public:
     forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
+    forms::MenuItem *PauseCapture1{}, *PauseCaptureAvi1{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -133,6 +136,7 @@ public:
     void Stop1Click(forms::MenuItem& sender);
     void StartCapture1Click(forms::MenuItem& sender);
     void StopCapture1Click(forms::MenuItem& sender);
+    void PauseCapture1Click(forms::MenuItem& sender);
     void TimerTimer();
     void Video1SubClick(forms::MenuItem& sender);
     void VideoFormats1SubClick(forms::MenuItem& sender);
@@ -182,10 +186,11 @@ public:
     RecordingHotKeys RecordingKeys{*this};
 
 private:
-    // The program's own features: the window's outline ("形状") and the way back from
-    // click-through (Ctrl+Alt+F12).
+    // The program's own features: the window's outline ("形状"), the way back from
+    // click-through (Ctrl+Alt+F12) and the status bar's sound level meter.
     WindowShape shape_{*this, VideoWindow};
     ClickThroughHotKey hotKey_{*this};
+    SoundLevelDisplay soundMeter_{StatusBar, Pipeline};
 
     // The steps the handlers share.
 

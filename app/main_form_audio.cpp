@@ -20,6 +20,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
         AudioInputLines1->Clear();
         Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
         Pipeline.DropSound();
+        soundMeter_.SoundDeviceChanged();
         MoveCheck(*Audio1, sender);
         AudioProperties1->SetEnabled(false);
         Capture.ShowGraphStopped();
@@ -30,6 +31,7 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     Pipeline.ChooseSound(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
+    soundMeter_.SoundDeviceChanged();
     MoveCheck(*Audio1, sender);           // from here on Start uses this device
     AudioProperties1->SetEnabled(false);  // until the device is found to have pages
     CaptureGraph.SetActive(true);

@@ -34,6 +34,9 @@ const FileMenuRow kFileMenu[] = {
      &F::StartCaptureAvi1, &MainCommands::StartCaptureAvi, &F::StartCapture1Click},
     {L"CaptureStop1", L"StopCaptureAvi1", nullptr, nullptr, L"Stop Capture Avi", Plain, 0, &F::CaptureStop1,
      &F::StopCaptureAvi1, &MainCommands::StopCaptureAvi, &F::StopCapture1Click},
+    // Offered while a recording runs; it reads "Resume Capture Avi" while the recording is paused.
+    {L"PauseCapture1", L"PauseCaptureAvi1", nullptr, nullptr, L"Pause Capture Avi", Disabled, 0, &F::PauseCapture1,
+     &F::PauseCaptureAvi1, &MainCommands::PauseCaptureAvi, &F::PauseCapture1Click},
     {L"SavePicture1", L"SavePicture2", nullptr, nullptr, L"Save Picture...", Disabled, 0, &F::SavePicture1,
      &F::SavePicture2, &MainCommands::SavePicture, &F::SavePicture1Click},
     {L"RepairAvi1", L"RepairAvi2", nullptr, nullptr, L"Repair Avi...", Plain, 0, &F::RepairAvi1, &F::RepairAvi2,

@@ -1,5 +1,5 @@
-// Recording commands ("Start Capture Avi", "Stop Capture Avi"), the status line's timer, and
-// the end of the Windows session, which must not cut a recording short.
+// Recording commands ("Start Capture Avi", "Stop Capture Avi", "Pause Capture Avi"), the status
+// line's timer, and the end of the Windows session, which must not cut a recording short.
 #include <optional>
 
 #include "forms/guard.h"
@@ -20,12 +20,25 @@ void TMainForm::StartCapture1Click(forms::MenuItem&) {
 // Ends the recording and goes on with a preview.
 void TMainForm::StopCapture1Click(forms::MenuItem&) { Capture.EndRecording(); }
 
-// The graph's running time and, while a recording runs, its file. Nothing while no graph is
-// held; a graph left over from a Start that failed records nothing.
+// Pauses the recording, or resumes it while it is paused: nothing is recorded meanwhile, and
+// the file goes on without the pause. The items and the status line say so at once.
+void TMainForm::PauseCapture1Click(forms::MenuItem&) {
+    pipeline::RecordingPause& pause = Pipeline.Pausing();
+    if (pause.Paused())
+        pause.Resume();
+    else
+        pause.Pause();
+    Capture.ShowPause();
+    TimerTimer();
+}
+
+// The graph's running time less the recording's pauses (standing still while paused, and then
+// marked so) and, while a recording runs, its file. Nothing while no graph is held; a graph left
+// over from a Start that failed records nothing.
 void TMainForm::TimerTimer() {
     const std::optional<LONGLONG> position = Pipeline.RunningTime();
     if (!position) return;
-    StatusBar.SetSimpleText(StatusLineText(*position, Pipeline.Session().RecordingFile()));
+    StatusBar.SetSimpleText(StatusLineText(*position, Pipeline.Session().RecordingFile(), Pipeline.Pausing().Paused()));
 }
 
 }  // namespace app

@@ -11,8 +11,8 @@ namespace app {
 std::wstring ProposedFileName(const SYSTEMTIME& time);
 
 // "Time:%d:%d:%d:%d" of the graph's position (100 ns units) as a time of day: truncated to the
-// millisecond, the hours starting again at 0 after 24. A negative position reads as 0. With a
-// path, " Capture:" and the path follow.
-std::wstring StatusLineText(LONGLONG position, const std::wstring& captureFileName);
+// millisecond, the hours starting again at 0 after 24. A negative position reads as 0. While
+// the recording is paused, " (Paused)" follows the time; with a path, " Capture:" and the path.
+std::wstring StatusLineText(LONGLONG position, const std::wstring& captureFileName, bool paused = false);
 
 }  // namespace app

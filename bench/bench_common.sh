@@ -13,8 +13,9 @@ bench_need_build() {
 
 # bench_format NAME: the camera's format NAME (WIDTHxHEIGHT-SUBTYPE) as FORMAT_INDEX (its place
 # in the camera's list), FORMAT_WIDTH, FORMAT_HEIGHT and FORMAT_BYTES_PER_SECOND (picture
-# and 44100 Hz 16-bit stereo sound). A format the table below does not know yet is named with
-# its place: WIDTHxHEIGHT-SUBTYPE@PLACE (rgb24, rgb32 or yuy2).
+# and 44100 Hz 16-bit stereo sound; for MJPG a bound: one byte a pixel, well above what the
+# camera's JPEGs take). A format the table below does not know yet is named with its place:
+# WIDTHxHEIGHT-SUBTYPE@PLACE (rgb24, rgb32, yuy2 or mjpg).
 bench_format() {
   local bytes_per_pixel
   case "$1" in
@@ -24,14 +25,21 @@ bench_format() {
         *-rgb24) bytes_per_pixel=3 ;;
         *-rgb32) bytes_per_pixel=4 ;;
         *-yuy2) bytes_per_pixel=2 ;;
-        *) echo "unknown subtype in $1 (rgb24, rgb32, yuy2)" >&2; exit 2 ;;
+        *-mjpg) bytes_per_pixel=1 ;;
+        *) echo "unknown subtype in $1 (rgb24, rgb32, yuy2, mjpg)" >&2; exit 2 ;;
       esac ;;
     640x480-rgb24) FORMAT_INDEX=0 bytes_per_pixel=3 ;;
     640x480-yuy2) FORMAT_INDEX=1 bytes_per_pixel=2 ;;
     320x240-rgb24) FORMAT_INDEX=2 bytes_per_pixel=3 ;;
     160x120-rgb32) FORMAT_INDEX=3 bytes_per_pixel=4 ;;
-    1280x720-rgb24) FORMAT_INDEX=4 bytes_per_pixel=3 ;;  # the default camera's only
-    *) echo "unknown format $1 (640x480-rgb24, 640x480-yuy2, 320x240-rgb24, 160x120-rgb32, 1280x720-rgb24)" >&2
+    # the default camera's only, from here on
+    1280x720-rgb24) FORMAT_INDEX=4 bytes_per_pixel=3 ;;
+    640x480-mjpg) FORMAT_INDEX=5 bytes_per_pixel=1 ;;
+    1280x720-mjpg) FORMAT_INDEX=6 bytes_per_pixel=1 ;;
+    1920x1080-rgb24) FORMAT_INDEX=7 bytes_per_pixel=3 ;;
+    1920x1080-mjpg) FORMAT_INDEX=8 bytes_per_pixel=1 ;;
+    *) echo "unknown format $1 (640x480-rgb24, 640x480-yuy2, 320x240-rgb24, 160x120-rgb32, 1280x720-rgb24," \
+         "640x480-mjpg, 1280x720-mjpg, 1920x1080-rgb24, 1920x1080-mjpg)" >&2
        exit 2 ;;
   esac
   FORMAT_WIDTH=${1%%x*}

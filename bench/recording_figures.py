@@ -5,10 +5,13 @@ picture (16 bits: they start again after 65535), and the sound's length against 
 The camera numbers each frame by the time it stands for, so frames lost anywhere (a graph
 that stalled, a writer that fell behind) are gaps in the numbers.
 Produced is the frames the camera delivered to the recording, by its delivery record, when
---delivered gives its units; else (and beside it, as a cross-check) the last frame number
-written + 1, which cannot see frames lost at the end.
+--delivered gives its units and the first and last frame numbers; else (and beside it, as a
+cross-check) the last frame number written + 1, which cannot see frames lost at the end.
+With the record, the frames the camera skipped are printed too: those whose time passed between
+the first and the last it delivered that it never gave, because downstream held its thread up
+for longer than its queue of four frames lasts (a graph that stalls; in the file, empty chunks).
 
-Usage: recording_figures.py FILE WIDTH HEIGHT [PREFIX] [--delivered UNITS]
+Usage: recording_figures.py FILE WIDTH HEIGHT [PREFIX] [--delivered UNITS FIRST LAST]
 Prints lines "PREFIXframes produced: N", ... (see below) for the benchmark scripts.
 """
 import argparse
@@ -72,16 +75,20 @@ def main():
     parser.add_argument("width", type=int)
     parser.add_argument("height", type=int)
     parser.add_argument("prefix", nargs="?", default="")
-    parser.add_argument("--delivered", type=int, help="the frames the camera's delivery record says it delivered")
+    parser.add_argument("--delivered", type=int, nargs=3, metavar=("UNITS", "FIRST", "LAST"),
+                        help="the camera's delivery record: the frames it delivered, the first and last frame numbers")
     options = parser.parse_args()
     prefix = options.prefix
     distinct, unreadable, last, largest, gaps = frame_figures(options.path, options.width, options.height)
     last_plus_one = last + 1 if last is not None else 0  # numbered from 0 at the start
     chunks, empty, picture, sound = stream_lengths(options.path)
     if options.delivered is not None:
-        produced = options.delivered
+        produced, first, last_delivered = options.delivered
         print(f"{prefix}frames produced: {produced} (the camera's delivery record; the last frame number "
               f"written + 1: {last_plus_one})")
+        skipped = last_delivered - first + 1 - produced if produced else 0
+        print(f"{prefix}frames skipped by the camera: {skipped} (of the {last_delivered - first + 1} whose time passed "
+              f"from its first frame delivered, {first}, to its last, {last_delivered}: held up by downstream)")
     else:
         produced = last_plus_one
         print(f"{prefix}frames produced: {produced} (the last frame number written + 1; no delivery record)")

@@ -7,8 +7,9 @@
 # - CPU in recording and the frames dropped in a recording: Tolvi.exe driven from outside as a
 #   person uses it (bench/tolvi_recording.py; each file checked whole by the AVI checker), and
 #   beside it, over the same seconds, the floor graph recording the same format through the same
-#   AVI multiplexer and file writer (recording_bench floor); frames counted by the numbers the
-#   camera stamps into its pictures.
+#   AVI multiplexer and file writer (recording_bench floor); frames written counted by the numbers
+#   the camera stamps into its pictures, frames produced by each camera's delivery record (the
+#   floor's process keeps one of its own).
 # - at a larger picture (by default 1280x720, the default camera's RGB24 format of that size): CPU
 #   in preview and in recording, and the frames written against the frames produced in a short
 #   recording, Tolvi.exe (driven from outside, the format picked in its menu) and beside it the
@@ -26,6 +27,7 @@
 #   list: 1920x1080-rgb24@7, say.
 # A 2-core machine, emulated: taskset -c 0,1 bench/run_figures.sh ... (the programs, Wine's
 #   server, the display and the driver then share cores 0 and 1; the output says how many).
+# The 1920x1080 rows, raw and MJPG, with all cores and on two: bench/run_figures_1080p.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/bench_common.sh"
@@ -95,6 +97,8 @@ dropped=$(value "program: frames dropped:" "$folder/program.txt" 0)
 produced=$(value "program: frames produced:" "$folder/program.txt" 0)
 dropped_floor=$(value "floor: frames dropped:" "$folder/program.txt" 0)
 produced_floor=$(value "floor: frames produced:" "$folder/program.txt" 0)
+skipped=$(value "program: frames skipped by the camera:" "$folder/program.txt" 0)
+skipped_floor=$(value "floor: frames skipped by the camera:" "$folder/program.txt" 0)
 sync=$(awk -v x="$(bench_value "program: sound against picture:" "$folder/program.txt")" \
   'BEGIN { if (x == "") print "failed"; else printf "%+.3f", x }')
 large_program=$folder/large-program.txt
@@ -109,6 +113,8 @@ large_written=$(value "program: frames written:" "$large_program" 0)
 large_produced=$(value "program: frames produced:" "$large_program" 0)
 large_written_floor=$(value "floor: frames written:" "$large_program" 0)
 large_produced_floor=$(value "floor: frames produced:" "$large_program" 0)
+large_skipped=$(value "program: frames skipped by the camera:" "$large_program" 0)
+large_skipped_floor=$(value "floor: frames skipped by the camera:" "$large_program" 0)
 minutes=$(awk -v s="$seconds" 'BEGIN { printf (s % 60 ? "%.1f" : "%d"), s / 60 }')
 [ "${runs_program:-0}" = "$runs" ] && [ "${runs_floor:-0}" = "$runs" ] || failed=1
 
@@ -121,10 +127,10 @@ cat <<TABLE
 | Private bytes in preview (MB) | $private | $private_floor | $(ratio "$private" "$private_floor") | the same runs |
 | Working set in preview (MB) | $working | $working_floor | $(ratio "$working" "$working_floor") | the same runs |
 | Recording CPU (s per s) | $rec_cpu | $rec_cpu_floor | $rec_cpu_ratio | ${rec_runs:-0} of $recording_runs, each with the floor beside it |
-| Frames dropped in a $minutes-min recording | $dropped of $produced | $dropped_floor of $produced_floor | | the same runs |
+| Frames dropped in a $minutes-min recording (and skipped by the camera) | $dropped of $produced ($skipped) | $dropped_floor of $produced_floor ($skipped_floor) | | the same runs |
 | Preview CPU at $large_size (s per s) | $large_preview | $large_preview_floor | $large_preview_ratio | ${large_runs:-0} of $recording_runs, each with the floor beside it |
 | Recording CPU at $large_size (s per s) | $large_rec | $large_rec_floor | $large_rec_ratio | the same runs |
-| Frames written of those produced in a $large_seconds-s recording at $large_size | $large_written of $large_produced | $large_written_floor of $large_produced_floor | | the same runs |
+| Frames written of those produced in a $large_seconds-s recording at $large_size (and skipped by the camera) | $large_written of $large_produced ($large_skipped) | $large_written_floor of $large_produced_floor ($large_skipped_floor) | | the same runs |
 
 Preview: RGB24 640×480 at 30 frames a second, medians of the runs that succeeded of $runs runs of
 $preview s; Tolvi is the real Tolvi.exe, the floor a process of the benchmark's own that opens
@@ -144,14 +150,17 @@ medians of $recording_runs runs: Tolvi.exe driven from outside (menus, save dial
 checked whole by the AVI checker (sound against picture, median: $sync s); beside each, the floor
 recording the same format through the same AVI multiplexer and file writer, started once Tolvi
 records; both CPUs from Linux's account of their processes over the same seconds, from the
-floor's graph running on. Frames produced = the last frame number in the file + 1 (the camera
-numbers frames by the time they stand for, so a stall shows as frames dropped; the camera's
-delivery record cannot tell Tolvi's recording from the floor's, which use the same device).
+floor's graph running on. Frames produced = the frames the camera delivered to the recording,
+by its delivery record: Tolvi's, and the floor's own (its process names a record of its own),
+each read once its process has ended, so frames lost at the end count as dropped too; in
+brackets the frames the camera skipped (whose time passed between its first and last frame
+delivered, never given: downstream held its thread up for longer than its queue of four lasts).
 At $large_size: ${large_subtype^^} at 30 frames a second, the default camera's format picked in Tolvi's
 menu; its preview measured over $preview s before each recording beside the floor's preview at
 the same format (the picture scaled into Tolvi's picture; the floor's into a window of the same
 size), each recording $large_seconds s with the same sound beside the floor's, medians of
-$recording_runs runs; frames written = the distinct frame numbers in the file.
+$recording_runs runs; frames written = the distinct frame numbers in the file, produced = each
+camera's delivery record.
 Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after.
 Details: $folder.
 $BENCH_SOURCE

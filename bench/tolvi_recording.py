@@ -5,8 +5,10 @@ their figures: the CPU the program's process spends per second of recording (fro
 account of the Wine process), the frames produced, written and dropped and the sound against
 the picture (recording_figures.py), and the AVI checker's verdict on the whole file. Produced is
 what the camera delivered to the recording by its delivery record (read with reg query once
-Tolvi has closed), the last frame number written + 1 printed beside it; with the floor beside,
-whose camera is the same device and writes the same record, it is the last frame number + 1.
+Tolvi has closed), the last frame number written + 1 printed beside it. The floor beside Tolvi
+streams from the same device in a process of its own, which keeps its own record (its
+environment names it: TOLVI_DELIVERY_RECORD=floor), read once the floor has ended, so each
+run's produced is its own camera's count.
 
 Each run starts the program afresh, picks the camera's format and the microphone, records
 for the given seconds, stops, closes the program and checks the file, which is then removed.
@@ -57,7 +59,12 @@ FORMATS = {  # name: (place in the camera's list, width, height)
     "640x480-yuy2": (1, 640, 480),
     "320x240-rgb24": (2, 320, 240),
     "160x120-rgb32": (3, 160, 120),
-    "1280x720-rgb24": (4, 1280, 720),  # the default camera's only
+    # the default camera's only, from here on
+    "1280x720-rgb24": (4, 1280, 720),
+    "640x480-mjpg": (5, 640, 480),
+    "1280x720-mjpg": (6, 1280, 720),
+    "1920x1080-rgb24": (7, 1920, 1080),
+    "1920x1080-mjpg": (8, 1920, 1080),
 }
 
 
@@ -76,6 +83,8 @@ def camera_format(name):
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # The delivery records of the default and sensor sets' camera (their first row).
 CAMERA_RECORDS = r"HKCU\Software\Tolvi\VirtualDevices\64-bit\Tolvi Device 00\Delivered"
+# The record the floor's process keeps of the same camera (its environment names it), beside Tolvi's.
+FLOOR_RECORD = "floor"
 # How much longer than is measured the floor beside Tolvi runs: it must outlast the last reading.
 FLOOR_MARGIN_SECONDS = 5
 
@@ -100,7 +109,8 @@ class FloorBeside:
         command = [options.floor_beside, os.path.join(options.bin, "recording_bench.exe"),
                    windows_path(path) if path else "-", str(int(seconds)), str(index), mode]
         # In Tolvi's environment: the allocator's settings for reading memory cost CPU at every frame.
-        environment = program_environment(options.flatness)
+        # The camera's delivery record of its own, apart from Tolvi's.
+        environment = program_environment(options.flatness) | {"TOLVI_DELIVERY_RECORD": FLOOR_RECORD}
         self.process = subprocess.Popen(command + [str(n) for n in options.floor_picture], stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True, env=environment)
         self.pid = self.process.pid
@@ -295,10 +305,12 @@ def preview_cpu(options, index, linux_pid):
             floor.stop()
 
 
-def camera_records():
+def camera_records(record=None):
     """The camera's delivery records by pin name ("Capture", "Capture (previous run)"), each a
-    dict of units, first, last and end (100 ns)."""
-    _, output = run_windows_program(["reg", "query", CAMERA_RECORDS], 60)
+    dict of units, first, last and end (100 ns): the device's own, or those a process kept
+    under its own name (record)."""
+    key = CAMERA_RECORDS + ("\\" + record if record else "")
+    _, output = run_windows_program(["reg", "query", key], 60)
     records = {}
     for line in output.splitlines():
         found = re.match(r"\s*(.+?)\s+REG_SZ\s+(\d+) (\d+) (\d+) (-?\d+)\s*$", line)
@@ -321,8 +333,8 @@ def recording_record(during, after):
 
 
 def file_figures(path, width, height, delivered=None):
-    """What recording_figures.py says of a file, as its text."""
-    extra = ["--delivered", str(delivered)] if delivered is not None else []
+    """What recording_figures.py says of a file, as its text; delivered: the camera's record of it."""
+    extra = ["--delivered"] + [str(delivered[k]) for k in ("units", "first", "last")] if delivered else []
     return subprocess.run([sys.executable, os.path.join(HERE, "recording_figures.py"), path, str(width), str(height),
                            *extra], capture_output=True, text=True, check=True).stdout
 
@@ -348,7 +360,7 @@ def one_run(options, number):
     steps.tolvi.memory_read_from_linux = options.flatness
     floor = None
     result = {}
-    during = delivered = None
+    during = delivered = floor_delivered = None
     try:
         steps.start()
         steps.picture_moves()
@@ -375,34 +387,38 @@ def one_run(options, number):
             steps.until_recorded(options.seconds)
         if floor:  # both over the same seconds, from the floor's start to here
             result |= span.figures("recording")
-        else:  # the camera's record so far, to tell it from the preview's after it
-            during = camera_records().get("Capture")
+        # Tolvi's camera's record so far, to tell it from the preview's after it
+        during = camera_records().get("Capture")
         steps.menu("File", "Stop Capture Avi")
         wait_until(lambda: avi_closed(path), 60, "the recording to be closed (its RIFF sizes written)")
         if not floor:  # from the start of recording to the file closed
             result |= span.figures("recording")
         steps.close_box()
         steps.exits()
-        if not floor:
-            delivered = recording_record(during, camera_records())
+        delivered = recording_record(during, camera_records())
         if floor:
             print(f"  the floor's recording beside it: {floor.finish()}", flush=True)
+            # The floor's process has ended: its camera's record is its recording's whole.
+            floor_delivered = camera_records(FLOOR_RECORD).get("Capture")
     finally:
         steps.cleanup()
         if floor:
             floor.stop()
     if floor:
-        figures = file_figures(floor_path, width, height)
+        figures = file_figures(floor_path, width, height, floor_delivered)
         os.remove(floor_path)
         print("\n".join("  the floor's file: " + line for line in figures.splitlines()))
         result |= {"floor frames produced": figures_of(figures, "frames produced:"),
                    "floor frames written": figures_of(figures, "frames written:"),
                    "floor frames dropped": figures_of(figures, "frames dropped:")}
-    figures = file_figures(path, width, height, delivered["units"] if delivered else None)
+        if floor_delivered:
+            result["floor frames skipped by the camera"] = figures_of(figures, "frames skipped by the camera:")
+    figures = file_figures(path, width, height, delivered)
     check = subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support", "avi_check.py"), path,
                             "--video", f"{width}x{height}", "--fps", "30", "--audio-rate", "44100", "--audio-channels",
                             "2", "--audio-bits", "16", "--sync", "--strict-sync", "--min-duration", str(options.seconds - 1)] +
-                           (["--fourcc", "MJPG"] if options.compression == "MJPEG" else []),
+                           (["--fourcc", "MJPG"] if options.compression == "MJPEG" or "-mjpg" in options.format
+                            else []),
                            capture_output=True, text=True)
     size = os.path.getsize(path)
     if not options.keep:
@@ -411,6 +427,8 @@ def one_run(options, number):
     print("\n".join("  " + line for line in check.stdout.splitlines()))
     if check.returncode != 0:
         raise DriverError(f"the AVI checker failed on run {number}'s file")
+    if delivered:
+        result["frames skipped by the camera"] = figures_of(figures, "frames skipped by the camera:")
     return result | {
         "frames produced": figures_of(figures, "frames produced:"),
         "frames written": figures_of(figures, "frames written:"),
@@ -469,9 +487,9 @@ def main():
         results.append(result)
     print(f"program: runs succeeded: {len(results)} of {options.runs}")
     if results:
-        for key in results[0]:
+        for key in dict.fromkeys(k for r in results for k in r):  # a figure some runs lack: of those that have it
             who, what = ("floor", key[len("floor "):]) if key.startswith("floor ") else ("program", key)
-            print(f"{who}: {what}: {statistics.median(r[key] for r in results):.3f} (median)")
+            print(f"{who}: {what}: {statistics.median(r[key] for r in results if key in r):.3f} (median)")
     if options.devices:
         register_devices(options, "default")
     return 0 if len(results) == options.runs else 1

@@ -152,6 +152,8 @@ RecordingEnding EndRecording(IFilterGraph* graph, ICaptureGraphBuilder2* builder
     const bool timed = clock && SUCCEEDED(clock->GetTime(&now));
     if (auto seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking)) seeking->GetCurrentPosition(&ending.StopTime);
     REFERENCE_TIME stop = now;
+    const REFERENCE_TIME multiplexerStop =
+        timed && options.MultiplexerStopTime ? options.MultiplexerStopTime(stop) : stop;
     const DWORD cookie = NextCookie();
     bool firstSource = true;
     for (IBaseFilter* source : sources) {
@@ -173,11 +175,11 @@ RecordingEnding EndRecording(IFilterGraph* graph, ICaptureGraphBuilder2* builder
         }
     }
     // The multiplexer's inputs say when their streams have reached the stop (the builder's
-    // ControlStream tells them too; the same again changes nothing).
+    // ControlStream tells them too, at the sources' stop time; this, told last, is the one kept).
     for (auto& input : inputs) {
         if (!timed) continue;  // without a clock only the graph's EC_COMPLETE can tell
         if (auto streamControl = Query<IAMStreamControl>(input.Pin.Get(), IID_IAMStreamControl))
-            streamControl->StopAt(&stop, FALSE, cookie);
+            streamControl->StopAt(&multiplexerStop, FALSE, cookie);
     }
 
     // 2. The graph's events, until every stream is in, or the bound.

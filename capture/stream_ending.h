@@ -7,7 +7,8 @@
 //      to stop there (ICaptureGraphBuilder2::ControlStream; where the builder does not do it,
 //      Wine's answers E_NOTIMPL, IAMStreamControl::StopAt on the pins, sending one extra sample
 //      past the stop as the documentation asks of capture pins), and so is each connected input
-//      of the multiplexer, with a cookie: the multiplexer says with EC_STREAM_CONTROL_STOPPED
+//      of the multiplexer, with a cookie (at the time the streams carry there, where filters
+//      stamp them anew: MultiplexerStopTime): the multiplexer says with EC_STREAM_CONTROL_STOPPED
 //      when a stream has reached its stop, that is when everything before it is in.
 //   2. The graph's events are waited for, at most `bound`: the streams are in once every input
 //      of the multiplexer has said so, or once the graph reports EC_COMPLETE (every stream
@@ -85,6 +86,10 @@ struct EndingOptions {
     // Counters of units dropped so far by filters of the graph (a compressor's dropped frames),
     // read before and after the graph's Stop: what the stop threw away is their difference.
     std::vector<std::function<std::uint64_t()>> LossCounters;
+    // Where filters between the sources and the multiplexer stamp the streams anew (a recording's
+    // pauses cut out and what follows moved earlier), the multiplexer sees the stop at another
+    // time: called once with the stop time, before any source is told, it gives that time.
+    std::function<REFERENCE_TIME(REFERENCE_TIME)> MultiplexerStopTime;
 };
 
 // Ends the recording of the running graph whose sources are `sources` and whose multiplexer is

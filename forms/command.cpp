@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace forms {
 
@@ -9,6 +10,7 @@ void Command::Bind(MenuItem& item) {
     item.OnClick = ItemClick{this};
     item.SetEnabled(enabled_);
     item.SetChecked(choice_ >= 0 && ChoiceOf(item) == choice_);
+    if (caption_) item.SetCaption(*caption_);
 }
 
 void Command::Unbind(MenuItem& item) {
@@ -24,6 +26,11 @@ Command* Command::Of(const MenuItem& item) {
 void Command::SetEnabled(bool enabled) {
     enabled_ = enabled;
     for (MenuItem* item : items_) item->SetEnabled(enabled);
+}
+
+void Command::SetCaption(std::wstring caption) {
+    caption_ = std::move(caption);
+    for (MenuItem* item : items_) item->SetCaption(*caption_);
 }
 
 void Command::CheckChoice(const MenuItem& picked) { CheckChoice(ChoiceOf(picked)); }

@@ -7,7 +7,11 @@
 // choices in order: an item's choice is its place among the command's items in its menu, so the
 // items at the same place in two menus show the same choice, and checking one checks both.
 // A command with one item in each menu is a check box: its one choice, checked by SetChecked.
+// A command whose item reads differently in one state (Pause, then Resume) sets the caption of
+// all its items at once.
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "menu_item.h"
@@ -35,6 +39,8 @@ public:
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
+    // Every item reads caption (an item bound later too), in place of its own.
+    void SetCaption(std::wstring caption);
     // True while a choice is checked.
     bool Checked() const { return choice_ >= 0; }
     // Checks the first choice (a check box's items) or none.
@@ -64,6 +70,7 @@ private:
     std::vector<MenuItem*> items_;
     bool enabled_ = true;
     int choice_ = -1;
+    std::optional<std::wstring> caption_;  // none: each item keeps its own
 };
 
 }  // namespace forms

@@ -17,6 +17,10 @@ constexpr int kEdges = 2;
 constexpr int kTextIndent = 3;
 // The least height of the text's line, at 96 DPI: the grip's.
 constexpr int kMinLineHeight = 16;
+// The space between the text's pane and the owner's part, and the part's border, in pixels at
+// every DPI, as between the common controls' status bar's parts.
+constexpr int kPaneGap = 2;
+constexpr int kPartBorder = 1;
 
 const wchar_t* StatusBarClass() {
     static const bool registered = [] {
@@ -31,6 +35,30 @@ const wchar_t* StatusBarClass() {
     (void)registered;
     return StatusBar::kClassName;
 }
+
+// A device context and a bitmap of a size, compatible with a target's, drawn into off the screen.
+class OffscreenBuffer {
+public:
+    OffscreenBuffer(HDC target, int width, int height)
+        : dc_(CreateCompatibleDC(target)), bitmap_(CreateCompatibleBitmap(target, width, height)) {
+        if (dc_ && bitmap_.Get()) old_ = SelectObject(dc_, bitmap_.Get());
+    }
+    ~OffscreenBuffer() {
+        if (old_) SelectObject(dc_, old_);
+        if (dc_) DeleteDC(dc_);
+    }
+    OffscreenBuffer(const OffscreenBuffer&) = delete;
+    OffscreenBuffer& operator=(const OffscreenBuffer&) = delete;
+    bool Ready() const { return old_ != nullptr; }
+    HDC Dc() const { return dc_; }
+
+private:
+    HDC dc_;
+    OwnedObject bitmap_;  // deleted after it is deselected above
+    HGDIOBJ old_ = nullptr;
+};
+
+bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
 TEXTMETRICW FontMetrics(HWND window, HGDIOBJ font) {
     TEXTMETRICW metrics{};
@@ -75,6 +103,55 @@ int StatusBar::PreferredHeight() const {
     return std::max<int>(line, ScaleToDpi(kMinLineHeight, dpi_)) + kPaneTop + kEdges;
 }
 
+void StatusBar::SetOwnerDrawnPart(OwnerDrawnPart part) {
+    part_ = std::move(part);
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void StatusBar::RemoveOwnerDrawnPart() {
+    if (!HasOwnerDrawnPart()) return;
+    part_ = {};
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void StatusBar::RedrawOwnerDrawnPart() {
+    if (!HasOwnerDrawnPart()) return;
+    const RECT inside = OwnerDrawnPartRect();
+    InvalidateRect(Handle(), &inside, FALSE);
+}
+
+RECT StatusBar::OwnerDrawnPartRect() {
+    HDC dc = GetDC(Handle());
+    const Layout layout = LayOut(dc);
+    ReleaseDC(Handle(), dc);
+    return layout.PartInside;
+}
+
+void StatusBar::OpenThemeOnce() {
+    if (themeChecked_) return;
+    theme_.Open(Handle(), L"Status", dpi_);
+    themeChecked_ = true;
+}
+
+// The grip at the right end; the owner's part, at its width for the DPI, ends at the grip (its
+// pane runs under it, as the common controls' last part does), and the text's pane ends a gap
+// before it. A bar narrower than the part gives the part what there is.
+StatusBar::Layout StatusBar::LayOut(HDC dc) {
+    OpenThemeOnce();
+    Layout layout{};
+    GetClientRect(Handle(), &layout.Client);
+    const RECT& client = layout.Client;
+    layout.Grip = GripRect(dc, client);
+    layout.TextPane = RECT{client.left, client.top + kPaneTop, client.right, client.bottom};
+    if (!HasOwnerDrawnPart()) return layout;
+    const LONG partLeft = std::max<LONG>(client.left, layout.Grip.left - ScaleToDpi(part_.DesignWidth, dpi_));
+    layout.PartPane = RECT{partLeft, layout.TextPane.top, client.right, client.bottom};
+    layout.PartInside = RECT{partLeft + kPartBorder, layout.PartPane.top + kPartBorder,
+                             std::max<LONG>(partLeft + kPartBorder, layout.Grip.left), client.bottom - kPartBorder};
+    layout.TextPane.right = std::max<LONG>(client.left, partLeft - kPaneGap);
+    return layout;
+}
+
 RECT StatusBar::GripRect(HDC dc, const RECT& client) {
     SIZE size{};
     if (!theme_.PartSize(dc, SP_GRIPPER, 0, size)) {
@@ -98,37 +175,66 @@ bool StatusBar::OnGrip(POINT screenPoint) {
     return PtInRect(&grip, screenPoint) != FALSE;
 }
 
-void StatusBar::Paint(HDC dc) {
-    if (!themeChecked_) {
-        theme_.Open(Handle(), L"Status", dpi_);
-        themeChecked_ = true;
-    }
+void StatusBar::PaintBuffered(HDC dc, const RECT& area) {
     RECT client{};
     GetClientRect(Handle(), &client);
-    RECT pane{client.left, client.top + kPaneTop, client.right, client.bottom};
-    const RECT grip = GripRect(dc, client);
+    OffscreenBuffer buffer(dc, client.right, client.bottom);
+    if (!buffer.Ready()) {
+        Paint(dc);
+        return;
+    }
+    Paint(buffer.Dc());
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.Dc(), area.left, area.top,
+           SRCCOPY);
+}
+
+void StatusBar::Paint(HDC dc) {
+    const Layout layout = LayOut(dc);
+    const RECT& client = layout.Client;
+    RECT pane = layout.TextPane;
+    RECT partPane = layout.PartPane;
+    const bool withPart = HasOwnerDrawnPart();
 
     if (theme_.IsOpen()) {
         theme_.DrawBackground(dc, 0, 0, client);
-        theme_.DrawBackground(dc, SP_GRIPPERPANE, 0, pane);  // the one pane ends at the grip
+        if (withPart) {
+            theme_.DrawBackground(dc, SP_PANE, 0, pane);
+            theme_.DrawBackground(dc, SP_GRIPPERPANE, 0, partPane);
+        } else {
+            theme_.DrawBackground(dc, SP_GRIPPERPANE, 0, pane);  // the one pane ends at the grip
+        }
     } else {
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &pane, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        if (withPart) DrawEdge(dc, &partPane, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     }
 
-    // The text in the pane, clear of the grip.
+    // The text in its pane, clear of the grip and of the owner's part.
     RECT text = pane;
     text.left += kTextIndent;
-    text.right = std::max(text.left, grip.left);
-    const SelectedObject font(dc, font_.Get());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextW(dc, simpleText_.c_str(), static_cast<int>(simpleText_.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    text.right = std::max(text.left, std::min(pane.right - (withPart ? kEdges : 0), layout.Grip.left));
+    {
+        const SelectedObject font(dc, font_.Get());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        DrawTextW(dc, simpleText_.c_str(), static_cast<int>(simpleText_.size()), &text,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
 
-    if (!theme_.DrawBackground(dc, SP_GRIPPER, 0, grip)) {
-        RECT classicGrip = grip;
+    if (!theme_.DrawBackground(dc, SP_GRIPPER, 0, layout.Grip)) {
+        RECT classicGrip = layout.Grip;
         DrawFrameControl(dc, &classicGrip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    }
+
+    // The owner draws last, in the bar's font and text colour, kept within the part's inside
+    // whatever it draws.
+    if (withPart && !IsEmpty(layout.PartInside)) {
+        const SelectedObject font(dc, font_.Get());
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, layout.PartInside.left, layout.PartInside.top, layout.PartInside.right,
+                          layout.PartInside.bottom);
+        part_.Draw(dc, layout.PartInside, dpi_);
+        RestoreDC(dc, saved);
     }
 }
 
@@ -140,7 +246,7 @@ bool StatusBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         case WM_PAINT: {
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(Handle(), &paint);
-            Paint(dc);
+            PaintBuffered(dc, paint.rcPaint);
             EndPaint(Handle(), &paint);
             result = 0;
             return true;

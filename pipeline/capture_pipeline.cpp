@@ -57,6 +57,8 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     session_.StartBegins();
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
+    soundMeter_.GraphReleased();
     if (SoundAttached()) SetSoundFormatAndInputLine(choices);
     if (CameraAttached() && choices.PictureFormat) SetPictureFormat(*choices.PictureFormat);
 
@@ -70,6 +72,9 @@ Started CapturePipeline::Start(const StartChoices& choices) {
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
+    IBaseFilter* soundBranch = nullptr;
+    if (SoundAttached() && sound_.HasFilterInstance())
+        soundBranch = soundMeter_.Insert(graph_.GraphBuilder(), builder, sound_.QueryBaseFilter());
     if (camera_.BaseFilter.HasData())
         mirror_.RenderPreview(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), renderer_.QueryBaseFilter());
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
@@ -84,10 +89,12 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     }
     if (started.CompressorRefused) LeaveRecordingOut(output);
     if (recording && !started.CompressorRefused && SoundAttached()) {
-        const HRESULT hr = RenderSoundIntoRecording(builder, sound_.QueryBaseFilter(), output.Multiplexer.Get());
+        const HRESULT hr = RenderSoundIntoRecording(builder, soundBranch ? soundBranch : sound_.QueryBaseFilter(),
+                                                    output.Multiplexer.Get());
         if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);
     }
     if (recording && !started.CompressorRefused) multiplexer_ = output.Multiplexer;
+    if (multiplexer_) pause_.PlaceGates(graph_.GraphBuilder(), multiplexer_.Get());
     graph_.Run();
     session_.Started();
 
@@ -110,7 +117,9 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     graph_.SetActive(false);
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
     mirror_.GraphReleased();
+    soundMeter_.GraphReleased();
     session_.Ended(how);
     if (recording) ended.FinishedFile = session_.FinishedFile();
     return ended;
@@ -127,7 +136,9 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     const HRESULT hr = graph_.StopAndRelease();
     compressor_.Reset();
     multiplexer_.Reset();
+    pause_.Forget();
     mirror_.GraphReleased();
+    soundMeter_.GraphReleased();
     session_.Ended(how);
     return hr;
 }
@@ -136,7 +147,7 @@ std::optional<LONGLONG> CapturePipeline::RunningTime() const {
     if (!session_.HoldsGraph()) return std::nullopt;
     LONGLONG position = 0;
     graph_.MediaSeeking()->GetCurrentPosition(&position);
-    return position;
+    return position - pause_.PausedSoFar();
 }
 
 std::optional<std::wstring> CapturePipeline::StopGraph(RecordingSession::Ending how) {
@@ -159,6 +170,7 @@ std::optional<std::wstring> CapturePipeline::EndRecordingStreams() {
     capture::EndingOptions options;
     if (compressor_)
         options.LossCounters.push_back([compressor = compressor_.Get()] { return compressor->DroppedFrames(); });
+    options.MultiplexerStopTime = [this](REFERENCE_TIME stop) { return pause_.MultiplexerStop(stop); };
     const capture::RecordingEnding ending = capture::EndRecording(graph_.GraphBuilder(), graph_.CaptureGraphBuilder(),
                                                                   multiplexer_.Get(), sources, options);
     capture::Check(ending.StopResult);

@@ -7,10 +7,11 @@
 // its own errors are pipeline::Error (errors.h), the capture components' capture::Error.
 //
 // A Start builds a fresh graph: formats first, while the pins are unconnected, then the file
-// output, the preview stream, the streams to record; then it runs it. The preview is left out when
-// it cannot be built; the file output and the streams into it must be built, or the Start fails
-// with the path and the reason, leaving its partly built graph for the next Start to clear. A
-// recording with nothing to record (no camera, no sound) is refused before anything is built.
+// output, the sound's meter, the preview stream, the streams to record; then it runs it. The
+// preview (and the meter) is left out when it cannot be built; the file output and the streams
+// into it must be built, or the Start fails with the path and the reason, leaving its partly
+// built graph for the next Start to clear. A recording with nothing to record (no camera, no
+// sound) is refused before anything is built.
 // Every way a graph ends stops it first, so that a file being written is complete.
 #include <windows.h>
 #include <dshow.h>
@@ -25,7 +26,9 @@
 #include "filterkit/com_object.h"
 #include "media/filters/mjpeg_compressor.h"
 #include "preview_mirroring.h"
+#include "recording_pause.h"
 #include "recording_session.h"
+#include "sound_metering.h"
 
 namespace pipeline {
 
@@ -63,7 +66,8 @@ public:
     // the stop answers, which is returned.
     HRESULT StopAndRelease(RecordingSession::Ending how) noexcept;
 
-    // How long the graph has run (100 ns units); none while no graph is held.
+    // How long the graph has run (100 ns units), less the recording's pauses; none while no
+    // graph is held.
     std::optional<LONGLONG> RunningTime() const;
 
     // The parts, for the device picks that read a device's pins and pages and for tests.
@@ -76,9 +80,15 @@ public:
     // can be taken from.
     PreviewMirroring& Mirror() { return mirror_; }
     const PreviewMirroring& Mirror() const { return mirror_; }
+    // The sound level meter of the graph held (none without a sound device).
+    const SoundMetering& SoundMeter() const { return soundMeter_; }
+    SoundMetering& SoundMeter() { return soundMeter_; }
     // What the graph does, the file asked for and the file being recorded.
     RecordingSession& Session() { return session_; }
     const RecordingSession& Session() const { return session_; }
+    // The pause of the recording running now (offered while one runs).
+    RecordingPause& Pausing() { return pause_; }
+    const RecordingPause& Pausing() const { return pause_; }
 
 private:
     // The one place where a held graph is stopped. A recording that does not end in a fault
@@ -97,11 +107,13 @@ private:
     capture::TFilter camera_{L"VideoSourceFilter"};
     capture::TFilter sound_{L"AudioSourceFilter"};
     PreviewMirroring mirror_;
+    SoundMetering soundMeter_;
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;
     // The multiplexer of the recording running now, where its streams are ended; null when none is.
     Microsoft::WRL::ComPtr<IBaseFilter> multiplexer_;
+    RecordingPause pause_;
     capture::TFilterGraph graph_;
 };
 

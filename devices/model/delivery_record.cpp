@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <iterator>
 #include <type_traits>
 
 #include "tolvi_devices/registration.h"
@@ -10,8 +11,10 @@ namespace tolvi::devices {
 
 namespace {
 
-std::wstring DeliveredKeyPath(const std::wstring& instance) {
-    return StateKeyPath() + L"\\" + instance + L"\\" + kDeliveredKey;
+std::wstring DeliveredKeyPath(const std::wstring& instance, const std::wstring& record) {
+    std::wstring path = StateKeyPath() + L"\\" + instance + L"\\" + kDeliveredKey;
+    if (!record.empty()) path += L"\\" + record;
+    return path;
 }
 
 }  // namespace
@@ -42,22 +45,30 @@ std::optional<DeliveredUnits> ParseDelivered(const std::wstring& text) {
     return units;
 }
 
-std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const std::wstring& pin) {
+std::wstring ProcessRecordName() {
+    wchar_t name[64] = {};
+    const DWORD length = GetEnvironmentVariableW(kRecordNameVariable, name, static_cast<DWORD>(std::size(name)));
+    return length > 0 && length < std::size(name) ? std::wstring(name, length) : std::wstring();
+}
+
+std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const std::wstring& pin,
+                                            const std::wstring& record) {
     wchar_t value[96] = {};
     DWORD bytes = sizeof(value);
-    if (RegGetValueW(HKEY_CURRENT_USER, DeliveredKeyPath(instance).c_str(), pin.c_str(), RRF_RT_REG_SZ, nullptr, value,
-                     &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, DeliveredKeyPath(instance, record).c_str(), pin.c_str(), RRF_RT_REG_SZ, nullptr,
+                     value, &bytes) != ERROR_SUCCESS)
         return std::nullopt;
     return ParseDelivered(value);
 }
 
-DeliveryRecordWriter::DeliveryRecordWriter(const std::wstring& instance, std::wstring pin) : pin_(std::move(pin)) {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, DeliveredKeyPath(instance).c_str(), 0, nullptr, 0,
+DeliveryRecordWriter::DeliveryRecordWriter(const std::wstring& instance, std::wstring pin, const std::wstring& record)
+    : pin_(std::move(pin)) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, DeliveredKeyPath(instance, record).c_str(), 0, nullptr, 0,
                         KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
         key_ = nullptr;
         return;
     }
-    if (const auto last = ReadDelivered(instance, pin_)) {
+    if (const auto last = ReadDelivered(instance, pin_, record)) {
         const std::wstring text = FormatDelivered(*last);
         RegSetValueExW(key_, (pin_ + kPreviousRunSuffix).c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(text.c_str()),

@@ -63,6 +63,7 @@ std::vector<std::uint8_t> JpegFrames::Frame(std::uint64_t n) {
 void JpegFrames::Work() {
     media::RowReusingJpegEncoder encoder(width_, height_);
     std::vector<BYTE> picture(static_cast<size_t>(width_) * height_ * 3);
+    std::vector<BYTE> scratch;
     std::unique_lock lock(lock_);
     for (;;) {
         std::uint64_t n = 0;
@@ -70,7 +71,7 @@ void JpegFrames::Work() {
         if (quit_) return;
         slots_[n];  // taken
         lock.unlock();
-        draw_(n, picture.data());
+        draw_(n, picture.data(), scratch);
         std::vector<std::uint8_t> jpeg = encoder.Encode(picture.data(), static_cast<size_t>(width_) * 3);
         lock.lock();
         // A frame no longer wanted (the stream moved past it) was dropped from the slots.

@@ -22,8 +22,10 @@ namespace tolvi::devices {
 class JpegFrames {
 public:
     // Draws frame n as a top-down 24-bit BGR picture of width * height pixels (rows width * 3
-    // bytes long) into the buffer.
-    using Draw = std::function<void(std::uint64_t n, BYTE* bgrTopDown)>;
+    // bytes long) into the buffer. scratch is the calling thread's own, kept from one frame to the
+    // next (for a picture drawn another way first): a frame of 1920 x 1080 allocated and zeroed
+    // afresh each time costs more than its coding, in page faults most of all.
+    using Draw = std::function<void(std::uint64_t n, BYTE* bgrTopDown, std::vector<BYTE>& scratch)>;
 
     JpegFrames(LONG width, LONG height, Draw draw);
     ~JpegFrames();

@@ -128,10 +128,10 @@ HRESULT VideoPin::FillUnit(std::uint64_t n, const AM_MEDIA_TYPE& format, IMediaS
 HRESULT VideoPin::FillJpeg(std::uint64_t n, LONG width, LONG height, IMediaSample* sample) {
     if (!jpeg_frames_ || jpeg_frames_->Width() != width || jpeg_frames_->Height() != height) {
         jpeg_frames_.reset();
-        jpeg_frames_ =
-            std::make_unique<JpegFrames>(width, height, [this, width, height](std::uint64_t frame, BYTE* bgr) {
+        jpeg_frames_ = std::make_unique<JpegFrames>(
+            width, height, [this, width, height](std::uint64_t frame, BYTE* bgr, std::vector<BYTE>& bottomUp) {
                 const PictureLayout layout{width, height, MEDIASUBTYPE_RGB24, filterkit::ImageStride(width, 24)};
-                std::vector<BYTE> bottomUp(static_cast<size_t>(layout.stride) * height);
+                bottomUp.resize(static_cast<size_t>(layout.stride) * height);
                 Draw(layout, frame, bottomUp.data());
                 const size_t row = static_cast<size_t>(width) * 3;
                 for (LONG y = 0; y < height; ++y)

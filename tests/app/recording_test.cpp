@@ -546,4 +546,46 @@ TEST_F(RecordingTest, AProcessThatOutlivesTheSessionsEndKeepsItsFileAndReportsEr
     ASSERT_EQ(tolvi::devices::WriteDeviceFault(camera, tolvi::devices::DeviceFault::None), S_OK);
 }
 
+// "Pause Capture Avi" in both File menus: offered only while recording; picked in either menu,
+// both items read "Resume Capture Avi", the status line is marked paused and its time stands
+// still; picked again, recording goes on. Stop Capture Avi while paused ends a complete file
+// without the pauses, picture and sound in step, and the items are as before the recording.
+TEST_F(RecordingTest, PauseIsOfferedWhileRecordingAndAStopWhilePausedEndsACompleteFile) {
+    OpenWith(L"default");
+    ChooseCameraAndMicrophoneFormats();
+    UserClick(*form->Start1);
+    const auto expectItems = [&](bool enabled, const wchar_t* caption) {
+        for (const forms::MenuItem* item : {form->PauseCapture1, form->PauseCaptureAvi1}) {
+            EXPECT_EQ(item->Enabled(), enabled) << Utf8(item->Name());
+            EXPECT_EQ(item->Caption(), caption) << Utf8(item->Name());
+        }
+    };
+    expectItems(false, L"Pause Capture Avi");  // a preview
+    const std::wstring path = FreshPath(L"paused");
+    StartCaptureInto(path);
+    expectItems(true, L"Pause Capture Avi");
+    PumpFor(1500);
+    UserClick(*form->PauseCaptureAvi1);  // the context menu's
+    expectItems(true, L"Resume Capture Avi");
+    const std::wstring paused = form->StatusBar.SimpleText();
+    EXPECT_NE(paused.find(L" (Paused) Capture:" + path), std::wstring::npos) << Utf8(paused);
+    PumpFor(1500);  // the timer has ticked
+    const std::wstring later = form->StatusBar.SimpleText();
+    EXPECT_NEAR(StatusTime(later), StatusTime(paused), 0.01) << Utf8(paused) << " then " << Utf8(later);
+
+    UserClick(*form->PauseCapture1);  // the menu bar's
+    expectItems(true, L"Pause Capture Avi");
+    EXPECT_EQ(form->StatusBar.SimpleText().find(L"Paused"), std::wstring::npos);
+    PumpFor(1500);
+    UserClick(*form->PauseCapture1);
+    PumpFor(800);
+    UserClick(*form->CaptureStop1);
+    expectItems(false, L"Pause Capture Avi");
+    ExpectCompleteRecording(
+        path, {"--video", "320x240", "--fps", "30", "--frame-numbers", "--pauses", "1", "--audio", "--audio-rate",
+               "22050", "--tone", "1000", "--sync", "--strict-sync", "--sync-tolerance", "0.05"});
+    PumpFor(1200);
+    EXPECT_EQ(form->StatusBar.SimpleText().find(L"Paused"), std::wstring::npos) << "a preview again";
+}
+
 }  // namespace

@@ -23,17 +23,20 @@ TEST(RecordingText, ProposedFileNameRunsTheFieldsTogetherWithoutPadding) {
     for (const Case& c : cases) EXPECT_EQ(ProposedFileName(c.Time), c.Name);
 }
 
-TEST(RecordingText, StatusLineShowsTheTimeTruncatedToTheMillisecondAndThePath) {
+TEST(RecordingText, StatusLineShowsTheTimeTruncatedToTheMillisecondAPauseAndThePath) {
     constexpr LONGLONG kSecond = 10'000'000, kHour = 3600 * kSecond;
     struct Case {
         LONGLONG Position;
         const wchar_t* Path;
         const wchar_t* Text;
+        bool Paused = false;
     };
     const Case cases[] = {
         {0, L"", L"Time:0:0:0:0"},
         {123'456'789, L"", L"Time:0:0:12:345"},
         {123'456'789, L"C:\\video\\20243597345.avi", L"Time:0:0:12:345 Capture:C:\\video\\20243597345.avi"},
+        {123'456'789, L"C:\\video\\20243597345.avi", L"Time:0:0:12:345 (Paused) Capture:C:\\video\\20243597345.avi",
+         true},
         {kHour + 2 * 60 * kSecond + 3 * kSecond + 45 * 10'000, L"", L"Time:1:2:3:45"},
         {9'999, L"", L"Time:0:0:0:0"},                // under a millisecond
         {24 * kHour - 1, L"", L"Time:23:59:59:999"},  // truncated, never rounded up to 24:0:0:0
@@ -42,7 +45,7 @@ TEST(RecordingText, StatusLineShowsTheTimeTruncatedToTheMillisecondAndThePath) {
         {-5 * kSecond, L"", L"Time:0:0:0:0"},
         {0x7FFF'FFFF'FFFF'FFFF, L"", L"Time:2:48:5:477"},  // no overflow at the largest position
     };
-    for (const Case& c : cases) EXPECT_EQ(StatusLineText(c.Position, c.Path), c.Text) << c.Position;
+    for (const Case& c : cases) EXPECT_EQ(StatusLineText(c.Position, c.Path, c.Paused), c.Text) << c.Position;
 }
 
 }  // namespace

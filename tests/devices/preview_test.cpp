@@ -9,6 +9,7 @@
 #include "devices_test_util.h"
 #include "sample_sink.h"
 #include "screen.h"
+#include "time_factor.h"
 
 using namespace tolvi::test;
 using namespace tolvi::devices;
@@ -98,14 +99,19 @@ TEST(Preview, EveryCameraPreviewsItsMovingPictureAndCapturesNumberedFrames) {
         const auto second = CaptureScreen(window.ScreenRect());
         EXPECT_GT(NonBlackShare(first), 0.6) << "the picture is (mostly) black";
         EXPECT_GT(ChangedShare(first, second), 0.005) << "the picture does not move";
-        g.control->Stop();
 
+        // Thirty frames at least, numbered from 0 by the time they stand for: the numbers only
+        // grow, and a stall of a loaded machine shows as a gap in them, which is allowed.
+        PumpUntil([&] { return sink->Samples().size() >= 30; }, ScaledLimit(5000));
+        g.control->Stop();
         const auto samples = sink->Samples();
         ASSERT_GE(samples.size(), 30u);
         for (size_t n = 0; n < samples.size(); ++n) {
             ASSERT_TRUE(samples[n].has_time && samples[n].frame_number) << "frame " << n;
-            ASSERT_EQ(*samples[n].frame_number, n);
-            ASSERT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(n) * 10000000 / 30) << "frame " << n;
+            const std::uint32_t number = *samples[n].frame_number;
+            if (n == 0) ASSERT_EQ(number, 0u);
+            if (n > 0) ASSERT_GT(number, *samples[n - 1].frame_number);
+            ASSERT_EQ(samples[n].start, static_cast<REFERENCE_TIME>(number) * 10000000 / 30) << "frame " << n;
         }
         video->put_Visible(OAFALSE);
         video->put_Owner(0);

@@ -560,4 +560,58 @@ SCENARIOS.update({
             ("file_ok", "session.avi", *VGA_RGB24, "--first-frame", "0"),
         ],
     },
+    # The sound level meter: none in the status bar without a sound device; with the
+    # microphone chosen, its tone (a sine at half of full scale: -6 dB) in the preview and while
+    # recording, the status line's time beside it; gone again with "<none>".
+    "sound-meter": {
+        "steps": started() + [
+            ("status_has", r"^Time:"),
+            ("no_sound_meter",),
+            ("menu", "Audio", 1),
+            ("menu", "File", "Start"),
+            ("sound_meter_reads", -8, -4),
+            ("status_has", r"^Time:\d+:\d+:\d+:\d+$"),
+            ("screenshot", "sound-meter"),
+            ("record", "metered.avi"),
+            ("status_has", r"Capture:.*metered"),
+            ("sound_meter_reads", -8, -4),
+            ("menu", "File", "Stop Capture Avi"),
+            ("menu", "Audio", 0),
+            ("no_sound_meter",),
+        ],
+    },
+})
+
+SCENARIOS.update({
+    # Thirty seconds of recording with sound (320 x 240), paused three times through the File
+    # menu: while paused the item reads "Resume Capture Avi" and the status line's time stands
+    # still, marked as paused. The file plays the thirty seconds less the pauses, whole, its
+    # frame numbers jumping forward at each resume, the sound ending with the picture (0.05 s).
+    "record-with-pauses": {
+        "steps": started() + [
+            ("menu", "Video Formats", 2),
+            ("menu", "Audio", 1),
+            ("record", "paused.avi"),
+            ("until_recorded", 4),
+            ("pause_recording",),
+            ("status_has", r"Time:[\d:]+ \(Paused\) Capture:.*paused"),
+            ("status_still",),
+            ("pause_item_reads", "Resume Capture Avi"),
+            ("resume_recording",),
+            ("status_lacks", "Paused"),
+            ("status_time_advances",),
+            ("pause_recording",),
+            ("wait", 2),
+            ("resume_recording",),
+            ("wait", 4),
+            ("pause_recording",),
+            ("wait", 3),
+            ("resume_recording",),
+            ("until_recorded", 30),
+            ("stop_recording",),
+            ("status_lacks", "Capture"),
+            ("paused_file_ok", "paused.avi", *QVGA_RGB24, "--first-frame", "0", *TONE, "--sync", "--strict-sync",
+             "--sync-tolerance", "0.05"),
+        ],
+    },
 })

@@ -58,6 +58,12 @@ TEST(Command, EveryItemRunsItAndShowsTheStateSetOnceOnTheCommand) {
     for (const forms::MenuItem* item : menus.starts) EXPECT_TRUE(item->Checked());
     menus.start.SetChecked(false);
     for (const forms::MenuItem* item : menus.starts) EXPECT_FALSE(item->Checked());
+
+    menus.start.SetCaption(L"Resume");
+    forms::MenuItem& later = menus.bar.Add(std::make_unique<forms::MenuItem>(L"Later", L"Later"));
+    menus.start.Bind(later);
+    for (const forms::MenuItem* item : menus.start.Items()) EXPECT_EQ(item->Caption(), L"Resume");
+    menus.start.Unbind(later);
 }
 
 // An item's choice is its place among the command's items in its own menu.

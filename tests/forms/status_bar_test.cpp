@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "forms/gdi_objects.h"
 #include "forms/status_bar.h"
+#include "screen.h"
 
 namespace {
 
@@ -126,6 +127,84 @@ TEST_F(StatusBarTest, LooksAndSizesAsTheCommonControlsStatusBar) {
         GetWindowTextW(form->status.Handle(), windowText, 128);
         EXPECT_EQ(windowText, text) << "the text screen readers read";
     }
+}
+
+// The owner's part at 100 % and 150 %: as wide as its design width scaled, ending before the
+// grip; whatever its owner draws stays inside it, and the text, however long, stops before it.
+// Redrawn alone (a meter moving), the screen shows the new part and the bar around it as before.
+TEST_F(StatusBarTest, AnOwnerDrawnPartIsScaledAndKeepsItselfAndTheTextApart) {
+    constexpr int kDesignWidth = 100;
+    constexpr COLORREF kGreen = RGB(0, 200, 0), kBlue = RGB(0, 0, 200);
+    auto form = forms::CreateForm<StatusForm>();
+    form->Show();
+    HWND bar = form->status.Handle();
+    COLORREF fill = kGreen;
+    int drawnAt = 0;
+    form->status.SetOwnerDrawnPart({kDesignWidth, [&](HDC dc, const RECT&, int dpi) {
+                                        drawnAt = dpi;
+                                        const forms::OwnedObject brush(CreateSolidBrush(fill));
+                                        const RECT everywhere{-1000, -1000, 10000, 10000};
+                                        FillRect(dc, &everywhere, static_cast<HBRUSH>(brush.Get()));
+                                    }});
+    ASSERT_TRUE(form->status.HasOwnerDrawnPart());
+    std::vector<int> insideWidths;
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(testing::Message() << dpi << " DPI");
+        form->status.DpiChanged(dpi);
+        const RECT inside = form->status.OwnerDrawnPartRect();
+        const SIZE client = ClientSize(bar);
+        insideWidths.push_back(inside.right - inside.left);
+        EXPECT_NEAR(inside.right - inside.left, forms::ScaleToDpi(kDesignWidth, dpi), 3);
+        EXPECT_LT(inside.right, client.cx - GetSystemMetrics(SM_CXVSCROLL) / 2) << "clear of the grip";
+        EXPECT_GT(inside.top, 0);
+        EXPECT_LT(inside.bottom, client.cy);
+
+        form->status.SetSimpleText(L"");
+        const std::vector<DWORD> bare = Drawn(bar);
+        form->status.SetSimpleText(std::wstring(200, L'M'));
+        const std::vector<DWORD> longText = Drawn(bar);
+        EXPECT_EQ(drawnAt, dpi);
+        size_t misplaced = 0, textInGapOrPart = 0;
+        for (int y = 0; y < client.cy; ++y)
+            for (int x = 0; x < client.cx; ++x) {
+                const size_t i = size_t(y) * client.cx + x;
+                const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+                if (in != ((bare[i] & 0xFFFFFF) == 0x00C800)) ++misplaced;  // the DIB's 0x00RRGGBB
+                if (x >= inside.left - 4 && bare[i] != longText[i]) ++textInGapOrPart;
+            }
+        EXPECT_EQ(misplaced, 0u) << "the owner's drawing fills its part and nothing else";
+        EXPECT_EQ(textInGapOrPart, 0u) << "the text stops before the part";
+        EXPECT_NE(std::count(longText.begin(), longText.end(), longText.front()),
+                  static_cast<long long>(longText.size()));
+    }
+    EXPECT_NEAR(insideWidths[1], insideWidths[0] * 3 / 2, 3);
+
+    // On the screen, through the bar's own painting: the part redrawn alone in its new look.
+    form->status.DpiChanged(96);
+    UpdateWindow(bar);
+    RECT onScreen{};
+    GetWindowRect(bar, &onScreen);
+    const RECT inside = form->status.OwnerDrawnPartRect();
+    const auto before = tolvi::test::CaptureScreen(onScreen);
+    fill = kBlue;
+    form->status.RedrawOwnerDrawnPart();
+    UpdateWindow(bar);
+    const auto after = tolvi::test::CaptureScreen(onScreen);
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    size_t wrong = 0;
+    for (LONG y = 0; y < after.height; ++y)
+        for (LONG x = 0; x < after.width; ++x) {
+            const size_t i = size_t(y) * after.width + x;
+            const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+            if (in ? after.pixels[i] != 0x0000C8 : after.pixels[i] != before.pixels[i]) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(before.pixels[size_t(inside.top) * before.width + inside.left], 0x00C800u) << "green before";
+
+    form->status.RemoveOwnerDrawnPart();
+    EXPECT_FALSE(form->status.HasOwnerDrawnPart());
+    const RECT none = form->status.OwnerDrawnPartRect();
+    EXPECT_TRUE(IsRectEmpty(&none));
 }
 
 TEST_F(StatusBarTest, TheGripSizesTheFormWhileItCanBeSized) {

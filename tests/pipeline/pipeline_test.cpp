@@ -191,6 +191,35 @@ TEST_F(PipelineTest, ARecordingEndsWithACompleteFileAndTheNextStartPreviews) {
     }
 }
 
+// With a sound device the meter reads the microphone's tone (a sine at half of full scale:
+// -6 dB, never clipped), tenth after tenth, in a preview and while recording; a graph without
+// a sound device has no meter, and a released graph none either.
+TEST_F(PipelineTest, TheSoundMeterReadsTheMicrophonesToneInAPreviewAndARecording) {
+    OpenCamera();
+    OpenMicrophone();
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "preview");
+        StartChoices choices = PictureAt(kRgb24At320x240);
+        choices.SoundFormat = FormatChoice{&soundFormats, kPcm22050Mono};
+        const std::wstring path = FreshPath(L"sound-meter");
+        if (recording) Pipeline().Session().AskToRecord(path);
+        EXPECT_EQ(Pipeline().Start(choices).RecordingFile, recording ? path : L"");
+        ASSERT_TRUE(Pipeline().SoundMeter().Metering());
+        ASSERT_TRUE(PumpUntil([&] { return Pipeline().SoundMeter().Latest()->Windows >= 5; }, ScaledLimit(5000)))
+            << "the meter measured fewer than five tenths";
+        const auto reading = *Pipeline().SoundMeter().Latest();
+        EXPECT_NEAR(reading.Level.PeakDb, -6.02, 0.1);
+        EXPECT_FALSE(reading.Level.Clipped);
+        EXPECT_FALSE(Pipeline().SoundMeter().TakeClipped());
+        EXPECT_EQ(Pipeline().Stop(RecordingSession::Ending::Stopped).FinishedFile, recording ? path : L"");
+        EXPECT_FALSE(Pipeline().SoundMeter().Latest()) << "released with the graph";
+    }
+    Pipeline().DropSound();
+    Pipeline().Start(PictureAt(kRgb24At320x240));
+    EXPECT_FALSE(Pipeline().SoundMeter().Metering()) << "no sound device, no meter";
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
+}
+
 // An installed compressor is bound from its display name; one that refuses the picture format
 // leaves the recording out, says why, and the preview runs.
 TEST_F(PipelineTest, AnInstalledCompressorRecordsOrItsRefusalLeavesTheRecordingOut) {
@@ -258,6 +287,115 @@ TEST_F(PipelineTest, ARecordingThatCannotBeSetUpIsItsOwnError) {
     EXPECT_EQ(Pipeline().Start(PictureAt(kRgb24At320x240)).RecordingFile, path);
     EXPECT_EQ(Pipeline().Stop(RecordingSession::Ending::Stopped).FinishedFile, path);
     EXPECT_TRUE(FileExists(path));
+}
+
+// Three pauses in a recording with sound, raw and through the program's compressor: the file is
+// whole, lasts the recording less its pauses, its frame numbers jump forward once at each resume,
+// and sound and picture end together. While paused the running time stands still; a recording
+// stopped while paused ends cleanly (within its bound, every stream in). A preview has no pause.
+TEST_F(PipelineTest, ARecordingPausedThreeTimesPlaysWithoutThePausesInStep) {
+    struct Case {
+        const wchar_t* Name;
+        int Format;
+        Compression::Kind Kind;
+        bool StopWhilePaused;
+        std::vector<std::string> Options;
+    };
+    const Case cases[] = {
+        {L"paused-raw", kRgb24At320x240, Compression::Kind::None, false, {"--video", "320x240", "--pix-fmt", "bgr24"}},
+        {L"paused-mjpeg-stopped-while-paused",
+         kYuy2At640x480,
+         Compression::Kind::Mjpeg,
+         true,
+         {"--video", "640x480", "--codec", "mjpeg", "--fourcc", "MJPG"}},
+    };
+    // The graph's own position, which goes on while the recording is paused.
+    const auto graphAt = [&] {
+        LONGLONG position = 0;
+        Pipeline().Graph().MediaSeeking()->GetCurrentPosition(&position);
+        return position;
+    };
+    const auto runUntil = [&](LONGLONG position) {
+        return PumpUntil([&] { return graphAt() >= position; }, ScaledLimit(5000));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.Name));
+        capturePipeline.emplace();
+        capturePipeline->SetPictureOwner(owner);
+        OpenCamera();
+        OpenMicrophone();
+        StartChoices choices = PictureAt(c.Format, {c.Kind});
+        choices.SoundFormat = FormatChoice{&soundFormats, kPcm22050Mono};
+        const std::wstring path = FreshPath(c.Name);
+        Pipeline().Session().AskToRecord(path);
+        ASSERT_EQ(Pipeline().Start(choices).RecordingFile, path);
+        ASSERT_TRUE(Pipeline().Pausing().Offered());
+        EXPECT_FALSE(Pipeline().Pausing().Resume()) << "not paused";
+
+        // Recorded, paused, recorded... in graph time (seconds); the pauses of different lengths.
+        const double pauses[] = {0.5, 0.8, 0.4};
+        LONGLONG mark = graphAt();
+        for (std::size_t n = 0; n < std::size(pauses); ++n) {
+            mark += LONGLONG(0.7e7);
+            ASSERT_TRUE(runUntil(mark));
+            ASSERT_TRUE(Pipeline().Pausing().Pause());
+            EXPECT_FALSE(Pipeline().Pausing().Pause()) << "paused already";
+            EXPECT_TRUE(Pipeline().Pausing().Paused());
+            const LONGLONG recorded = Pipeline().RunningTime().value_or(-1);
+            mark += LONGLONG(pauses[n] * 1e7);
+            ASSERT_TRUE(runUntil(mark));
+            EXPECT_NEAR(double(Pipeline().RunningTime().value_or(-1)), double(recorded), 2e5)
+                << "the running time stands still while paused";
+            if (c.StopWhilePaused && n + 1 == std::size(pauses)) break;
+            ASSERT_TRUE(Pipeline().Pausing().Resume());
+            EXPECT_FALSE(Pipeline().Pausing().Paused());
+        }
+        if (!c.StopWhilePaused) {
+            mark += LONGLONG(0.7e7);
+            ASSERT_TRUE(runUntil(mark));
+        }
+        const double paused = double(Pipeline().Pausing().PausedSoFar()) / 1e7;
+        const pipeline::Ended ended = Pipeline().Stop(RecordingSession::Ending::Stopped);
+        EXPECT_EQ(ended.FinishedFile, path);
+        EXPECT_FALSE(ended.Shortfall) << Narrow(ended.Shortfall.value_or(L""));
+        EXPECT_FALSE(Pipeline().Pausing().Offered());
+        ASSERT_TRUE(FileExists(path));
+
+        const auto delivered = tolvi::devices::ReadDelivered(tolvi::devices::InstanceName(0), L"Capture");
+        ASSERT_TRUE(delivered);
+        const double recording = double(delivered->last - delivered->first + 1) / 30;
+        std::vector<std::string> options = c.Options;
+        options.insert(options.end(), {"--fps",
+                                       "30",
+                                       "--frame-numbers",
+                                       "--pauses",
+                                       std::to_string(c.StopWhilePaused ? 2 : 3),
+                                       "--first-frame",
+                                       std::to_string(delivered->first),
+                                       "--duration",
+                                       std::to_string(recording - paused),
+                                       "--duration-tolerance",
+                                       "0.1",
+                                       "--audio-rate",
+                                       "22050",
+                                       "--audio-channels",
+                                       "1",
+                                       "--tone",
+                                       "1000",
+                                       "--sync",
+                                       "--strict-sync",
+                                       "--sync-tolerance",
+                                       "0.05"});
+        if (!c.StopWhilePaused) options.insert(options.end(), {"--last-frame", std::to_string(delivered->last)});
+        if (!RunningUnderWine()) GTEST_SKIP() << "the AVI checker runs through Wine";
+        const auto result = CheckAvi(path, options);
+        ASSERT_TRUE(result.ran);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+    }
+    Pipeline().Start(PictureAt(kRgb24At320x240));
+    EXPECT_FALSE(Pipeline().Pausing().Offered()) << "a preview";
+    EXPECT_FALSE(Pipeline().Pausing().Pause());
+    Pipeline().Stop(RecordingSession::Ending::Stopped);
 }
 
 }  // namespace

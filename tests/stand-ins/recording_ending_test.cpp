@@ -51,9 +51,12 @@ bool WaitForFrames(std::uint64_t frames) {
     return false;
 }
 
-// A picture filter that passes the first frames on, then holds every frame it gets (and the end
+// A picture filter that passes the first frames on, then holds the frames it gets (and the end
 // of stream) as a compressor whose encoder hangs would, until the graph stops: the frames it
-// holds then are thrown away and counted.
+// holds then are thrown away and counted. Like the program's compressor with a full queue, it
+// holds two at most and lets the later ones go at once (a full queue's drops, not the stop's),
+// so the camera's thread never waits for a buffer: Wine's Smart Tee keeps its pin's lock while
+// it waits, and a graph's Stop would wait on that lock for ever.
 class HoldingFilter : public filterkit::Filter {
 public:
     explicit HoldingFilter(std::uint64_t passFirst);
@@ -112,6 +115,7 @@ private:
         In& input_;
     };
 
+    static constexpr size_t kHeldAtMost = 2;
     std::uint64_t pass_first_;
     std::uint64_t passed_ = 0;
     mutable std::mutex lock_;
@@ -135,7 +139,7 @@ HRESULT HoldingFilter::Receive(IMediaSample* sample) {
     {
         std::lock_guard lock(lock_);
         if (passed_ >= pass_first_) {
-            held_.emplace_back(sample);
+            if (held_.size() < kHeldAtMost) held_.emplace_back(sample);
             return S_OK;
         }
         ++passed_;

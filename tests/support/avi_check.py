@@ -243,9 +243,17 @@ def check_video(c, path, stream, args, structure):
                 if b != (a + j - i) % (1 << FRAME_NUMBER_BITS)]
         first = readable[0][1] if readable else None
         last = readable[-1][1] if readable else None
-        c.check(not gaps, f"frame numbers {first}..{last} in order without gaps"
-                + (f" but at the {dropped} dropped frames' empty chunks" if dropped else "")
-                + (f" (first gaps: {gaps[:5]})" if gaps else ""))
+        if args.pauses is not None:
+            # A recording paused and resumed goes on with the frame the camera gives at the
+            # resume: the numbers jump forward there, at that many places and nowhere else.
+            forward = [(a, b) for a, b in gaps if b > a]
+            c.check(len(forward) == len(gaps) == args.pauses,
+                    f"frame numbers {first}..{last} jump forward at {len(forward)} places"
+                    f" (expected {args.pauses} resumes: {gaps[:5]})")
+        else:
+            c.check(not gaps, f"frame numbers {first}..{last} in order without gaps"
+                    + (f" but at the {dropped} dropped frames' empty chunks" if dropped else "")
+                    + (f" (first gaps: {gaps[:5]})" if gaps else ""))
         if args.first_frame is not None:
             c.check(first == args.first_frame, f"first frame number {first} (expected {args.first_frame})")
         if args.last_frame is not None:
@@ -341,6 +349,8 @@ def main():
                    help="read the frame number of every frame; they must follow one another")
     p.add_argument("--first-frame", type=int, help="expected first frame number")
     p.add_argument("--last-frame", type=int, help="expected last frame number")
+    p.add_argument("--pauses", type=int,
+                   help="with --frame-numbers: the recording was resumed this many times after a pause")
     p.add_argument("--min-frames", type=int)
     p.add_argument("--frame-tolerance", type=float, default=1.0,
                    help="frames counted may differ from duration x rate by this much (default 1)")

@@ -12,6 +12,9 @@
 // time (IAMStreamControl::StopAt with bSendExtra) is not counted: it is not part of the stream.
 // When the pin starts streaming again, the record of its last run is kept beside as
 // "<pin name> (previous run)" (a recording's, once the preview after it has started).
+// A process whose environment names a record (TOLVI_DELIVERY_RECORD=floor) keeps its pins'
+// records in the key `Delivered\<that name>` instead, so that two processes streaming from the
+// same device at once (a benchmark's floor beside the program) each keep their own.
 #pragma once
 
 #include <windows.h>
@@ -31,10 +34,15 @@ struct DeliveredUnits {
 
 constexpr wchar_t kDeliveredKey[] = L"Delivered";
 constexpr wchar_t kPreviousRunSuffix[] = L" (previous run)";
+constexpr wchar_t kRecordNameVariable[] = L"TOLVI_DELIVERY_RECORD";
 
-// The record of the pin of the device at instance ("Tolvi Device 01"); none before the pin
-// first streamed.
-std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const std::wstring& pin);
+// The record this process's pins keep: the name its environment gives, empty for the device's own.
+std::wstring ProcessRecordName();
+
+// The record of the pin of the device at instance ("Tolvi Device 01"), the device's own or the
+// one named record; none before the pin first streamed.
+std::optional<DeliveredUnits> ReadDelivered(const std::wstring& instance, const std::wstring& pin,
+                                            const std::wstring& record = {});
 
 // "<units> <first> <last> <end>" and back.
 std::wstring FormatDelivered(const DeliveredUnits& units);
@@ -43,8 +51,9 @@ std::optional<DeliveredUnits> ParseDelivered(const std::wstring& text);
 // Keeps one pin's record, the key opened once: for the pin's streaming thread.
 class DeliveryRecordWriter {
 public:
-    // Keeps the pin's last record as its previous run's.
-    DeliveryRecordWriter(const std::wstring& instance, std::wstring pin);
+    // Keeps the pin's last record (the device's own, or the one named record) as its previous run's.
+    DeliveryRecordWriter(const std::wstring& instance, std::wstring pin,
+                         const std::wstring& record = ProcessRecordName());
     ~DeliveryRecordWriter();
     DeliveryRecordWriter(const DeliveryRecordWriter&) = delete;
     DeliveryRecordWriter& operator=(const DeliveryRecordWriter&) = delete;

@@ -13,6 +13,8 @@ from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOP
 
 from . import desktop
 from .desktop_steps import DesktopSteps
+from .pause_steps import PauseSteps
+from .meter_steps import MeterSteps
 from .repair_steps import RepairSteps, file_digest
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
@@ -95,7 +97,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps, RepairSteps):
+class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
@@ -108,6 +110,10 @@ class Steps(DesktopSteps, RepairSteps):
         self.rounds = 0
         self.private_after_round = {}  # round number: the process's private memory after it
         self.picture_window_at_pick = None  # the window the picture was drawn in at the last menu pick
+        self.paused_at = None  # when the recording's pause going on was picked
+        self.pauses = []  # the recording's pauses, in seconds
+        self.resumes = 0
+        self.stopped_at = None
 
     def file(self, name):
         """A file of the work folder by its name, or by the label keyed_file gave it."""

@@ -17,8 +17,11 @@ WS_DISABLED = 0x08000000
 
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
-FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi...",
-             "Compression"]
+FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Pause Capture Avi", "Save Picture...",
+             "Repair Avi...", "Compression"]
+# The pause's item, and its caption while the recording is paused.
+PAUSE = "Pause Capture Avi"
+RESUME = "Resume Capture Avi"
 # The Compression submenu's fixed items; the installed compressors that take the picked format follow.
 COMPRESSION_MENU = ["None", "MJPEG"]
 CONTEXT_MENU = [
@@ -234,7 +237,7 @@ class Tolvi:
         """Opens a menu of the menu bar with F10 and the arrows and picks an item: a caption of
         the File menu, or the position (from 0) of an item in the lists of devices and formats."""
         self.open_menu(top)
-        index = FILE_MENU.index(item) if top == "File" else int(item)
+        index = FILE_MENU.index(PAUSE if item == RESUME else item) if top == "File" else int(item)
         desktop.keys(*["Down"] * index, "Return")
         self.wait_menus_closed(f"{top} > {item}")
 
