@@ -4,6 +4,7 @@
 #include "forms/error.h"
 #include "forms/guard.h"
 #include "main_form.h"
+#include "recording_shortfall.h"
 
 namespace app {
 
@@ -68,6 +69,20 @@ pipeline::Ended CaptureSteps::StopIfOffered() {
 
 void CaptureSteps::StartIfOffered() {
     if (form_.Commands.Start.Enabled()) Start();
+}
+
+void CaptureSteps::Record(const std::wstring& file) {
+    form_.Pipeline.Session().AskToRecord(file);
+    const pipeline::Ended ended = StopIfOffered();
+    StartIfOffered();
+    ReportShortfall(ended);
+}
+
+void CaptureSteps::EndRecording() {
+    const pipeline::Ended ended = StopIfOffered();
+    form_.Pipeline.Session().ForgetAskedFile();
+    StartIfOffered();
+    ReportShortfall(ended);
 }
 
 // Stop, then Start, each in both menus; the pause with them.

@@ -7,6 +7,8 @@
 // and the graph's error events all take them from here, never through a menu item.
 #include <windows.h>
 
+#include <string>
+
 #include "pipeline/capture_pipeline.h"
 
 namespace app {
@@ -31,6 +33,12 @@ public:
     // be chosen neither runs, and while a graph is stopped only Start does.
     pipeline::Ended StopIfOffered();
     void StartIfOffered();
+    // Start Capture Avi's steps once the file is known: the graph is stopped, which ends a
+    // recording under way, and started again recording into file. Stop Capture Avi's: the
+    // recording ends and a preview goes on. What an ending could not bring into its file is said
+    // once the steps are done.
+    void Record(const std::wstring& file);
+    void EndRecording();
     // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
     // while it is stopped the other way round.
     void ShowGraphStopped() { ShowGraph(false); }

@@ -8,28 +8,19 @@
 namespace app {
 
 namespace {
+// The form's other keys are the recording's (recording_hot_keys.cpp).
 constexpr int kHotKeyId = 1;
-constexpr UINT kHotKeyModifiers = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
-constexpr UINT kHotKey = VK_F12;
-constexpr wchar_t kHotKeyText[] = L"Ctrl+Alt+F12";
 }  // namespace
+
+ClickThroughHotKey::ClickThroughHotKey(forms::Form& form)
+    : form_(form), key_(form, kHotKeyId, MOD_CONTROL | MOD_ALT, VK_F12, L"Ctrl+Alt+F12") {}
 
 void ClickThroughHotKey::Register(forms::Command& clickThrough) {
     clickThrough_ = &clickThrough;
-    form_.AddMessageHandler(WM_HOTKEY, [this](const forms::Message& message) -> forms::MessageResult {
-        if (static_cast<int>(message.wParam) != kHotKeyId) return std::nullopt;
-        Pressed();
-        return 0;
-    });
-    registered_ = RegisterHotKey(form_.Handle(), kHotKeyId, kHotKeyModifiers, kHotKey) != FALSE;
-    for (forms::MenuItem* item : clickThrough.Items()) item->SetShortCutText(registered_ ? kHotKeyText : L"");
+    key_.Register({&clickThrough}, [this] { Pressed(); });
 }
 
-void ClickThroughHotKey::Unregister() {
-    if (!registered_) return;  // never held
-    registered_ = false;
-    UnregisterHotKey(form_.Handle(), kHotKeyId);
-}
+void ClickThroughHotKey::Unregister() { key_.Unregister(); }
 
 void ClickThroughHotKey::Pressed() {
     const bool wasOn = clickThrough_->Checked();

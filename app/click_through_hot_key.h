@@ -2,19 +2,15 @@
 // Ctrl+Alt+F12: the way back from click-through. With click-through on, the window takes no
 // mouse input, and at the desktop level or with the tray icon out of reach nothing else gives
 // it back; the key turns click-through off and brings the window forward, and a second press
-// turns it on again, as "鼠标穿透" (N8, its command) does. The keys are the system's to give: where another
-// program holds them, the window goes without, and the menu shows no shortcut.
-
-namespace forms {
-class Command;
-class Form;
-}  // namespace forms
+// turns it on again, as "鼠标穿透" (N8, its command) does. The keys are the system's to give: where
+// another program holds them, the window goes without, and the menu shows no shortcut.
+#include "forms/hot_key.h"  // and forms::Command, forms::Form
 
 namespace app {
 
 class ClickThroughHotKey {
 public:
-    explicit ClickThroughHotKey(forms::Form& form) : form_(form) {}
+    explicit ClickThroughHotKey(forms::Form& form);
     ClickThroughHotKey(const ClickThroughHotKey&) = delete;
     ClickThroughHotKey& operator=(const ClickThroughHotKey&) = delete;
 
@@ -28,8 +24,8 @@ private:
     void Pressed();
 
     forms::Form& form_;
+    forms::HotKey key_;
     forms::Command* clickThrough_ = nullptr;
-    bool registered_ = false;
 };
 
 }  // namespace app

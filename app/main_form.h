@@ -32,10 +32,11 @@
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
 // (avi_repair.h, "Repair Avi..." and the repair under way), Orientation (picture_orientation.h,
-// "旋转" and "上下翻转": the camera's picture turned and flipped), and privately shape_
-// (window_shape.h, the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and
-// soundMeter_ (sound_level_display.h, the sound's level in the status bar while a sound device
-// is chosen); the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
+// "旋转" and "上下翻转": the camera's picture turned and flipped), RecordingKeys
+// (recording_hot_keys.h, Ctrl+Alt+F9 and Ctrl+Alt+F11), and privately shape_ (window_shape.h,
+// the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_
+// (sound_level_display.h, the sound's level in the status bar while a sound device is chosen);
+// the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -61,6 +62,7 @@
 #include "desktop_level_watch.h"
 #include "picture_orientation.h"
 #include "picture_request.h"
+#include "recording_hot_keys.h"
 #include "pipeline/capture_pipeline.h"
 #include "sound_level_display.h"
 #include "tray_icon.h"
@@ -188,6 +190,7 @@ public:
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
     PictureOrientation Orientation{*this, Commands.Rotation, Commands.FlipVertical};
+    RecordingHotKeys RecordingKeys{*this};
 
 private:
     // The program's own features: the window's outline ("形状"), the way back from
@@ -211,6 +214,9 @@ private:
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
+    // Save Picture's steps once the file is known: the camera's next frame asked for, to be
+    // written to file.
+    void SavePictureTo(const std::wstring& file);
 
     bool soundDevicesListed_ = false;
 };

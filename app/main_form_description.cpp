@@ -236,6 +236,17 @@ TMainForm::TMainForm()
         return SysCommandMessage(message.wParam, message.lParam);
     });
     hotKey_.Register(Commands.ClickThrough);
+    RecordingKeys.Register(
+        Commands.StartCaptureAvi, Commands.StopCaptureAvi, Commands.SavePicture,
+        {.Recording = [this] { return Pipeline.Session().Current() == pipeline::RecordingSession::State::Recording; },
+         .LastRecording =
+             [this] {
+                 const pipeline::RecordingSession& session = Pipeline.Session();
+                 return session.RecordingFile().empty() ? session.FinishedFile() : session.RecordingFile();
+             },
+         .StartRecording = [this](const std::wstring& file) { Capture.Record(file); },
+         .StopRecording = [this] { Capture.EndRecording(); },
+         .SavePicture = [this](const std::wstring& file) { SavePictureTo(file); }});
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of

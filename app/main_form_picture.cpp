@@ -18,7 +18,11 @@ void TMainForm::Mirror1Click(forms::MenuItem&) {
 // that releases the graph) while the frame is on its way. A cancelled dialog changes nothing.
 void TMainForm::SavePicture1Click(forms::MenuItem&) {
     if (!AskForFile(SaveDialog, Handle(), L"png")) return;
-    const std::wstring file = SaveDialog.FileName;
+    SavePictureTo(SaveDialog.FileName);
+}
+
+// Save Picture's steps once the file is known.
+void TMainForm::SavePictureTo(const std::wstring& file) {
     // The graph may have ended while the dialog was open.
     if (!Pipeline.Mirror().Filter()) ThrowNoPictureCame(file);
     PictureToSave.Ask(file, *Pipeline.Mirror().Filter().Get());

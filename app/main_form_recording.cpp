@@ -4,7 +4,6 @@
 
 #include "forms/guard.h"
 #include "main_form.h"
-#include "recording_shortfall.h"
 #include "recording_text.h"
 #include "save_dialog_request.h"
 
@@ -15,19 +14,11 @@ namespace app {
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
     if (!AskForFile(SaveDialog, Handle(), L"avi")) return;
-    Pipeline.Session().AskToRecord(SaveDialog.FileName);
-    const pipeline::Ended ended = Capture.StopIfOffered();
-    Capture.StartIfOffered();
-    ReportShortfall(ended);
+    Capture.Record(SaveDialog.FileName);
 }
 
 // Ends the recording and goes on with a preview.
-void TMainForm::StopCapture1Click(forms::MenuItem&) {
-    const pipeline::Ended ended = Capture.StopIfOffered();
-    Pipeline.Session().ForgetAskedFile();
-    Capture.StartIfOffered();
-    ReportShortfall(ended);
-}
+void TMainForm::StopCapture1Click(forms::MenuItem&) { Capture.EndRecording(); }
 
 // Pauses the recording, or resumes it while it is paused: nothing is recorded meanwhile, and
 // the file goes on without the pause. The items and the status line say so at once.

@@ -32,6 +32,7 @@ void TMainForm::FormDestroy() {
     AudioMediaTypes.reset();
     Tray.Remove();
     hotKey_.Unregister();
+    RecordingKeys.Unregister();
     PictureToSave.End();
     Capture.Release(pipeline::RecordingSession::Ending::Closed);
 }

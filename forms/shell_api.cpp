@@ -25,4 +25,14 @@ bool ShellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters) {
     return entry && reinterpret_cast<INT_PTR>(entry(owner, L"open", file, parameters, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
+std::wstring KnownFolderPath(REFKNOWNFOLDERID folder) {
+    static const auto entry = Shell32().Get<decltype(&SHGetKnownFolderPath)>("SHGetKnownFolderPath");
+    if (!entry) return {};
+    PWSTR path = nullptr;
+    const HRESULT hr = entry(folder, KF_FLAG_CREATE, nullptr, &path);
+    std::wstring result = SUCCEEDED(hr) && path ? path : L"";
+    CoTaskMemFree(path);  // given also when the call fails
+    return result;
+}
+
 }  // namespace forms

@@ -1,10 +1,14 @@
-// Ctrl+Alt+F12, the way back from click-through, on a real window: pressed (as input from the
+// The window's system-wide keys on a real window: Ctrl+Alt+F12, the way back from
+// click-through, and Ctrl+Alt+F9 and F11, the recording's keys, pressed (as input from the
 // keyboard, through the system's hot-key handling), taken by another program first, and given
 // back when the window goes.
 #include <gtest/gtest.h>
 
+#include "forms/shell_api.h"
+#include "hot_key_press.h"
 #include "main_form_fixture.h"
 #include "message_pump.h"
+#include "recording_text.h"
 #include "time_factor.h"
 
 using namespace app;
@@ -13,39 +17,7 @@ namespace {
 
 bool ClickThrough(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0; }
 
-// Ctrl+Alt+F12 pressed and released as from the keyboard; the message it brings handled. The
-// input reaches the thread's queue through the system when it gets to it (later on a loaded
-// machine): messages are handled until the hot key's has been, within a limit.
-void PressHotKey() {
-    INPUT keys[6]{};
-    const WORD order[] = {VK_CONTROL, VK_MENU, VK_F12};
-    for (int i = 0; i < 3; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = order[i];
-        keys[5 - i].type = INPUT_KEYBOARD;
-        keys[5 - i].ki.wVk = order[i];
-        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    ASSERT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
-    const ULONGLONG limit = GetTickCount64() + tolvi::test::ScaledLimit(2000);
-    bool handled = false;
-    while (!handled && GetTickCount64() < limit) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-            handled |= message.message == WM_HOTKEY;
-        }
-        if (!handled) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    // What the hot key's handling posted on its way is handled too.
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    EXPECT_TRUE(handled) << "no WM_HOTKEY came for Ctrl+Alt+F12";
-}
+void PressHotKey() { tolvi::test::PressHotKey(VK_F12); }
 
 TEST_F(MainFormTest, TheHotKeyTurnsClickThroughOffBringingTheWindowBackAndOnAgain) {
     ASSERT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12")
@@ -125,6 +97,60 @@ TEST_F(MainFormTest, AWindowMadeAnewAfterTheDesktopWentHoldsTheKeysAgain) {
     form->N8->Click();
     PressHotKey();
     EXPECT_FALSE(ClickThrough(form->Handle())) << "the keys reach the window made anew";
+}
+
+// The recording's keys, held by the window: F9 shown beside both recording commands' items and
+// F11 beside Save Picture's. Without a camera nothing records, but a press asks for the
+// recording its next Start makes: in the Videos folder (no recording was made yet), under the
+// name the save dialog proposes for the time of the press.
+TEST_F(MainFormTest, TheRecordingKeysAreShownBesideTheirItemsAndAskForAFileInTheVideosFolder) {
+    for (forms::MenuItem* item :
+         {form->StartCapture1, form->CaptureStop1, form->StartCaptureAvi1, form->StopCaptureAvi1})
+        EXPECT_EQ(item->ShortCutText(), L"Ctrl+Alt+F9") << "beside " << Utf8(item->Caption());
+    for (forms::MenuItem* item : {form->SavePicture1, form->SavePicture2})
+        EXPECT_EQ(item->ShortCutText(), L"Ctrl+Alt+F11") << "beside Save Picture...";
+    EXPECT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12");
+
+    const SYSTEMTIME at{2026, 12, 4, 31, 23, 59, 58, 7};
+    form->RecordingKeys.Clock = [at] { return at; };
+    tolvi::test::PressHotKey(VK_F9);
+    const std::wstring videos = forms::KnownFolderPath(FOLDERID_Videos);
+    ASSERT_FALSE(videos.empty());
+    EXPECT_EQ(form->Pipeline.Session().AskedFile(), videos + L"\\" + ProposedFileName(at) + L".avi");
+    EXPECT_TRUE(recorder.TakeErrors().empty());
+}
+
+// Ctrl+Alt+F9 and F11 held by another program before the window is made: shown nowhere, said
+// nowhere, and nothing else changes: Ctrl+Alt+F12 is the window's, a press of F9 is the other
+// program's, and the window's end leaves the other program's keys alone.
+TEST_F(MainFormTest, RecordingKeysHeldByAnotherProgramAreShownNowhereAndCostNothingElse) {
+    form.reset();
+    DrainQuit();
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(RegisterHotKey(other, 9, MOD_CONTROL | MOD_ALT, VK_F9));
+    ASSERT_TRUE(RegisterHotKey(other, 11, MOD_CONTROL | MOD_ALT, VK_F11));
+    form = forms::CreateMainForm<TMainForm>();
+    for (forms::MenuItem* item : {form->StartCapture1, form->CaptureStop1, form->StartCaptureAvi1,
+                                  form->StopCaptureAvi1, form->SavePicture1, form->SavePicture2})
+        EXPECT_EQ(item->ShortCutText(), L"") << "no shortcut beside " << Utf8(item->Caption());
+    EXPECT_EQ(form->N8->ShortCutText(), L"Ctrl+Alt+F12") << "the window's other key is its own";
+    EXPECT_TRUE(recorder.TakeErrors().empty()) << "nothing said";
+
+    tolvi::test::PressHotKey(VK_F9);
+    EXPECT_TRUE(form->Pipeline.Session().AskedFile().empty()) << "the press was the other program's";
+    form->N8->Click();
+    PressHotKey();
+    EXPECT_FALSE(ClickThrough(form->Handle())) << "Ctrl+Alt+F12 works all the same";
+
+    form.reset();
+    DrainQuit();
+    EXPECT_FALSE(RegisterHotKey(nullptr, 12, MOD_CONTROL | MOD_ALT, VK_F9)) << "still the other program's";
+    EXPECT_FALSE(RegisterHotKey(nullptr, 13, MOD_CONTROL | MOD_ALT, VK_F11)) << "still the other program's";
+    DestroyWindow(other);
+    form = forms::CreateMainForm<TMainForm>();
+    EXPECT_EQ(form->StartCapture1->ShortCutText(), L"Ctrl+Alt+F9") << "given back, the keys are the window's again";
 }
 
 }  // namespace

@@ -16,16 +16,18 @@
 //   desktop_double hold-hotkey
 //       another program that holds Ctrl+Alt+F12: registers it, prints "held" (or "refused"),
 //       then prints "hotkey" for each WM_HOTKEY it gets, until it is ended.
-//   desktop_double press-hotkey
-//       presses and releases Ctrl+Alt+F12 as the keyboard does (system input, which the system
-//       checks against the registered hot keys), for a display whose X server keeps that
-//       combination for itself.
+//   desktop_double press-hotkey [F9 | F11 | F12]
+//       presses and releases Ctrl+Alt and the function key (F12 by default) as the keyboard does
+//       (system input, which the system checks against the registered hot keys), for a display
+//       whose X server keeps those combinations for itself.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
+
+#include "hot_key_input.h"
 
 namespace {
 
@@ -143,25 +145,16 @@ int HoldHotKey() {
     return 0;
 }
 
-int PressHotKey() {
-    INPUT keys[6]{};
-    const WORD order[] = {VK_CONTROL, VK_MENU, VK_F12};
-    for (int i = 0; i < 3; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = order[i];
-        keys[5 - i].type = INPUT_KEYBOARD;
-        keys[5 - i].ki.wVk = order[i];
-        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    const UINT sent = SendInput(6, keys, sizeof(INPUT));
-    std::printf("%s\n", sent == 6 ? "pressed" : "refused");
-    return sent == 6 ? 0 : 1;
+int PressHotKey(WORD key) {
+    const bool sent = tolvi::test::SendCtrlAltKey(key);
+    std::printf("%s\n", sent ? "pressed" : "refused");
+    return sent ? 0 : 1;
 }
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey | press-hotkey\n");
+    std::fprintf(stderr,
+                 "usage: desktop_double desktop [left top width height] | end-session <pid> | hold-hotkey | "
+                 "press-hotkey [F9|F11|F12]\n");
     return 2;
 }
 
@@ -175,6 +168,11 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && lstrcmpW(argv[1], L"end-session") == 0)
         return PlaySessionEnd(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 0)));
     if (argc == 2 && lstrcmpW(argv[1], L"hold-hotkey") == 0) return HoldHotKey();
-    if (argc == 2 && lstrcmpW(argv[1], L"press-hotkey") == 0) return PressHotKey();
+    if (argc >= 2 && argc <= 3 && lstrcmpW(argv[1], L"press-hotkey") == 0) {
+        const wchar_t* key = argc == 3 ? argv[2] : L"F12";
+        if (lstrcmpW(key, L"F9") == 0) return PressHotKey(VK_F9);
+        if (lstrcmpW(key, L"F11") == 0) return PressHotKey(VK_F11);
+        if (lstrcmpW(key, L"F12") == 0) return PressHotKey(VK_F12);
+    }
     return Usage();
 }

@@ -30,6 +30,23 @@ def closed_while_recording(close):
     }
 
 
+def recorded_by_keys(avi, png, seconds):
+    """Ctrl+Alt+F9 starts a recording and Ctrl+Alt+F11 saves a picture, each into a new file
+    named by the date and time (called avi and png in the later steps); seconds after the first
+    press, Ctrl+Alt+F9 again stops the recording."""
+    return [
+        ("hotkey", "F9"),
+        ("keyed_file", "avi", avi),
+        ("status_has", r"Capture:.*\\\d+\.avi$"),
+        ("hotkey", "F11"),
+        ("keyed_file", "png", png),
+        ("picture_file_ok", png, 640, 480),
+        ("until_recorded", seconds),
+        ("hotkey", "F9"),
+        ("status_lacks", "Capture:"),
+    ]
+
+
 def rounds(count):
     """count rounds of use (Stop/Start, a camera pick with Start, a recording started and
     stopped) after five to warm up: windows, private memory and the handles of every type stay
@@ -214,6 +231,32 @@ SCENARIOS = {
             ("window", dict(click_through=True)),
             ("tray", "鼠标穿透"),
             ("window", dict(click_through=False)),
+        ],
+    },
+    # Ctrl+Alt+F9 and Ctrl+Alt+F11 pressed while Notepad has the focus, first with click-through
+    # on, then with the window hidden too: each F9 starts a recording without a dialog in the
+    # last recording's folder, named by the date and time, and the next stops it whole; F11
+    # saves the picture beside it. The second round's files are new ones, the first round's
+    # stay as they were. The File menu shows both keys.
+    "recording-hotkeys": {
+        "steps": [("window_beneath",)] + started() + [
+            ("menu_shows", "File", "Ctrl+Alt+F9", "Ctrl+Alt+F11"),
+            ("menu", "Audio", 1),
+            ("record", "by-dialog.avi"),
+            ("until_recorded", 1),
+            ("menu", "File", "Stop Capture Avi"),
+            ("context", "鼠标穿透"),
+            ("clicks_reach_beneath", True),
+        ] + recorded_by_keys("keyed.avi", "keyed.png", 3) + [
+            ("file_ok", "keyed.avi", *VGA_RGB24, *TONE, "--sync", "--min-duration", "2.5"),
+            ("remember_file", "keyed.avi"),
+            ("remember_file", "keyed.png"),
+            ("tray", "隐藏/显示"),
+            ("window", dict(visible=False)),
+        ] + recorded_by_keys("second.avi", "second.png", 2) + [
+            ("file_ok", "second.avi", *VGA_RGB24, *TONE, "--min-duration", "1.5"),
+            ("file_unchanged", "keyed.avi"),
+            ("file_unchanged", "keyed.png"),
         ],
     },
     # The keyboard alone: F10 and a letter open a menu of the bar; Shift+F10 and the Menu key

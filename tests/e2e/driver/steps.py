@@ -15,7 +15,7 @@ from . import desktop
 from .desktop_steps import DesktopSteps
 from .pause_steps import PauseSteps
 from .meter_steps import MeterSteps
-from .repair_steps import RepairSteps
+from .repair_steps import RepairSteps, file_digest
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
 WM_HSCROLL = 0x0114
@@ -116,6 +116,8 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
         self.stopped_at = None
 
     def file(self, name):
+        """A file of the work folder by its name, or by the label keyed_file gave it."""
+        name = getattr(self, "keyed", {}).get(name, name)
         return name if os.path.isabs(name) else os.path.join(self.work_dir, name)
 
     def cleanup(self):
@@ -617,14 +619,49 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
         ok(f"the outline is a {kind}{' (compact view)' if compact else ''}; the picture moves inside it")
         self.screenshot(f"shape-{kind}{'-compact' if compact else ''}", window_only=False)
 
-    def hotkey(self):
-        """Ctrl+Alt+F12 pressed, wherever the keyboard's focus is (another program's window).
-        The X server keeps Ctrl+Alt+F12 for itself (a switch to the twelfth virtual terminal)
-        and hands it to no program, so xdotool cannot press it for Wine: the keys are pressed
-        as system input from another Windows process, the way the keyboard's reach the system."""
-        code, output = run_windows_program([os.path.join(self.tolvi.bin_dir, "desktop_double.exe"), "press-hotkey"],
-                                           timeout=30)
-        expect(code == 0 and "pressed" in output, f"Ctrl+Alt+F12 pressed (desktop_double says {output.strip()!r})")
+    def hotkey(self, key="F12"):
+        """Ctrl+Alt+key (F12, F9 or F11) pressed, wherever the keyboard's focus is (another
+        program's window). The X server keeps Ctrl+Alt and a function key for itself (a switch
+        to a virtual terminal) and hands them to no program, so xdotool cannot press them for
+        Wine: the keys are pressed as system input from another Windows process, the way the
+        keyboard's reach the system."""
+        code, output = run_windows_program(
+            [os.path.join(self.tolvi.bin_dir, "desktop_double.exe"), "press-hotkey", key], timeout=30)
+        expect(code == 0 and "pressed" in output, f"Ctrl+Alt+{key} pressed (desktop_double says {output.strip()!r})")
+        if key == "F9":
+            self.recording_since = time.monotonic()
+
+    def keyed_file(self, extension, label):
+        """The new file a hot key made in the work folder (the last recording's): named by the
+        date and time as the save dialog proposes (digits, " (2)" and on where that is taken),
+        a name no earlier step saw. The steps after call it label."""
+        self.keyed = getattr(self, "keyed", {})
+        pattern = re.compile(r"^\d+( \(\d+\))?\." + extension + "$")
+
+        def new():
+            names = [n for n in os.listdir(self.work_dir) if pattern.match(n) and n not in self.keyed.values()]
+            return names if names else None
+        names = wait_until(new, 10, f"a new .{extension} file named by the date and time in {self.work_dir}")
+        expect(len(names) == 1, f"one new .{extension} file ({names})")
+        self.keyed[label] = names[0]
+        ok(f"{label} is {names[0]}")
+
+    def remember_file(self, name):
+        """The file's size and the bytes' hash, for file_unchanged."""
+        self.digests = getattr(self, "digests", {})
+        self.digests[name] = file_digest(self.file(name))
+        ok(f"{name}: {self.digests[name][0]} bytes")
+
+    def menu_shows(self, top, *texts):
+        """Opens a menu of the menu bar and reads it by OCR: each text stands in it (a key shown
+        at the right of its item)."""
+        popup = self.tolvi.open_menu(top)[0]
+        desktop.grab_when_still(popup["rect"], what=f"the open {top} menu")
+        text = desktop.read_text(popup["rect"], single_line=False)
+        self.screenshot(f"menu-{top.lower().replace(' ', '-')}-shows", window_only=False)
+        self.tolvi.close_menus()
+        missing = [t for t in texts if t.replace(" ", "") not in text.replace(" ", "")]
+        expect(not missing, f"the {top} menu shows {texts} (read: {text!r})")
 
     def context_shortcut(self, shown):
         """Opens the context menu on the picture and reads it by OCR: "Ctrl+Alt+F12" stands at
