@@ -12,6 +12,7 @@ struct MainCommands {
     forms::Command HideShow, CompactView, RestoreSize, ClickThrough;
     forms::Command DesktopLevel, StandardLevel, FrontLevel;
     forms::Command Transparency, Mirror, Shape;
+    forms::Command RememberSettings;
 };
 
 }  // namespace app

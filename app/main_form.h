@@ -23,6 +23,7 @@
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
 //   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
+//   main_form_settings.cpp   "Remember Settings": the settings kept for the next start
 // The menus' actions are commands (forms/command.h), each bound in the description to every
 // item that offers it, in one menu or in both; a handler sets a command's enabled and checked
 // state once for all its items, and runs another command through it, never through an item.
@@ -31,7 +32,8 @@
 // (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the frame Save
 // Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
-// (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
+// (avi_repair.h, "Repair Avi..." and the repair under way), Settings (remember_settings.h, the
+// settings file kept and restored), and privately shape_ (window_shape.h,
 // the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
 // preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
@@ -58,6 +60,7 @@
 #include "main_commands.h"
 #include "desktop_level_watch.h"
 #include "picture_request.h"
+#include "remember_settings.h"
 #include "pipeline/capture_pipeline.h"
 #include "tray_icon.h"
 #include "window_shape.h"
@@ -118,6 +121,7 @@ public:
     forms::MenuItem *N20{}, *Compression1{}, *CompressionNone1{}, *CompressionMjpeg1{};
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
+    forms::MenuItem *RememberSettings1{}, *RememberSettings2{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -164,6 +168,7 @@ public:
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
+    void RememberSettings1Click(forms::MenuItem& sender);
 
     // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
     // on to the default handling.
@@ -177,6 +182,7 @@ public:
     CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
+    RememberSettings Settings{*this};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from

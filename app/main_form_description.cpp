@@ -46,6 +46,9 @@ const FileMenuRow kFileMenu[] = {
      &F::CompressionNone1, &F::CompressionNone2, &MainCommands::Compression, &F::CompressionSubClick},
     {L"CompressionMjpeg1", L"CompressionMjpeg2", L"Compression1", L"Compression2", L"MJPEG", Plain, 1,
      &F::CompressionMjpeg1, &F::CompressionMjpeg2, &MainCommands::Compression, &F::CompressionSubClick},
+    // Checked at the start when a settings file was found (remember_settings.h).
+    {L"RememberSettings1", L"RememberSettings2", nullptr, nullptr, L"Remember Settings", Plain, 0, &F::RememberSettings1,
+     &F::RememberSettings2, &MainCommands::RememberSettings, &F::RememberSettings1Click},
 };
 
 struct MenuRow {

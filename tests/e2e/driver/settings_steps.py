@@ -100,7 +100,8 @@ class SettingsSteps:
         items = desktop.read_menu(popup["rect"])
         self.screenshot(f"menu-{top.lower()}-{re.sub(r'[^a-z]+', '-', caption.lower())}")
         self.tolvi.close_menus()
-        found = [mark for text, mark in items if " ".join(text.split()) == caption]
+        # OCR reads the check mark's edge or a submenu's arrow as a stray character at either end.
+        found = [mark for text, mark in items if re.sub(r"^\W+|[^\w.]+$", "", " ".join(text.split())) == caption]
         if not found:
             raise DriverError(f"no item {caption!r} in the {top} menu (read: {items})")
         expect(found[0] == checked, f"{top} > {caption} is {'checked' if checked else 'unchecked'}")
