@@ -139,9 +139,15 @@ RememberedSettings RememberSettings::Gather() const {
         settings.InputLine = CheckedCaption(*f.AudioInputLines1);
     }
     switch (f.CompressorList.Choice().Current()) {
-        case CompressionChoice::Kind::None: settings.Compression = kNoCompression; break;
-        case CompressionChoice::Kind::Mjpeg: settings.Compression = kMjpegCompression; break;
-        default: settings.Compression = f.CompressorList.Choice().Installed().DisplayName; break;
+        case CompressionChoice::Kind::None:
+            settings.Compression = kNoCompression;
+            break;
+        case CompressionChoice::Kind::Mjpeg:
+            settings.Compression = kMjpegCompression;
+            break;
+        default:
+            settings.Compression = f.CompressorList.Choice().Installed().DisplayName;
+            break;
     }
     const RECT place = PlaceOnScreen(f.Handle());
     settings.Place = WindowPlace{place.left, place.top, place.right - place.left, place.bottom - place.top};
@@ -158,8 +164,8 @@ void RememberSettings::RestoreAtStart() {
     if (!file_) return;
     const forms::SettingsFile::Reading reading = file_->Read();
     if (reading.Result == forms::SettingsFile::Outcome::Missing) return;
-    const auto settings = reading.Result == forms::SettingsFile::Outcome::Read ? FromSettingValues(reading.Values)
-                                                                                : std::nullopt;
+    const auto settings =
+        reading.Result == forms::SettingsFile::Outcome::Read ? FromSettingValues(reading.Values) : std::nullopt;
     if (!settings) {
         file_->SetAside();
         return;
@@ -205,8 +211,8 @@ void RememberSettings::RestoreDevices(const RememberedSettings& settings) {
     }
     if (microphoneWanted) {
         f.Audio1Click(*f.Audio1);  // the sound devices listed, as the menu's opening lists them
-        if (auto* microphone = DeviceItem(*f.Audio1, *f.N19, *f.SysDevEnum, CLSID_AudioInputDeviceCategory,
-                                          *settings.Microphone, 1)) {
+        if (auto* microphone =
+                DeviceItem(*f.Audio1, *f.N19, *f.SysDevEnum, CLSID_AudioInputDeviceCategory, *settings.Microphone, 1)) {
             f.Audio1SubClick(*microphone);
             if (settings.SoundFormat) {
                 if (auto* format = ItemCaptioned(*f.AudioFormats1, f.AudioFormats1->Count(), *settings.SoundFormat))
@@ -247,13 +253,18 @@ void RememberSettings::RestoreWindow(const RememberedSettings& settings) {
         const RECT place{settings.Place->Left, settings.Place->Top, settings.Place->Left + settings.Place->Width,
                          settings.Place->Top + settings.Place->Height};
         if (MonitorFromRect(&place, MONITOR_DEFAULTTONULL))
-            SetWindowPos(f.Handle(), nullptr, place.left, place.top, place.right - place.left,
-                         place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(f.Handle(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
     switch (settings.Level.value_or(WindowLevel::Standard)) {
-        case WindowLevel::Desktop: f.N11Click(*f.N11); break;
-        case WindowLevel::Front: f.N13Click(*f.N13); break;
-        case WindowLevel::Standard: break;
+        case WindowLevel::Desktop:
+            f.N11Click(*f.N11);
+            break;
+        case WindowLevel::Front:
+            f.N13Click(*f.N13);
+            break;
+        case WindowLevel::Standard:
+            break;
     }
     if (settings.Transparency) {
         for (forms::MenuItem* level : f.Commands.Transparency.Items())

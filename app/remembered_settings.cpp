@@ -80,8 +80,8 @@ public:
     }
     void Place(std::optional<WindowPlace>& field) {
         const wchar_t* keys[] = {L"Left", L"Top", L"Width", L"Height"};
-        const int present = static_cast<int>(std::count_if(std::begin(keys), std::end(keys),
-                                                           [this](const wchar_t* key) { return values_.Has(key); }));
+        const int present = static_cast<int>(
+            std::count_if(std::begin(keys), std::end(keys), [this](const wchar_t* key) { return values_.Has(key); }));
         if (present == 0) return;
         if (present != 4) return Fail();  // a place is all four or none
         std::optional<int> left, top, width, height;

@@ -83,7 +83,8 @@ std::optional<std::wstring> ThisProgramsSettingsFilePath(std::wstring_view folde
         program.resize(program.size() * 2);
     }
     std::wstring appData(GetEnvironmentVariableW(L"APPDATA", nullptr, 0), L'\0');
-    if (!appData.empty()) appData.resize(GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size())));
+    if (!appData.empty())
+        appData.resize(GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size())));
     return SettingsFilePath(FolderOf(program), appData, folderName, fileName);
 }
 
@@ -103,8 +104,8 @@ SettingsFile::Reading SettingsFile::Read() const {
         return {Outcome::Unusable, {}};
     std::string text(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!text.empty() && (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
-                          read != text.size()))
+    if (!text.empty() &&
+        (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
         return {Outcome::Unusable, {}};
     auto values = SettingValues::Parse(text);
     if (!values) return {Outcome::Unusable, {}};
@@ -118,8 +119,8 @@ void SettingsFile::Write(const SettingValues& values) const {
     const std::wstring fresh = path_ + L".new";
     const std::string text = values.Text();
     {
-        FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+        FileHandle file(
+            CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid()) RaiseNotWritten(path_, GetLastError());
         DWORD written = 0;
         const bool whole =

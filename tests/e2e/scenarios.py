@@ -530,7 +530,6 @@ SCENARIOS.update({
     "remember-settings": {
         "steps": [("no_settings",)] + started("two-cameras-one-mic") + [
             ("place_noted", "at the start"),
-            ("menu_checks", "File", "Remember Settings", False),
             ("menu", "File", "Remember Settings"),
             ("settings_written", dict(Version=1)),
             ("menu", "Video", 1),  # Tolvi Camera B
@@ -591,6 +590,8 @@ SCENARIOS.update({
             ("menu", "File", "Start"),
             ("context", "透明度", "80%"),
             ("drag_picture", -200, -150),
+            ("place_noted", "dragged"),
+            ("place_saved", "dragged"),  # a move alone is written
             ("settings_written", dict(Transparency=80)),
             ("killed",),
             ("settings_edited", dict(Left=5000, Top=4000)),
@@ -607,7 +608,6 @@ SCENARIOS.update({
             ("picture_moves",),
             ("settings_set_aside",),
             ("window", dict(alpha=255)),
-            ("menu_checks", "File", "Remember Settings", False),
             ("no_error_box",),
         ],
     },

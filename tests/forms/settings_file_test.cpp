@@ -78,8 +78,8 @@ TEST(SettingValues, GivesIntegersOnlyWithinTheirRange) {
     EXPECT_EQ(values->Integer(L"Top", 0, 270), 270);
     EXPECT_FALSE(values->Integer(L"Top", 0, 269)) << "above the range";
     EXPECT_FALSE(values->Integer(L"Negative", 0, 100)) << "below the range";
-    for (const wchar_t* key : {L"Plus", L"Space", L"Hex", L"Fraction", L"Huge", L"Minus", L"Word", L"Blank", L"Wide",
-                               L"Missing"})
+    for (const wchar_t* key :
+         {L"Plus", L"Space", L"Hex", L"Fraction", L"Huge", L"Minus", L"Word", L"Blank", L"Wide", L"Missing"})
         EXPECT_FALSE(values->Integer(key, INT_MIN, INT_MAX)) << key;
 }
 
@@ -104,7 +104,8 @@ protected:
         CloseHandle(file);
     }
     static std::string Got(const std::wstring& path) {
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return "(no file)";
         std::string text(1 << 20, '\0');
         DWORD read = 0;
@@ -113,14 +114,16 @@ protected:
         text.resize(read);
         return text;
     }
-    static bool IsThere(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool IsThere(const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
 
     std::wstring folder_;
 
 private:
     void Clear() const {
-        for (const wchar_t* name : {L"app\\Tolvi\\Tolvi.ini", L"app\\Tolvi\\Tolvi.ini.new", L"Tolvi.ini",
-                                    L"Tolvi.ini.new", L"Tolvi.ini.bad"})
+        for (const wchar_t* name :
+             {L"app\\Tolvi\\Tolvi.ini", L"app\\Tolvi\\Tolvi.ini.new", L"Tolvi.ini", L"Tolvi.ini.new", L"Tolvi.ini.bad"})
             DeleteFileW(Path(name).c_str());
         for (const wchar_t* name : {L"app\\Tolvi", L"app", L"Tolvi.ini", L""}) RemoveDirectoryW(Path(name).c_str());
     }

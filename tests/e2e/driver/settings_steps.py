@@ -118,3 +118,8 @@ class SettingsSteps:
         wait_until(lambda: self.tolvi.main()["rect"] == wanted, 5, f"the window at its place {name} {wanted}",
                    explain=lambda: f"it is at {self.tolvi.main()['rect']}")
         ok(f"the window is at its place {name}: {wanted}")
+
+    def place_saved(self, name):
+        """The settings file comes to hold the rectangle noted under name as the window's place."""
+        left, top, right, bottom = self.places[name]
+        self.settings_written(Left=left, Top=top, Width=right - left, Height=bottom - top)

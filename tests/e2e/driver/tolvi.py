@@ -18,7 +18,7 @@ WS_DISABLED = 0x08000000
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
 FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi...",
-             "Compression", "Remember Settings"]
+             "Remember Settings", "Compression"]
 # The Compression submenu's fixed items; the installed compressors that take the picked format follow.
 COMPRESSION_MENU = ["None", "MJPEG"]
 CONTEXT_MENU = [
