@@ -157,6 +157,7 @@ RememberedSettings RememberSettings::Gather() const {
     settings.CompactView = f.N5->Tag() != 0;
     settings.Shape = static_cast<ShapeSetting>(std::max(f.Commands.Shape.Choice(), 0));
     settings.Mirror = f.Commands.Mirror.Checked();
+    GatherOrientation(settings);
     return settings;
 }
 
@@ -277,8 +278,10 @@ void RememberSettings::RestoreWindow(const RememberedSettings& settings) {
     if (settings.Mirror && *settings.Mirror != f.Commands.Mirror.Checked()) f.Mirror1Click(*f.Mirror1);
 }
 
-// Rotation and vertical flip are restored once their commands exist: through the rotation
+// Rotation and vertical flip join the file once their commands exist: the rotation as the angle
+// of the checked "旋转" item, the flip as "上下翻转"'s check; restored through the rotation
 // choice's handler with the item of the remembered angle, and the flip's handler when it differs.
+void RememberSettings::GatherOrientation(RememberedSettings&) const {}
 void RememberSettings::RestoreOrientation(const RememberedSettings&) {}
 
 }  // namespace app

@@ -52,7 +52,9 @@ private:
     void RestoreDevices(const RememberedSettings& settings);
     void RestoreCompression(const RememberedSettings& settings);
     void RestoreWindow(const RememberedSettings& settings);
-    // Rotation and vertical flip ("旋转", "上下翻转"): restored through their commands' handlers.
+    // Rotation and vertical flip ("旋转", "上下翻转"): read from their commands' checks, restored
+    // through their handlers.
+    void GatherOrientation(RememberedSettings& settings) const;
     void RestoreOrientation(const RememberedSettings& settings);
 
     TMainForm& form_;
