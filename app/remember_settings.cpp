@@ -110,9 +110,10 @@ void RememberSettings::Save() {
 void RememberSettings::Toggle() {
     if (!file_) throw forms::Error(L"There is no folder for the settings file (%APPDATA% is not set)");
     if (form_.Commands.RememberSettings.Checked()) {
+        // Left checked while the file stays: the next start would restore it.
+        if (!file_->Remove()) throw forms::Error(L"The settings file could not be deleted: " + file_->Path());
         form_.Commands.RememberSettings.SetChecked(false);
         written_.clear();
-        if (!file_->Remove()) throw forms::Error(L"The settings file could not be deleted: " + file_->Path());
         return;
     }
     const forms::SettingValues values = ToSettingValues(Gather());
