@@ -1,9 +1,9 @@
 #pragma once
 // What "Compression" chose for the next recording: nothing (the picture recorded as the camera
 // gives it), the program's MJPEG compressor, or a video compressor the user installed (one of
-// those the system lists in its Video Compressors category). The program keeps no settings:
-// each start begins at nothing. A picture that comes compressed from the camera is recorded as
-// it comes, whatever the choice.
+// those the system lists in its Video Compressors category). Each start begins at nothing,
+// unless "Remember Settings" restores a choice (remember_settings.h). A picture that comes compressed from the camera
+// is recorded as it comes, whatever the choice.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>

@@ -14,6 +14,7 @@ struct MainCommands {
     forms::Command Transparency, Mirror, Shape;
     forms::Command PauseCaptureAvi;
     forms::Command Rotation, FlipVertical;
+    forms::Command RememberSettings;
 };
 
 }  // namespace app

@@ -23,6 +23,7 @@
 //   main_form_picture.cpp    the mirrored preview ("镜像") and Save Picture
 //   main_form_repair.cpp     "Repair Avi...": a complete copy of an AVI a recording left incomplete
 //   main_form_compression.cpp  "Compression": the recorded picture's compressor, placed by Start
+//   main_form_settings.cpp   "Remember Settings": the settings kept for the next start
 // The menus' actions are commands (forms/command.h), each bound in the description to every
 // item that offers it, in one menu or in both; a handler sets a command's enabled and checked
 // state once for all its items, and runs another command through it, never through an item.
@@ -33,10 +34,11 @@
 // they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
 // (avi_repair.h, "Repair Avi..." and the repair under way), Orientation (picture_orientation.h,
 // "旋转" and "上下翻转": the camera's picture turned and flipped), RecordingKeys
-// (recording_hot_keys.h, Ctrl+Alt+F9 and Ctrl+Alt+F11), and privately shape_ (window_shape.h,
-// the window's outline), hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_
-// (sound_level_display.h, the sound's level in the status bar while a sound device is chosen);
-// the mirrored preview is the pipeline's (pipeline/preview_mirroring.h).
+// (recording_hot_keys.h, Ctrl+Alt+F9 and Ctrl+Alt+F11), Settings (remember_settings.h, the
+// settings file kept and restored), and privately shape_ (window_shape.h, the window's outline),
+// hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12) and soundMeter_ (sound_level_display.h, the
+// sound's level in the status bar while a sound device is chosen); the mirrored preview is the
+// pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -63,6 +65,7 @@
 #include "picture_orientation.h"
 #include "picture_request.h"
 #include "recording_hot_keys.h"
+#include "remember_settings.h"
 #include "pipeline/capture_pipeline.h"
 #include "sound_level_display.h"
 #include "tray_icon.h"
@@ -126,6 +129,7 @@ public:
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
     forms::MenuItem *PauseCapture1{}, *PauseCaptureAvi1{};
     forms::MenuItem *Rotation1{}, *Rotation0{}, *Rotation90{}, *Rotation180{}, *Rotation270{}, *FlipVertical1{};
+    forms::MenuItem *RememberSettings1{}, *RememberSettings2{};
 
     // Commands of the form description, one per action (main_commands.h).
     MainCommands Commands;
@@ -176,6 +180,7 @@ public:
     // "旋转" and "上下翻转" (picture_orientation.cpp, Orientation's).
     void RotationClick(forms::MenuItem& sender);
     void FlipVertical1Click(forms::MenuItem& sender);
+    void RememberSettings1Click(forms::MenuItem& sender);
 
     // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
     // on to the default handling.
@@ -191,6 +196,7 @@ public:
     AviRepair Repair{*this};
     PictureOrientation Orientation{*this, Commands.Rotation, Commands.FlipVertical};
     RecordingHotKeys RecordingKeys{*this};
+    RememberSettings Settings{*this};
 
 private:
     // The program's own features: the window's outline ("形状"), the way back from

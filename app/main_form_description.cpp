@@ -41,6 +41,9 @@ const FileMenuRow kFileMenu[] = {
      &F::SavePicture2, &MainCommands::SavePicture, &F::SavePicture1Click},
     {L"RepairAvi1", L"RepairAvi2", nullptr, nullptr, L"Repair Avi...", Plain, 0, &F::RepairAvi1, &F::RepairAvi2,
      &MainCommands::RepairAvi, &F::RepairAvi1Click},
+    // Checked at the start when a settings file was found (remember_settings.h).
+    {L"RememberSettings1", L"RememberSettings2", nullptr, nullptr, L"Remember Settings", Plain, 0,
+     &F::RememberSettings1, &F::RememberSettings2, &MainCommands::RememberSettings, &F::RememberSettings1Click},
     {L"N20", L"N21", nullptr, nullptr, L"-", Plain, 0, &F::N20, &F::N21, nullptr, nullptr},
     // Opened, either menu lists the installed compressors after MJPEG in both.
     {L"Compression1", L"Compression2", nullptr, nullptr, L"Compression", Plain, 0, &F::Compression1, &F::Compression2,

@@ -20,6 +20,9 @@ void TMainForm::FormCreate() {
     // ends discovery; the sections after it still run.
     forms::Guarded([this] { DiscoverDevices(); });
 
+    // The settings kept by "Remember Settings", when there are any.
+    Settings.RestoreAtStart();
+
     // The notification-area icon, last.
     Tray.Add();
 }

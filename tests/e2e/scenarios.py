@@ -642,3 +642,97 @@ SCENARIOS.update({
         ],
     },
 })
+
+# MJPG at the two-camera set's second format, as ffprobe names it.
+MJPG_QVGA = ["--video", "320x240", "--fps", "30", "--codec", "mjpeg", "--fourcc", "MJPG", "--frame-numbers"]
+
+SCENARIOS.update({
+    # File > Remember Settings: the camera, its format, the microphone, the compression and the
+    # window (its place, level, transparency, view, shape, mirror) set through the menus come
+    # back after the process is killed, click-through does not. Unchecked, the file goes and the
+    # next start is the plain one.
+    "remember-settings": {
+        "steps": [("no_settings",)] + started("two-cameras-one-mic") + [
+            ("place_noted", "at the start"),
+            ("menu", "File", "Remember Settings"),
+            ("settings_written", dict(Version=1)),
+            ("menu", "Video", 1),  # Tolvi Camera B
+            ("menu", "Video Formats", 2),  # its 320 x 240
+            ("menu", "Audio", 1),
+            ("compression", "MJPEG"),
+            ("menu", "File", "Start"),
+            ("picture_moves",),
+            ("context", "透明度", "80%"),
+            ("context", "镜像"),
+            ("context", "形状", "圆角"),
+            ("context", "窗口位置", "前端"),
+            ("drag_picture", -200, -150),
+            ("context", "简单/标准界面"),
+            ("context", "鼠标穿透"),
+            ("window", dict(alpha=51, click_through=True, topmost=True, menu=False, caption=False)),
+            ("place_noted", "before the kill"),
+            ("settings_written", dict(Transparency=80, Mirror=1, Shape="Rounded", Level="Front", CompactView=1,
+             Compression="MJPEG")),
+            ("killed",),
+            ("start",),
+            ("picture_moves",),
+            ("window", dict(alpha=51, click_through=False, topmost=True, menu=False, caption=False)),
+            ("place_is", "before the kill"),
+            ("picture_reads", True),
+            ("context", "简单/标准界面"),
+            ("menu_checks", "File", "Remember Settings", True),
+            ("menu_checks", "Video", "Tolvi Camera B", True),
+            ("record", "restored.avi"),
+            ("until_recorded", 3),
+            ("menu", "File", "Stop Capture Avi"),
+            ("file_ok", "restored.avi", *MJPG_QVGA, *TONE, "--sync", "--min-duration", "2.5"),
+            ("menu", "File", "Remember Settings"),
+            ("no_settings_file",),
+            ("killed",),
+            ("start",),
+            ("picture_moves",),
+            ("window", dict(alpha=255, topmost=False, menu=True, caption=True)),
+            ("place_is", "at the start"),
+            ("picture_reads", False),
+            ("menu_checks", "File", "Remember Settings", False),
+            ("no_error_box",),
+        ],
+    },
+    # A settings file that is no settings file is set aside and the start is the plain one; a
+    # camera no longer there gives the first camera and a place off every monitor the centred
+    # window, the rest restored; a value out of range sets the file aside.
+    "remember-settings-fallbacks": {
+        "steps": [("no_settings",), ("settings_file", b"\x00\xffTolvi\r\nnot a setting\r\n")] +
+                 started("two-cameras-one-mic") + [
+            ("settings_set_aside",),
+            ("no_error_box",),
+            ("place_noted", "centred"),
+            ("window", dict(alpha=255, topmost=False, menu=True, caption=True)),
+            ("menu_checks", "File", "Remember Settings", False),
+            ("menu", "File", "Remember Settings"),
+            ("menu", "Video", 1),  # Tolvi Camera B
+            ("menu", "File", "Start"),
+            ("context", "透明度", "80%"),
+            ("drag_picture", -200, -150),
+            ("place_noted", "dragged"),
+            ("place_saved", "dragged"),  # a move alone is written
+            ("settings_written", dict(Transparency=80)),
+            ("killed",),
+            ("settings_edited", dict(Left=5000, Top=4000)),
+            ("devices", "default"),  # Tolvi Camera B is gone
+            ("start",),
+            ("picture_moves",),
+            ("place_is", "centred"),
+            ("window", dict(alpha=51)),
+            ("menu_lists", "Video", CAMERA, "Properties..."),
+            ("no_error_box",),
+            ("killed",),
+            ("settings_edited", dict(Transparency=50)),
+            ("start",),
+            ("picture_moves",),
+            ("settings_set_aside",),
+            ("window", dict(alpha=255)),
+            ("no_error_box",),
+        ],
+    },
+})

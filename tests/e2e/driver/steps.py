@@ -16,6 +16,7 @@ from .desktop_steps import DesktopSteps
 from .pause_steps import PauseSteps
 from .meter_steps import MeterSteps
 from .repair_steps import RepairSteps, file_digest
+from .settings_steps import SettingsSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
 WM_HSCROLL = 0x0114
@@ -97,7 +98,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
+class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
@@ -123,6 +124,7 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps):
     def cleanup(self):
         self.tolvi.kill()
         self.tolvi.probe.close()
+        self.forget_settings()  # the next scenario starts without settings
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()

@@ -18,7 +18,7 @@ WS_DISABLED = 0x08000000
 # The menus as a user sees them, in order; separators are skipped by the arrow keys.
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
 FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Pause Capture Avi", "Save Picture...",
-             "Repair Avi...", "Compression"]
+             "Repair Avi...", "Remember Settings", "Compression"]
 # The pause's item, and its caption while the recording is paused.
 PAUSE = "Pause Capture Avi"
 RESUME = "Resume Capture Avi"
