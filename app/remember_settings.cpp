@@ -279,10 +279,23 @@ void RememberSettings::RestoreWindow(const RememberedSettings& settings) {
     if (settings.Mirror && *settings.Mirror != f.Commands.Mirror.Checked()) f.Mirror1Click(*f.Mirror1);
 }
 
-// Rotation and vertical flip join the file once their commands exist: the rotation as the angle
-// of the checked "旋转" item, the flip as "上下翻转"'s check; restored through the rotation
-// choice's handler with the item of the remembered angle, and the flip's handler when it differs.
-void RememberSettings::GatherOrientation(RememberedSettings&) const {}
-void RememberSettings::RestoreOrientation(const RememberedSettings&) {}
+// The rotation as the angle of the "旋转" choice, the flip as "上下翻转"'s check; restored through
+// the rotation choice's handler with the item of the remembered angle, and the flip's handler
+// when it differs.
+void RememberSettings::GatherOrientation(RememberedSettings& settings) const {
+    const tolvi::media::Orientation orientation = form_.Orientation.Choice();
+    settings.Rotation = static_cast<int>(orientation.Clockwise);
+    settings.VerticalFlip = orientation.UpsideDown;
+}
+
+void RememberSettings::RestoreOrientation(const RememberedSettings& settings) {
+    TMainForm& f = form_;
+    if (settings.Rotation) {
+        for (forms::MenuItem* angle : f.Commands.Rotation.Items())
+            if (angle->Tag() == *settings.Rotation) f.RotationClick(*angle);
+    }
+    if (settings.VerticalFlip && *settings.VerticalFlip != f.Orientation.Choice().UpsideDown)
+        f.FlipVertical1Click(*f.FlipVertical1);
+}
 
 }  // namespace app
