@@ -111,7 +111,7 @@ HRESULT AviMuxInput::GetInfo(AM_STREAM_INFO* info) {
 }
 
 bool AviMuxInput::Admits(std::optional<REFERENCE_TIME> start) {
-    StreamControl::Step step;
+    filterkit::StreamControl::Step step;
     {
         std::lock_guard lock(control_lock_);
         // A sample without a time is taken at the time the graph started.

@@ -5,7 +5,7 @@
 #pragma once
 #include "media/avi/recording.h"
 #include "pin_sinks.h"
-#include "stream_control.h"
+#include "filterkit/stream_control.h"
 
 #include "filterkit/filter.h"
 #include "filterkit/input_pin.h"
@@ -65,7 +65,7 @@ private:
     std::optional<std::size_t> stream_;
     std::uint64_t connected_as_ = 0;
     std::mutex control_lock_;
-    StreamControl control_;
+    filterkit::StreamControl control_;
 };
 
 class AviMux : public filterkit::Filter, public IConfigInterleaving, public IConfigAviMux, public IMediaSeeking {
