@@ -62,6 +62,16 @@ Mp4RecordingWriter::Mp4RecordingWriter(Mp4RecordingSettings settings, Failed fai
         throw media::Error(L"Cannot create the file " + settings_.Path, ResultOf(error));
     }
     thread_ = std::thread([this] { Run(); });
+    HRESULT failure = S_OK;
+    {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return ready_; });
+        failure = failure_;
+    }
+    if (FAILED(failure)) {
+        thread_.join();
+        throw media::Error(L"The encoders of the MP4 recording could not be made", failure);
+    }
 }
 
 Mp4RecordingWriter::~Mp4RecordingWriter() { Finish(); }
@@ -116,16 +126,19 @@ std::uint64_t Mp4RecordingWriter::PicturesWritten() const {
 }
 
 void Mp4RecordingWriter::Fail(HRESULT failure) {
+    bool tell = false;
     {
         std::lock_guard lock(lock_);
         if (failure_ != S_OK) return;
         failure_ = failure;
         done_ = true;
+        tell = ready_;  // before, the constructor raises it
+        ready_ = true;
         jobs_.clear();
         picturesWaiting_ = 0;
         changed_.notify_all();
     }
-    if (failed_) failed_(failure);
+    if (tell && failed_) failed_(failure);
 }
 
 void Mp4RecordingWriter::Run() {
@@ -190,6 +203,11 @@ void Mp4RecordingWriter::Run() {
         }
         if (soundInput_) e.Sound.emplace(soundInput_->OutputRate(), soundInput_->Channels());
         if (!e.Picture) makeWriter();
+        {
+            std::lock_guard lock(lock_);
+            ready_ = true;
+            changed_.notify_all();
+        }
         for (;;) {
             Job job;
             {

@@ -46,8 +46,9 @@ public:
     // Told once, on the writer's thread, when writing ended in a failure.
     using Failed = std::function<void(HRESULT failure)>;
 
-    // Creates the file (an existing one is emptied) and starts the thread. Throws media::Error
-    // when the file cannot be created.
+    // Creates the file (an existing one is emptied), starts the thread and waits until it has
+    // made the encoders, so that the first pictures find them ready. Throws media::Error when
+    // the file cannot be created or an encoder cannot be made.
     Mp4RecordingWriter(Mp4RecordingSettings settings, Failed failed);
     // Finishes (see Finish).
     ~Mp4RecordingWriter();
@@ -92,6 +93,7 @@ private:
     std::size_t picturesWaiting_ = 0;
     bool finishing_ = false;
     bool done_ = false;
+    bool ready_ = false;  // the encoders are made (or could not be: failure_)
     HRESULT failure_ = S_OK;
     std::uint64_t picturesWritten_ = 0;
     std::unique_ptr<Encoding> encoding_;
