@@ -6,6 +6,8 @@
 #include "forms/format.h"
 #include "forms/open_dialog.h"
 
+namespace app {
+
 using tolvi::avi::RepairOutcome;
 
 namespace {
@@ -64,3 +66,5 @@ void AviRepair::Ended() {
             break;
     }
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@ namespace forms {
 class Form;
 }  // namespace forms
 
+namespace app {
+
 class AviRepair {
 public:
     // Hears the message the worker posts to form's window when it has ended.
@@ -32,3 +34,5 @@ private:
     forms::Form& form_;
     std::unique_ptr<AviRepairTask> task_;
 };
+
+}  // namespace app

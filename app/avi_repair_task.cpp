@@ -6,6 +6,8 @@
 #include "forms/error.h"
 #include "media/error.h"
 
+namespace app {
+
 namespace {
 
 // The progress window follows the worker's count this often.
@@ -68,3 +70,5 @@ AviRepairTask::Outcome AviRepairTask::Take() {
     progressTick_.SetEnabled(false);
     return std::move(outcome_);
 }
+
+}  // namespace app

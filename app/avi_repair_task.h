@@ -17,6 +17,8 @@
 #include "forms/timer.h"
 #include "media/avi/avi_repair.h"
 
+namespace app {
+
 class AviRepairTask {
 public:
     AviRepairTask(std::wstring path, HWND owner, UINT endedMessage, int dpi);
@@ -54,3 +56,5 @@ private:
     forms::Timer progressTick_;
     std::thread worker_;  // last: started once the rest exists, joined before the rest goes
 };
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "forms/registry_key.h"
 #include "forms/shell_api.h"
 
+namespace app {
+
 namespace {
 
 constexpr wchar_t kFallbackBrowser[] = L"Iexplore.exe";
@@ -143,3 +145,5 @@ void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept {
         // The browser command is unreadable or the start failed: the link does nothing.
     }
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace app {
+
 // The executable of the command that opens HTML files
 // (HKEY_CLASSES_ROOT\htmlfile\shell\open\command), or "Iexplore.exe" when there is none.
 // Raises forms::Error when the command is stored as something other than text.
@@ -29,3 +31,5 @@ bool IsWebAddress(const std::wstring& address);
 // silent: a link that cannot be opened (another kind of address, no browser found) changes
 // nothing.
 void OpenUrlInBrowser(HWND owner, const std::wstring& address) noexcept;
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "forms/command.h"
 #include "forms/form.h"
 
+namespace app {
+
 namespace {
 constexpr int kHotKeyId = 1;
 constexpr UINT kHotKeyModifiers = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
@@ -37,3 +39,5 @@ void ClickThroughHotKey::Pressed() {
     form_.Show();
     SetForegroundWindow(form_.Handle());
 }
+
+}  // namespace app

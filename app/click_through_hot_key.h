@@ -4,10 +4,13 @@
 // it back; the key turns click-through off and brings the window forward, and a second press
 // turns it on again, as "鼠标穿透" (N8, its command) does. The keys are the system's to give: where another
 // program holds them, the window goes without, and the menu shows no shortcut.
+
 namespace forms {
 class Command;
 class Form;
 }  // namespace forms
+
+namespace app {
 
 class ClickThroughHotKey {
 public:
@@ -28,3 +31,5 @@ private:
     forms::Command* clickThrough_ = nullptr;
     bool registered_ = false;
 };
+
+}  // namespace app

@@ -4,6 +4,8 @@
 
 #include "capture/sys_dev_enum.h"
 
+namespace app {
+
 void CompressionChoice::Pick(Kind kind, InstalledCompressor installed) {
     if (kind != Kind::Installed) installed = {};
     chosen_ = {kind, std::move(installed.FriendlyName), std::move(installed.DisplayName)};
@@ -39,3 +41,5 @@ bool CompressionChoice::Accepts(IBaseFilter* compressor, const AM_MEDIA_TYPE& fo
     }
     return false;
 }
+
+}  // namespace app

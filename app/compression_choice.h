@@ -13,6 +13,8 @@
 
 #include "pipeline/choices.h"
 
+namespace app {
+
 struct InstalledCompressor {
     std::wstring FriendlyName;  // what the menu shows and an error names
     std::wstring DisplayName;   // the moniker's: how it is found again at Start
@@ -41,3 +43,5 @@ public:
 private:
     pipeline::Compression chosen_;
 };
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace app {
+
 void CompressionMenus::List(const AM_MEDIA_TYPE* format) {
     for (forms::MenuItem* menu : menus_) {
         while (menu->Count() > kFirstInstalledTag) {
@@ -49,3 +51,5 @@ void CompressionMenus::ShowChoice() {
     command_.CheckChoice(checked);
     for (forms::MenuItem* menu : menus_) menu->SetTag(checked);
 }
+
+}  // namespace app

@@ -2,13 +2,16 @@
 // The Compression menus of both File menus: "None", "MJPEG", then the installed compressors
 // that take the picked picture format, listed afresh in both menus whenever either opens, so
 // that both always offer the same items. Every item stands for one choice of the Compression
-// command (its Tag, its place in the menu), and the check names what the next recording uses.
+// command (its Tag, its place in the menu), and the check names what the next recording uses,
+// which the menus keep.
 #include <array>
 #include <vector>
 
 #include "compression_choice.h"
 #include "forms/command.h"
 #include "forms/menu_item.h"
+
+namespace app {
 
 class CompressionMenus {
 public:
@@ -17,8 +20,8 @@ public:
     static constexpr int kMjpegTag = 1;
     static constexpr int kFirstInstalledTag = 2;
 
-    // The menus that show choice, whose items run command.
-    CompressionMenus(CompressionChoice& choice, forms::Command& command) : choice_(choice), command_(command) {}
+    // The menus whose items run command; "None" is chosen at every start.
+    explicit CompressionMenus(forms::Command& command) : command_(command) {}
     CompressionMenus(const CompressionMenus&) = delete;
     CompressionMenus& operator=(const CompressionMenus&) = delete;
 
@@ -32,14 +35,18 @@ public:
     // An item of either menu picked: the choice for the next recording (a recording under way
     // keeps its own).
     void Pick(const forms::MenuItem& picked);
+    // What the next recording uses.
+    const CompressionChoice& Choice() const { return choice_; }
 
 private:
     // Checks the items that stand for the choice, and no other; each menu's Tag names them.
     void ShowChoice();
 
-    CompressionChoice& choice_;
+    CompressionChoice choice_;
     forms::Command& command_;
     std::array<forms::MenuItem*, 2> menus_{};
     // The installed compressors both menus show, in their order.
     std::vector<InstalledCompressor> shown_;
 };
+
+}  // namespace app

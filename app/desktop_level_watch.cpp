@@ -4,6 +4,8 @@
 #include "forms/application.h"
 #include "forms/form.h"
 
+namespace app {
+
 namespace {
 // How often the desktop's window and the main window are looked at while at the desktop level.
 constexpr UINT kWatchIntervalMs = 250;
@@ -56,3 +58,5 @@ void DesktopLevelWatch::LoseWindow() {
 void DesktopLevelWatch::ComeBackAt(const RECT& place) {
     SetWindowPos(form_.Handle(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+}  // namespace app

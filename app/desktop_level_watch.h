@@ -16,6 +16,8 @@ namespace forms {
 class Form;
 }  // namespace forms
 
+namespace app {
+
 class DesktopLevelWatch {
 public:
     // Watches form's window while it is a child of the desktop's window.
@@ -45,3 +47,5 @@ private:
     bool windowLost_ = false;
     forms::Timer timer_;
 };
+
+}  // namespace app

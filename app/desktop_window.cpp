@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace app {
+
 namespace {
 
 struct Search {
@@ -56,3 +58,5 @@ void AllowMessageFromLowerIntegrity(HWND window, UINT message) {
     // Nothing under Wine shows the filter: it has no integrity levels, and the call just succeeds.
     if (message != 0) ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
 }
+
+}  // namespace app

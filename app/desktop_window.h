@@ -5,6 +5,8 @@
 // lies left of or above the primary one.
 #include <windows.h>
 
+namespace app {
+
 // The window of class "Progman" titled "Program Manager"; null where there is none.
 HWND FindDesktopWindow();
 
@@ -23,3 +25,5 @@ HWND FindTopLevelOrOnDesktop(const wchar_t* className, const wchar_t* title);
 // Lets a registered message through to window from processes of lower integrity (a program run
 // as administrator gets the shell's "TaskbarCreated" and a normal copy's request that way).
 void AllowMessageFromLowerIntegrity(HWND window, UINT message);
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "device_menus.h"
 
+namespace app {
+
 forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
                                forms::MenuItem::ClickHandler onClick) {
     auto item = std::make_unique<forms::MenuItem>(std::move(name), std::move(caption));
@@ -33,3 +35,5 @@ std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring c
     item->SetEnabled(false);
     return item;
 }
+
+}  // namespace app

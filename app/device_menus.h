@@ -6,6 +6,8 @@
 
 #include "forms/menu_item.h"
 
+namespace app {
+
 // Adds a new last child of a choice menu, with its Tag and the click that picks it.
 forms::MenuItem& AddChoiceItem(forms::MenuItem& menu, std::wstring name, int tag, std::wstring caption,
                                forms::MenuItem::ClickHandler onClick);
@@ -22,3 +24,5 @@ void ClearDeviceItems(forms::MenuItem& menu, const forms::MenuItem& separator);
 // The greyed item that ends a list the program cut: "more formats not listed", "more devices
 // not listed".
 std::unique_ptr<forms::MenuItem> NotListedItem(std::wstring name, std::wstring caption);
+
+}  // namespace app

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace app {
+
 // The text of the capture components' and the own filters' error (filterkit::Error, which
 // capture::Error and tolvi::media::Error name); nothing for any other error.
 std::optional<std::wstring> LayerErrorText(const std::exception& error);
+
+}  // namespace app

@@ -5,5 +5,5 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     timeline::Mark("main entered");
-    return RunTolvi();
+    return app::RunTolvi();
 }

@@ -4,6 +4,8 @@
 // once. Choices (Compression, transparency, shape) check the items of one choice in every menu.
 #include "forms/command.h"
 
+namespace app {
+
 struct MainCommands {
     forms::Command Start, Stop, StartCaptureAvi, StopCaptureAvi;
     forms::Command SavePicture, RepairAvi, Compression;
@@ -11,3 +13,5 @@ struct MainCommands {
     forms::Command DesktopLevel, StandardLevel, FrontLevel;
     forms::Command Transparency, Mirror, Shape;
 };
+
+}  // namespace app

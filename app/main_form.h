@@ -27,12 +27,13 @@
 // item that offers it, in one menu or in both; a handler sets a command's enabled and checked
 // state once for all its items, and runs another command through it, never through an item.
 // The program's own features keep their state and wiring in objects of their own, one member
-// each: Tray (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the
-// frame Save Picture asked for), CompressorList (compression_menus.h, the Compression menus'
-// installed compressors), Shape (window_shape.h, the window's outline), HotKey
-// (click_through_hot_key.h, Ctrl+Alt+F12), DesktopWatch (desktop_level_watch.h, the desktop
-// level's parent watched), Repair (avi_repair.h, "Repair Avi..." and the repair under way); the mirrored preview is the
-// pipeline's (pipeline/preview_mirroring.h).
+// each: Capture (capture_steps.h, the steps Start, Stop and the recording commands share), Tray
+// (tray_icon.h, the notification-area icon), PictureToSave (picture_request.h, the frame Save
+// Picture asked for), CompressorList (compression_menus.h, the Compression menus and the choice
+// they show), DesktopWatch (desktop_level_watch.h, the desktop level's parent watched), Repair
+// (avi_repair.h, "Repair Avi..." and the repair under way), and privately shape_ (window_shape.h,
+// the window's outline) and hotKey_ (click_through_hot_key.h, Ctrl+Alt+F12); the mirrored
+// preview is the pipeline's (pipeline/preview_mirroring.h).
 #include <windows.h>
 
 #include <memory>
@@ -52,6 +53,7 @@
 #include "forms/status_bar.h"
 #include "forms/timer.h"
 #include "avi_repair.h"
+#include "capture_steps.h"
 #include "click_through_hot_key.h"
 #include "main_commands.h"
 #include "desktop_level_watch.h"
@@ -59,6 +61,8 @@
 #include "pipeline/capture_pipeline.h"
 #include "tray_icon.h"
 #include "window_shape.h"
+
+namespace app {
 
 class TMainForm : public forms::Form {
 public:
@@ -99,8 +103,6 @@ public:
     std::unique_ptr<capture::TSysDevEnum> SysDevEnum;
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
-    // What "Compression" chose for the next recording; "None" at every start.
-    CompressionChoice Compression;
 
     // Menu items of the form description (made from the tables in main_form_description.cpp).
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
@@ -171,15 +173,16 @@ public:
     // when the shell takes it along (start-up makes it anew where it was).
     TrayIcon Tray{*this, PopupMenu1};
     PictureRequest PictureToSave{*this};
-    CompressionMenus CompressorList{Compression, Commands.Compression};
+    CompressionMenus CompressorList{Commands.Compression};
+    CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
 
 private:
     // The program's own features: the window's outline ("形状") and the way back from
     // click-through (Ctrl+Alt+F12).
-    WindowShape Shape{*this, VideoWindow};
-    ClickThroughHotKey HotKey{*this};
+    WindowShape shape_{*this, VideoWindow};
+    ClickThroughHotKey hotKey_{*this};
 
     // The steps the handlers share.
 
@@ -196,28 +199,11 @@ private:
     // The graph's error events (a device lost, a streaming abort): the graph is stopped as
     // Stop does, so the file is complete at once, then the error is reported in the box.
     void CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2);
-    // The end of the Windows session (heard by the application window): the graph is stopped
-    // and released, also when the stop fails, so the file being recorded is complete.
-    void SessionEnds();
-    // Start's steps: the choices read from the menus, the pipeline's Start, then the command
-    // state, Save Picture and the timer.
-    void StartGraph();
-    // Stop's steps: the timer off, Start enabled and Stop disabled, the graph stopped and
-    // released (the session ended as how says), then cleared.
-    pipeline::Ended StopGraph(pipeline::RecordingSession::Ending how);
-    // Releases the graph; a recording it was making is finished with it.
-    void ReleaseGraph(pipeline::RecordingSession::Ending how);
-    // The recording commands' restart: Stop's steps while Stop is offered, Start's while Start is.
-    pipeline::Ended StopIfOffered();
-    void StartIfOffered();
-
-    // Start and Stop, from what the graph does: while it runs Stop is offered and Start is not,
-    // while it is stopped the other way round.
-    enum class GraphState { Stopped, Running };
-    void SetCaptureCommands(GraphState graph);
 
     bool soundDevicesListed_ = false;
 };
 
 // The one instance of TMainForm, assigned before its creation handler runs.
 extern TMainForm* MainForm;
+
+}  // namespace app

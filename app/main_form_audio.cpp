@@ -11,21 +11,23 @@
 #include "device_menus.h"
 #include "main_form.h"
 
+namespace app {
+
 void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     if (sender.Tag() == 0) {
         // "<none>"
         AudioFormats1->Clear();
         AudioInputLines1->Clear();
-        ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+        Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
         Pipeline.DropSound();
         MoveCheck(*Audio1, sender);
         AudioProperties1->SetEnabled(false);
-        SetCaptureCommands(GraphState::Stopped);
+        Capture.ShowGraphStopped();
         return;
     }
 
     // The filter examined below must be the newly chosen device's.
-    ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+    Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_AudioInputDeviceCategory);
     Pipeline.ChooseSound(SysDevEnum->GetMoniker(sender.Tag() - 1).Get());
     MoveCheck(*Audio1, sender);           // from here on Start uses this device
@@ -67,10 +69,12 @@ void TMainForm::Audio1SubClick(forms::MenuItem& sender) {
     AudioInputLines1->SetTag(enabledLine);
     if (AudioInputLines1->Count() > 0 && enabledLine != -1) AudioInputLines1->Item(enabledLine).SetChecked(true);
 
-    SetCaptureCommands(GraphState::Stopped);
+    Capture.ShowGraphStopped();
 }
 
 void TMainForm::AudioFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioFormats1, sender); }
 
 // No line may be checked yet (a Tag of -1).
 void TMainForm::AudioInputLines1SubClick(forms::MenuItem& sender) { MoveCheck(*AudioInputLines1, sender); }
+
+}  // namespace app

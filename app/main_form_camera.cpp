@@ -8,6 +8,8 @@
 #include "device_menus.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The system's text for the failure; where it has none, the code alone.
@@ -28,6 +30,8 @@ void TMainForm::CameraNotOpened(const forms::MenuItem& picked) {
     VideoFormats1->Clear();
     VideoFormats1->SetTag(0);
     VideoProperties1->SetEnabled(false);
-    SetCaptureCommands(GraphState::Stopped);
+    Capture.ShowGraphStopped();
     throw forms::Error(forms::Format(L"Cannot open the camera %s: %s", picked.Caption(), reason));
 }
+
+}  // namespace app

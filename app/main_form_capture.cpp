@@ -7,20 +7,9 @@
 #include "main_form.h"
 #include "recording_shortfall.h"
 
+namespace app {
+
 namespace {
-
-// Cameras are listed but none is attached (the last pick failed): Start refuses.
-bool NoCameraOpen(const TMainForm& form) {
-    return DeviceItemCount(*form.Video1, *form.N18) > 0 && !form.Pipeline.CameraAttached();
-}
-
-// The checked format may be set: an empty menu has none, a greyed one is never set. A Tag that
-// names no item is left for Start to fail on, as it always has.
-bool VideoFormatUsable(const forms::MenuItem& videoFormats) {
-    const int tag = videoFormats.Tag();
-    if (videoFormats.Count() == 0) return false;
-    return tag < 0 || tag >= videoFormats.Count() || videoFormats.Item(tag).Enabled();
-}
 
 // The pin whose formats are listed and set: the video device's first output pin (a capture
 // card may list an input pin first). A device without one lists no formats.
@@ -29,52 +18,14 @@ IPin* PicturePin(const capture::TPinList& pins) { return pins.FirstWithDirection
 }  // namespace
 
 // Builds the graph afresh from the chosen devices and formats and runs it (the pipeline's
-// Start): the choices are read from the menus, the result shown once the graph runs. A camera
-// listed but not open is refused first. The command state is set last, so a Start that fails
-// leaves it as it was; a compressor's refusal is reported once Start is done.
-void TMainForm::Start1Click(forms::MenuItem&) { StartGraph(); }
+// Start): the choices are read from the menus, the result shown once the graph runs
+// (capture_steps.cpp). A camera listed but not open is refused first; a compressor's refusal is
+// reported once Start is done.
+void TMainForm::Start1Click(forms::MenuItem&) { Capture.Start(); }
 
-void TMainForm::StartGraph() {
-    if (NoCameraOpen(*this)) throw forms::Error(L"No camera is open: pick one in the Video menu");
-    // The formats and the input line the menus check (a greyed picture format is never set).
-    pipeline::StartChoices choices;
-    if (VideoFormatUsable(*VideoFormats1))
-        choices.PictureFormat = pipeline::FormatChoice{VideoMediaTypes.get(), VideoFormats1->Tag()};
-    if (AudioFormats1->Count() > 0)
-        choices.SoundFormat = pipeline::FormatChoice{AudioMediaTypes.get(), AudioFormats1->Tag()};
-    choices.InputLine = AudioInputLines1->Count() > 0 ? AudioInputLines1->Tag() : -1;
-    choices.RecordedPicture = Compression.ForRecording();
-    const pipeline::Started started = Pipeline.Start(choices);
-
-    SetCaptureCommands(GraphState::Running);
-    Commands.SavePicture.SetEnabled(started.FrameOffered);
-    Timer.SetEnabled(true);
-    if (started.CompressorRefused) throw forms::Error(*started.CompressorRefused);
-}
-
+// The graph stopped, released and cleared; a recording's shortfall is said last.
 void TMainForm::Stop1Click(forms::MenuItem&) {
-    ReportShortfall(StopGraph(pipeline::RecordingSession::Ending::Stopped));
-}
-
-// Stop, then Start, each in both menus.
-void TMainForm::SetCaptureCommands(GraphState graph) {
-    const bool running = graph == GraphState::Running;
-    Commands.Stop.SetEnabled(running);
-    Commands.Start.SetEnabled(!running);
-}
-
-// The command state first, then the graph: stopped (a recording first ends its streams, so the
-// file holds every frame it was given), released, cleared.
-pipeline::Ended TMainForm::StopGraph(pipeline::RecordingSession::Ending how) {
-    Timer.SetEnabled(false);
-    SetCaptureCommands(GraphState::Stopped);
-    Commands.SavePicture.SetEnabled(false);
-    return Pipeline.Stop(how);
-}
-
-void TMainForm::ReleaseGraph(pipeline::RecordingSession::Ending how) {
-    Commands.SavePicture.SetEnabled(false);
-    Pipeline.Release(how);
+    ReportShortfall(Capture.Stop(pipeline::RecordingSession::Ending::Stopped));
 }
 
 // Binds the picked camera, lists the formats of its first output pin (the first one checked) and
@@ -86,7 +37,7 @@ void TMainForm::Video1SubClick(forms::MenuItem& sender) { PickVideoDevice(sender
 // The pick's steps. At the start, where Start follows at once, the graph the pick built is kept
 // for it (Start clears it and builds on it) rather than released and built again.
 void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
-    ReleaseGraph(pipeline::RecordingSession::Ending::DevicePicked);
+    Capture.Release(pipeline::RecordingSession::Ending::DevicePicked);
     SysDevEnum->SelectCategory(CLSID_VideoInputDeviceCategory);
     Pipeline.ChooseCamera(SysDevEnum->GetMoniker(sender.Tag()).Get());
     CaptureGraph.SetActive(true);
@@ -100,10 +51,12 @@ void TMainForm::PickVideoDevice(forms::MenuItem& sender, GraphAfterPick after) {
         if (after == GraphAfterPick::Released) CaptureGraph.SetActive(false);
     }  // the pin list is freed here, after the graph
 
-    SetCaptureCommands(GraphState::Stopped);
+    Capture.ShowGraphStopped();
     MoveCheck(*Video1, sender);
     VideoProperties1->SetEnabled(hasPages);
 }
 
 // Only recorded: the format is used at the next Start.
 void TMainForm::VideoFormats1SubClick(forms::MenuItem& sender) { MoveCheck(*VideoFormats1, sender); }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 // next Start Capture Avi on.
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The picture format the Video Formats menu checks; null while it lists none.
@@ -20,3 +22,5 @@ void TMainForm::Compression1Click(forms::MenuItem&) { CompressorList.List(Picked
 
 // Records the choice for the next recording; a recording under way keeps its own.
 void TMainForm::CompressionSubClick(forms::MenuItem& sender) { CompressorList.Pick(sender); }
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "forms/guard.h"
 #include "web_links.h"
 
+namespace app {
+
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -223,12 +225,12 @@ TMainForm::TMainForm()
     AddMessageHandler(WM_SYSCOMMAND, [this](const forms::Message& message) {
         return SysCommandMessage(message.wParam, message.lParam);
     });
-    HotKey.Register(Commands.ClickThrough);
+    hotKey_.Register(Commands.ClickThrough);
     // The capture components' and the own filters' errors are shown with their own texts.
     forms::SetErrorTextReader(&LayerErrorText);
     // The session's end reaches the application window, also when this window is the child of
     // another program's window (the desktop level).
-    forms::Application::Instance().OnSessionEnd = [this] { SessionEnds(); };
+    forms::Application::Instance().OnSessionEnd = [this] { Capture.EndSession(); };
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
 }
@@ -237,3 +239,5 @@ TMainForm::~TMainForm() {
     forms::Application::Instance().OnSessionEnd = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 
 #include "main_form.h"
 
+namespace app {
+
 enum class ItemState {
     Plain,
     Disabled,
@@ -43,3 +45,5 @@ struct FileMenuRow {
 
 // The File submenu, in menu order.
 std::span<const FileMenuRow> FileMenuRows();
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "device_menus.h"
 #include "main_form.h"
 
+namespace app {
+
 void TMainForm::DiscoverDevices() {
     SysDevEnum = std::make_unique<capture::TSysDevEnum>(CLSID_VideoInputDeviceCategory);
     ClearDeviceItems(*Video1, *N18);
@@ -41,7 +43,7 @@ void TMainForm::PreviewFirstCamera() {
     PickVideoDevice(first, GraphAfterPick::Kept);
     first.SetChecked(true);
     timeline::Mark("camera picked");
-    StartIfOffered();
+    Capture.StartIfOffered();
 }
 
 // The Audio menu opens: the first time, the sound devices are listed after "<none>" (which
@@ -66,3 +68,5 @@ void TMainForm::ListSoundDevices() {
         Audio1->Insert(DeviceItemCount(*Audio1, *N19), NotListedItem(L"Audio_sub_more", L"more devices not listed"));
     timeline::Mark("sound devices enumerated");
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "main_form.h"
 #include "media/picture/picture_layout.h"
 
+namespace app {
+
 namespace {
 
 // A frame's size in gigabytes with one decimal ("16.0 GB"); only frames beyond 2 GB are shown.
@@ -44,3 +46,5 @@ void TMainForm::ListVideoFormats() {
     VideoFormats1->SetTag(first);
     VideoFormats1->Item(first).SetChecked(true);
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "forms/guard.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The text to report for an error event; none for the other events.
@@ -32,6 +34,8 @@ std::optional<std::wstring> ErrorEventText(long code, LONG_PTR param1, LONG_PTR 
 void TMainForm::CaptureGraphEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     const std::optional<std::wstring> text = ErrorEventText(code, param1, param2);
     if (!text) return;
-    forms::Guarded([this] { StopGraph(pipeline::RecordingSession::Ending::GraphError); });
+    forms::Guarded([this] { Capture.Stop(pipeline::RecordingSession::Ending::GraphError); });
     forms::ReportUnhandledError(*text);
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "forms/application.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The alpha of a transparency percentage: 255 − round(percent / 100 × 255), halves rounded to
@@ -73,7 +75,7 @@ void TMainForm::N11Click(forms::MenuItem&) {
     const HWND desktop = FindDesktopWindow();
     SetParentKeepingPlace(Handle(), desktop, PlaceOnScreen(Handle()));
     DesktopWatch.Watch(desktop);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // "标准" (standard): a top-level window in the normal band, where it was on the screen.
@@ -82,7 +84,7 @@ void TMainForm::N12Click(forms::MenuItem&) {
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // "前端" (front): a top-level window above all others, where it was on the screen.
@@ -91,7 +93,7 @@ void TMainForm::N13Click(forms::MenuItem&) {
     DesktopWatch.Watch(nullptr);
     SetParentKeepingPlace(Handle(), nullptr, PlaceOnScreen(Handle()));
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    Shape.Apply();
+    shape_.Apply();
 }
 
 // The compact view: no caption, menu bar or status bar, only the picture. The outer size is
@@ -108,7 +110,7 @@ void TMainForm::N15Click(forms::MenuItem&) {
     SetClientHeight(ClientHeight() + (toCompact ? -shift : shift));
     SetWindowTop(Handle(), WindowTop(Handle()) + (toCompact ? shift : -shift));
     N5->SetTag(toCompact ? 1 : 0);
-    Shape.SetCompactView(toCompact);  // the outline of the view now shown
+    shape_.SetCompactView(toCompact);  // the outline of the view now shown
 }
 
 // "形状" (shape), a radio choice: the check moves to the picked shape, then the window takes it
@@ -116,9 +118,9 @@ void TMainForm::N15Click(forms::MenuItem&) {
 void TMainForm::ShapeClick(forms::MenuItem& sender) {
     Commands.Shape.CheckChoice(sender);
     using Outline = WindowShape::Outline;
-    Shape.Set(&sender == ShapeCircle1    ? Outline::Circle
-              : &sender == ShapeRounded1 ? Outline::Rounded
-                                         : Outline::Rectangle);
+    shape_.Set(&sender == ShapeCircle1    ? Outline::Circle
+               : &sender == ShapeRounded1 ? Outline::Rounded
+                                          : Outline::Rectangle);
 }
 
 // A press of the left button on the picture moves the window as a drag of its caption does,
@@ -130,3 +132,5 @@ void TMainForm::VideoWindowMouseDown(forms::MouseButton button, int, int) {
     ReleaseCapture();
     SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include "main_form.h"
 #include "save_dialog_request.h"
 
+namespace app {
+
 // Turns the mirrored preview on or off (pipeline/preview_mirroring.h); the check shows which.
 void TMainForm::Mirror1Click(forms::MenuItem&) {
     Pipeline.Mirror().Toggle();
@@ -21,3 +23,5 @@ void TMainForm::SavePicture1Click(forms::MenuItem&) {
     if (!Pipeline.Mirror().Filter()) ThrowNoPictureCame(file);
     PictureToSave.Ask(file, *Pipeline.Mirror().Filter().Get());
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 #include "check_marks.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 
 // The checked device's filter: the one in the graph while the graph holds it, otherwise a new
@@ -56,3 +58,5 @@ void TMainForm::AudioProperties1Click(forms::MenuItem&) {
         CheckedDeviceFilter(AudioSourceFilter, *SysDevEnum, CLSID_AudioInputDeviceCategory, Audio1->Tag() - 1);
     capture::ShowPropertyPages(Handle(), microphone.Get(), device.Caption());
 }
+
+}  // namespace app

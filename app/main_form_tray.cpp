@@ -3,6 +3,8 @@
 // (tray_icon.h).
 #include "main_form.h"
 
+namespace app {
+
 forms::MessageResult TMainForm::SysCommandMessage(WPARAM wParam, LPARAM) {
     // The low four bits of a system command are the system's own; the command is the rest.
     if ((wParam & 0xFFF0) == SC_MINIMIZE) {
@@ -28,3 +30,5 @@ void TMainForm::N4Click(forms::MenuItem&) {
     SetClientHeight(Scaled(500));
     SetClientWidth(Scaled(640));
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "forms/guard.h"
 #include "main_form.h"
 
+namespace app {
+
 void TMainForm::FormCreate() {
     // Window section.
     VideoWindow.SetAlign(forms::Align::Client);
@@ -29,11 +31,13 @@ void TMainForm::FormDestroy() {
     VideoMediaTypes.reset();
     AudioMediaTypes.reset();
     Tray.Remove();
-    HotKey.Unregister();
+    hotKey_.Unregister();
     PictureToSave.End();
-    ReleaseGraph(pipeline::RecordingSession::Ending::Closed);
+    Capture.Release(pipeline::RecordingSession::Ending::Closed);
 }
 
 // "关闭": closing the main window ends the program; the close box, Alt+F4 and the system menu's
 // Close take the same path (forms::Form handles WM_CLOSE with Close()).
 void TMainForm::N6Click(forms::MenuItem&) { Close(); }
+
+}  // namespace app

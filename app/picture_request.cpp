@@ -7,6 +7,8 @@
 #include "forms/format.h"
 #include "media/picture/png_file.h"
 
+namespace app {
+
 namespace {
 
 // How long the request waits for the camera's next frame.
@@ -57,3 +59,5 @@ void PictureRequest::NotArrived() {
 void ThrowNoPictureCame(const std::wstring& file) {
     throw forms::Error(forms::Format(L"Cannot save the picture to %s: no picture came from the camera", file));
 }
+
+}  // namespace app

@@ -16,6 +16,8 @@ namespace forms {
 class Form;
 }
 
+namespace app {
+
 class PictureRequest {
 public:
     // Requests of form's window, which is told when a frame has come.
@@ -43,3 +45,5 @@ private:
 
 // The error of a picture that could not be taken: no frame came from the camera.
 [[noreturn]] void ThrowNoPictureCame(const std::wstring& file);
+
+}  // namespace app

@@ -4,6 +4,10 @@
 #include "forms/error.h"
 #include "pipeline/capture_pipeline.h"
 
+namespace app {
+
 inline void ReportShortfall(const pipeline::Ended& ended) {
     if (ended.Shortfall) throw forms::Error(*ended.Shortfall);
 }
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include "forms/format.h"
 
+namespace app {
+
 std::wstring ProposedFileName(const SYSTEMTIME& time) {
     return forms::Format(L"%d%d%d%d%d%d%d", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
                          time.wMilliseconds);
@@ -16,3 +18,5 @@ std::wstring StatusLineText(LONGLONG position, const std::wstring& captureFileNa
     if (!captureFileName.empty()) text += L" Capture:" + captureFileName;
     return text;
 }
+
+}  // namespace app

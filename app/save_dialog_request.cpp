@@ -4,6 +4,8 @@
 
 #include "recording_text.h"
 
+namespace app {
+
 bool AskForFile(forms::SaveDialog& dialog, HWND owner, const wchar_t* extension) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -12,3 +14,5 @@ bool AskForFile(forms::SaveDialog& dialog, HWND owner, const wchar_t* extension)
     dialog.Filter = std::wstring(extension) + L"|*." + extension;
     return dialog.Execute(owner);
 }
+
+}  // namespace app

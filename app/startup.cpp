@@ -7,6 +7,8 @@
 #include "forms/form.h"
 #include "main_form.h"
 
+namespace app {
+
 namespace {
 constexpr wchar_t kInstanceName[] = L"Tolvi1.0";  // the mutex, and the windows' title
 // How long a second copy waits for the running one to answer before it ends all the same.
@@ -82,3 +84,5 @@ void ShowOnActivateRequest(forms::Form& form) {
     form.Show();
     SetForegroundWindow(form.Handle());
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@ namespace forms {
 class Form;
 }  // namespace forms
 
+namespace app {
+
 // The program's start: one copy runs at a time. Returns the process exit code.
 int RunTolvi();
 
@@ -17,3 +19,5 @@ UINT ActivateMessage();
 // foreground (AllowSetForegroundWindow), so the window can be activated even though this copy
 // is in the background.
 void ShowOnActivateRequest(forms::Form& form);
+
+}  // namespace app

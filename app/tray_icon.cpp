@@ -5,6 +5,8 @@
 #include "forms/menu.h"
 #include "forms/shell_api.h"
 
+namespace app {
+
 TrayIcon::TrayIcon(forms::Form& form, forms::Menu& menu) : form_(form), menu_(menu) {
     form_.AddMessageHandler(kMessage, [this](const forms::Message& message) { return Callback(message.lParam); });
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
@@ -47,3 +49,5 @@ forms::MessageResult TrayIcon::Callback(LPARAM mouseMessage) {
             return std::nullopt;
     }
 }
+
+}  // namespace app

@@ -14,6 +14,8 @@ class Form;
 class Menu;
 }  // namespace forms
 
+namespace app {
+
 class TrayIcon {
 public:
     // The icon's id and the callback message the shell sends with the mouse message.
@@ -39,3 +41,5 @@ private:
     forms::Menu& menu_;
     NOTIFYICONDATAW record_{};
 };
+
+}  // namespace app

@@ -11,10 +11,14 @@
 // clang-format on
 
 #ifndef RC_INVOKED
+namespace app {
+
 // Capturing video with DirectShow, what the program is built on.
 inline constexpr const wchar_t* kLinkItem1Address = L"" TOLVI_LINK_ITEM1_ADDRESS;
 // Letting programs use the camera in Windows' privacy settings.
 inline constexpr const wchar_t* kLinkItem2Address = L"" TOLVI_LINK_ITEM2_ADDRESS;
 // What to do when the camera does not work in Windows.
 inline constexpr const wchar_t* kLinkItem3Address = L"" TOLVI_LINK_ITEM3_ADDRESS;
+
+}  // namespace app
 #endif

@@ -7,6 +7,8 @@
 #include "forms/control.h"
 #include "forms/form.h"
 
+namespace app {
+
 namespace {
 
 // The corner radius at 96 DPI.
@@ -98,3 +100,5 @@ void WindowShape::Apply() {
     }
     applying_ = false;
 }
+
+}  // namespace app

@@ -12,10 +12,13 @@
 // stays right when the window is moved or given another parent (the desktop level); it is made
 // again whenever the window's size, view or DPI changes. The window keeps its layered alpha and
 // its click-through with a region.
+
 namespace forms {
 class Control;
 class Form;
 }  // namespace forms
+
+namespace app {
 
 class WindowShape {
 public:
@@ -43,3 +46,5 @@ private:
     bool compactView_ = false;
     bool applying_ = false;
 };
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include "capture_form_test_util.h"
 
+using namespace app;
+
 namespace {
 
 using namespace app_test;

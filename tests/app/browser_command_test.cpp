@@ -8,6 +8,8 @@
 #include "browser_launcher.h"
 #include "forms/error.h"
 
+using namespace app;
+
 using namespace browser_test;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "main_form_fixture.h"
 #include "process.h"
 
+using namespace app;
+
 using namespace browser_test;
 
 namespace {

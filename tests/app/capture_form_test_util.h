@@ -46,7 +46,7 @@ protected:
     void OpenWith(const std::wstring& set) {
         ASSERT_TRUE(RegisterSet(set));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
+        form = forms::CreateMainForm<app::TMainForm>();
         if (form) OpenSubmenu(*form, *form->Audio1);  // lists the sound devices
     }
     void TearDown() override { CloseForm(); }
@@ -83,7 +83,7 @@ protected:
 
     tolvi::test::ComScope com;
     ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
+    forms::FormPtr<app::TMainForm> form;
 };
 
 }  // namespace app_test

@@ -17,6 +17,8 @@
 
 #include <uuids.h>
 
+using namespace app;
+
 namespace {
 
 using namespace app_test;

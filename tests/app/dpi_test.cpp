@@ -17,6 +17,8 @@
 #include "main_form_fixture.h"
 #include "menu_popup.h"
 
+using namespace app;
+
 namespace {
 
 // What the DPI changes, read from the window as the user sees it.

@@ -13,6 +13,8 @@
 #include "main_form.h"
 #include "main_form_fixture.h"
 
+using namespace app;
+
 using namespace tolvi::test;
 
 namespace {

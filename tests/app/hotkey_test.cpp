@@ -7,6 +7,8 @@
 #include "message_pump.h"
 #include "time_factor.h"
 
+using namespace app;
+
 namespace {
 
 bool ClickThrough(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0; }

@@ -27,6 +27,8 @@
 #include "tolvi_devices/registration.h"
 #include "tolvi_devices/test_picture.h"
 
+using namespace app;
+
 using namespace tolvi::test;
 
 namespace {

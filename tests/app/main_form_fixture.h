@@ -26,7 +26,7 @@ protected:
     void Open(const wchar_t* set) {
         ASSERT_TRUE(tolvi::test::RegisterSet(set));
         forms::Application::Instance().SetTitle(L"Tolvi1.0");
-        form = forms::CreateMainForm<TMainForm>();
+        form = forms::CreateMainForm<app::TMainForm>();
     }
     void TearDown() override {
         form.reset();
@@ -42,7 +42,7 @@ protected:
 
     tolvi::test::ComScope com;
     ErrorRecorder recorder;
-    forms::FormPtr<TMainForm> form;
+    forms::FormPtr<app::TMainForm> form;
 };
 
 // Made anew for each test with no devices registered.

@@ -18,6 +18,8 @@
 #include "startup.h"
 #include "web_links.h"
 
+using namespace app;
+
 namespace {
 
 ::testing::Environment* const kRestore = ::testing::AddGlobalTestEnvironment(new tolvi::test::RestoreDefaultSet);

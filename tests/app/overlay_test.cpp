@@ -12,6 +12,8 @@
 
 #include "main_form_fixture.h"
 
+using namespace app;
+
 namespace {
 
 LONG ExStyle(HWND window) { return GetWindowLongW(window, GWL_EXSTYLE); }

@@ -28,6 +28,8 @@
 #include "time_factor.h"
 #include "tolvi_devices/test_picture.h"
 
+using namespace app;
+
 using namespace tolvi::test;
 using namespace tolvi::media;
 

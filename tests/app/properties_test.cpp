@@ -14,6 +14,8 @@
 #include "capture_form_test_util.h"
 #include "tolvi_devices/registration.h"
 
+using namespace app;
+
 using namespace app_test;
 
 namespace {

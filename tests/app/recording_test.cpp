@@ -16,6 +16,8 @@
 #include "time_factor.h"
 #include "tolvi_devices/registration.h"
 
+using namespace app;
+
 namespace {
 
 using namespace app_test;

@@ -5,6 +5,8 @@
 
 #include "recording_text.h"
 
+using namespace app;
+
 namespace {
 
 TEST(RecordingText, ProposedFileNameRunsTheFieldsTogetherWithoutPadding) {

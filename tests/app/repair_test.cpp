@@ -17,6 +17,8 @@
 #include "media/avi/file_sink.h"
 #include "media/avi/recording.h"
 
+using namespace app;
+
 using tolvi::avi::RepairedCopyPath;
 using tolvi::test::DialogDriver;
 

@@ -8,6 +8,8 @@
 
 #include "app/web_links.h"
 
+using namespace app;
+
 namespace {
 
 std::wstring BesideThisProgram(const wchar_t* name) {

@@ -9,6 +9,8 @@
 
 #include "main_form_fixture.h"
 
+using namespace app;
+
 namespace {
 
 std::string Text(const RECT& rect) {

@@ -8,6 +8,8 @@
 #include "main_form_fixture.h"
 #include "time_factor.h"
 
+using namespace app;
+
 namespace {
 
 // Removes the icon with its record; true when the shell had it.
