@@ -39,7 +39,8 @@ const FileMenuRow kFileMenu[] = {
     {L"RepairAvi1", L"RepairAvi2", nullptr, nullptr, L"Repair Avi...", Plain, 0, &F::RepairAvi1, &F::RepairAvi2,
      &MainCommands::RepairAvi, &F::RepairAvi1Click},
     {L"N20", L"N21", nullptr, nullptr, L"-", Plain, 0, &F::N20, &F::N21, nullptr, nullptr},
-    // Opened, either menu lists the installed compressors after MJPEG in both.
+    // Opened, either menu lists MP4 (H.264) where it is offered and the installed compressors
+    // after MJPEG in both.
     {L"Compression1", L"Compression2", nullptr, nullptr, L"Compression", Plain, 0, &F::Compression1, &F::Compression2,
      nullptr, &F::Compression1Click},
     {L"CompressionNone1", L"CompressionNone2", L"Compression1", L"Compression2", L"None", Checked, 0,

@@ -18,21 +18,13 @@
 #include "com_helpers.h"
 #include "message_pump.h"
 #include "pipeline/capture_pipeline.h"
+#include "process_cpu.h"
 #include "tolvi_devices/delivery_record.h"
 #include "tolvi_devices/registration.h"
 
 using namespace tolvi::test;
 
 namespace {
-
-double ProcessCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 void ListFormats(pipeline::CapturePipeline& pipeline, capture::TFilter& device, capture::TEnumMediaType& formats) {
     pipeline.Graph().SetActive(true);

@@ -35,8 +35,7 @@ std::optional<std::wstring> RenderMp4Picture(ICaptureGraphBuilder2* builder, IBa
         header ? tolvi::mf::CanCreateH264Encoder(header->biWidth, std::abs(header->biHeight)) : CanRecordMp4();
     if (!encoderTakesIt) {
         const std::wstring formatText = format ? ShortFormatText(*format) : L"of the camera";
-        return L"Cannot record as MP4 (H.264): no H.264 encoder of this system takes the picture format " +
-               formatText;
+        return L"Cannot record as MP4 (H.264): no H.264 encoder of this system takes the picture format " + formatText;
     }
     const HRESULT hr = builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, camera, nullptr, &recorder);
     if (FAILED(hr)) ThrowRecordingNotSetUp(file, hr);

@@ -10,7 +10,8 @@ int AacSampleRateFor(int deviceRate) {
     return 48000;
 }
 
-AacSoundInput::AacSoundInput(const PcmLayout& device) : device_(device), outputRate_(AacSampleRateFor(device.SampleRate)) {
+AacSoundInput::AacSoundInput(const PcmLayout& device)
+    : device_(device), outputRate_(AacSampleRateFor(device.SampleRate)) {
     if (device.SampleRate <= 0 || (device.Channels != 1 && device.Channels != 2) ||
         (device.BitsPerSample != 8 && device.BitsPerSample != 16))
         throw std::invalid_argument("not a PCM layout the AAC encoder can be given");
@@ -23,8 +24,7 @@ void AacSoundInput::Convert(std::span<const std::uint8_t> bytes, std::vector<std
     const auto sample = [&](std::int64_t frame, int channel) -> std::int16_t {
         if (frame < 0) return previous_[channel];
         const std::size_t at = std::size_t(frame) * frameBytes;
-        if (device_.BitsPerSample == 8)
-            return std::int16_t((int(bytes[at + std::size_t(channel)]) - 128) * 256);
+        if (device_.BitsPerSample == 8) return std::int16_t((int(bytes[at + std::size_t(channel)]) - 128) * 256);
         const std::size_t b = at + std::size_t(channel) * 2;
         return std::int16_t(std::uint16_t(bytes[b]) | std::uint16_t(bytes[b + 1]) << 8);
     };

@@ -11,7 +11,7 @@ namespace tolvi::media {
 
 struct PcmLayout {
     int SampleRate = 48000;
-    int Channels = 2;      // 1 or 2
+    int Channels = 2;        // 1 or 2
     int BitsPerSample = 16;  // 8 (unsigned) or 16 (signed, little-endian)
 };
 

@@ -44,10 +44,9 @@ std::vector<std::uint8_t> ToNv12(const CapturedFrame& frame) {
     const std::size_t chromaRows = std::size_t(layout.Height + 1) / 2;
     const std::size_t chromaStride = std::size_t(layout.Width + 1) / 2 * 2;
     std::vector<std::uint8_t> nv12(luma + chromaRows * chromaStride);
-    mp4::SourcePicture source{SourceFormatOf(layout.Format), layout.Width, layout.Height, frame.Pixels, layout.Stride,
-                              layout.BottomUp};
-    mp4::Nv12Target target{std::span(nv12).first(luma), layout.Width, std::span(nv12).subspan(luma),
-                           int(chromaStride)};
+    mp4::SourcePicture source{
+        SourceFormatOf(layout.Format), layout.Width, layout.Height, frame.Pixels, layout.Stride, layout.BottomUp};
+    mp4::Nv12Target target{std::span(nv12).first(luma), layout.Width, std::span(nv12).subspan(luma), int(chromaStride)};
     mp4::ConvertToNv12(source, target);
     return nv12;
 }

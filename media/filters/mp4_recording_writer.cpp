@@ -152,8 +152,8 @@ void Mp4RecordingWriter::Run() {
                                                  e.Picture->SequenceParameterSet(), e.Picture->PictureParameterSet(),
                                                  settings_.Picture->FrameDuration};
         if (e.Sound)
-            config.Audio = mp4::AudioTrackConfig{e.Sound->SampleRate(), e.Sound->Channels(),
-                                                 e.Sound->AudioSpecificConfig(), 1024};
+            config.Audio =
+                mp4::AudioTrackConfig{e.Sound->SampleRate(), e.Sound->Channels(), e.Sound->AudioSpecificConfig(), 1024};
         e.Writer.emplace(e.Sink, std::move(config));
         // Sound and picture in the order of their times, as they would have come.
         std::size_t s = 0;

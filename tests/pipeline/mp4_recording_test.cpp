@@ -22,6 +22,7 @@
 #include "message_pump.h"
 #include "pipeline/capture_pipeline.h"
 #include "pipeline/mp4_recording.h"
+#include "test_encoders.h"
 #include "time_factor.h"
 #include "tolvi_devices/delivery_record.h"
 #include "tolvi_devices/registration.h"
@@ -45,18 +46,6 @@ std::wstring BesideThisProgram(const wchar_t* name) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring path(module);
     return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
-
-// DllRegisterServer or DllUnregisterServer of the test encoders' DLL.
-HRESULT RegisterTestEncoders(bool doRegister) {
-    HMODULE module = LoadLibraryW(BesideThisProgram(L"tolvi-encoders.dll").c_str());
-    if (!module) return HRESULT_FROM_WIN32(GetLastError());
-    using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto entry = reinterpret_cast<Entry>(
-        reinterpret_cast<void*>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer")));
-    const HRESULT hr = entry ? entry() : E_NOINTERFACE;
-    FreeLibrary(module);
-    return hr;
 }
 
 std::wstring FreshPath(const std::wstring& name) {
@@ -127,8 +116,8 @@ TEST_F(Mp4Recording, EveryFrameIsInTheFileAndTheSoundEndsWithThePicture) {
         std::optional<int> Sound;
     };
     const Case cases[] = {
-        {L"mp4-rgb24-22050-mono", kRgb24At640x480, kPcm22050Mono},
-        {L"mp4-yuy2-44100-stereo", kYuy2At640x480, kPcm44100Stereo},
+        {L"mp4-rgb24-44100-stereo", kRgb24At640x480, kPcm44100Stereo},
+        {L"mp4-yuy2-22050-mono", kYuy2At640x480, kPcm22050Mono},
         {L"mp4-mjpg-silent", kMjpgAt640x480, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -155,8 +144,13 @@ TEST_F(Mp4Recording, EveryFrameIsInTheFileAndTheSoundEndsWithThePicture) {
         // Every frame delivered is in the file but those dropped (an encoder that fell behind),
         // which are counted; numbered in order, the dropped ones' numbers missing.
         const auto produced = delivered->last - delivered->first + 1;
-        std::vector<std::string> options{"--video", "640x480", "--frames", std::to_string(produced - ended.FramesDropped),
-                                         "--frame-numbers", "--dropped", std::to_string(ended.FramesDropped)};
+        std::vector<std::string> options{"--video",
+                                         "640x480",
+                                         "--frames",
+                                         std::to_string(produced - ended.FramesDropped),
+                                         "--frame-numbers",
+                                         "--dropped",
+                                         std::to_string(ended.FramesDropped)};
         if (ended.FramesDropped == 0)
             options.insert(options.end(), {"--first-frame", std::to_string(delivered->first), "--last-frame",
                                            std::to_string(delivered->last)});
@@ -168,7 +162,8 @@ TEST_F(Mp4Recording, EveryFrameIsInTheFileAndTheSoundEndsWithThePicture) {
 }
 
 // A process killed while it records leaves a file that plays without repair up to its last
-// whole fragment: killed once it had run 8 s, at least its first 7 s.
+// whole fragment: killed once it had run 8 s, at least its first 7 s (the frames it dropped
+// are not known here: only their order is checked).
 TEST_F(Mp4Recording, AKilledRecordingPlaysUpToItsLastWholeFragment) {
     const std::wstring path = FreshPath(L"mp4-killed");
     const std::wstring position = path + L".position";
@@ -196,7 +191,8 @@ TEST_F(Mp4Recording, AKilledRecordingPlaysUpToItsLastWholeFragment) {
     ASSERT_TRUE(ran && stillRunning) << "the recorder did not run for 8 s";
 
     if (!RunningUnderWine()) GTEST_SKIP() << "ffprobe runs through Wine";
-    const auto result = CheckMp4(path, {"--video", "640x480", "--audio", "--frame-numbers", "--min-duration", "7.0"});
+    const auto result = CheckMp4(
+        path, {"--video", "640x480", "--audio", "--frame-numbers", "--dropped", "any", "--min-duration", "7.0"});
     ASSERT_TRUE(result.ran);
     EXPECT_EQ(result.exit_code, 0) << result.output;
 }

@@ -47,8 +47,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring path = argv[1];
     ComScope com;
-    HWND owner = CreateWindowExW(0, L"STATIC", L"picture", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND owner =
+        CreateWindowExW(0, L"STATIC", L"picture", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
     try {
         pipeline::CapturePipeline pipeline;
         pipeline.SetPictureOwner(owner);

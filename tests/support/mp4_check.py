@@ -60,7 +60,7 @@ def main():
     p.add_argument("--audio-rate", type=int)
     p.add_argument("--frames", type=int, help="expected number of pictures")
     p.add_argument("--frame-numbers", action="store_true", help="the pictures carry the camera's frame numbers")
-    p.add_argument("--dropped", type=int, default=0, help="frames the recording dropped: the numbers missing")
+    p.add_argument("--dropped", default="0", help="frames the recording dropped: the numbers missing (any: not known)")
     p.add_argument("--first-frame", type=int)
     p.add_argument("--last-frame", type=int)
     p.add_argument("--min-duration", type=float, help="the picture lasts at least this many seconds")
@@ -97,7 +97,7 @@ def main():
         readable = [n for n in numbers if n is not None]
         backwards = [(a, b) for a, b in zip(readable, readable[1:]) if b <= a]
         missing = sum(b - a - 1 for a, b in zip(readable, readable[1:]) if b > a + 1)
-        c.check(not backwards and missing == args.dropped,
+        c.check(not backwards and (args.dropped == "any" or missing == int(args.dropped)),
                 f"frame numbers {readable[:1]}..{readable[-1:]} in order, {missing} missing ({args.dropped} dropped)"
                 + (f" (out of order: {backwards[:5]})" if backwards else ""))
         if args.first_frame is not None:

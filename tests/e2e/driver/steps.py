@@ -13,6 +13,7 @@ from window_probe_client import (LWA_ALPHA, WS_CAPTION, WS_EX_LAYERED, WS_EX_TOP
 
 from . import desktop
 from .desktop_steps import DesktopSteps
+from .mp4_steps import Mp4Steps
 from .repair_steps import RepairSteps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
@@ -95,7 +96,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps, RepairSteps):
+class Steps(DesktopSteps, RepairSteps, Mp4Steps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
@@ -115,6 +116,7 @@ class Steps(DesktopSteps, RepairSteps):
     def cleanup(self):
         self.tolvi.kill()
         self.tolvi.probe.close()
+        self.restore_encoders()
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()

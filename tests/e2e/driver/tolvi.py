@@ -19,8 +19,9 @@ WS_DISABLED = 0x08000000
 MAIN_MENU = ["File", "Video", "Video Formats", "Audio", "Audio Formats", "Audio InputLines", "About"]
 FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Save Picture...", "Repair Avi...",
              "Compression"]
-# The Compression submenu's fixed items; the installed compressors that take the picked format follow.
-COMPRESSION_MENU = ["None", "MJPEG"]
+# The Compression submenu's first items (MP4 where an H.264 encoder can be made); the installed
+# compressors that take the picked format follow.
+COMPRESSION_MENU = ["None", "MJPEG", "MP4 (H.264)"]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),
