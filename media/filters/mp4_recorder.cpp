@@ -151,6 +151,18 @@ Mp4Recorder::Mp4Recorder(Mp4RecorderSettings settings) : Filter(kMp4RecorderClsi
 
 Mp4Recorder::~Mp4Recorder() = default;
 
+HRESULT Mp4Recorder::QueryExtraInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IMediaSeeking) return filterkit::ReturnInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return Filter::QueryExtraInterface(riid, ppv);
+}
+
+// A sample's stream time taken as how far the recording has come.
+void Mp4Recorder::Reached(REFERENCE_TIME time) {
+    LONGLONG known = position_.load();
+    while (time > known && !position_.compare_exchange_weak(known, time)) {
+    }
+}
+
 std::shared_ptr<Mp4RecordingWriter> Mp4Recorder::WriterNow() const {
     std::lock_guard lock(lock_);
     return writer_;
@@ -205,6 +217,7 @@ HRESULT Mp4Recorder::OnPause(FILTER_STATE previous) {
         queue_ = std::move(queue);
         pictureEnded_ = false;
         soundEnded_ = false;
+        position_ = 0;
         droppedBefore_ = 0;
         writtenBefore_ = 0;
         failureBefore_ = S_OK;
@@ -256,6 +269,7 @@ HRESULT Mp4Recorder::ReceivePicture(Mp4RecorderInput& input, IMediaSample* sampl
     const HRESULT timed = sample->GetTime(&start, &stop);
     const bool hasTimes = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
     const auto step = input.Check(hasTimes ? start : 0);
+    if (hasTimes && step.deliver) Reached(start);
     std::lock_guard lock(lock_);
     if (!queue_) return VFW_E_WRONG_STATE;
     if (step.stopped) {
@@ -286,6 +300,7 @@ HRESULT Mp4Recorder::ReceiveSound(Mp4RecorderInput& input, IMediaSample* sample)
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT timed = sample->GetTime(&start, &stop);
     const auto step = input.Check(timed == S_OK || timed == VFW_S_NO_STOP_TIME ? start : 0);
+    if (timed == S_OK && step.deliver) Reached(stop);
     const auto writer = WriterNow();
     if (!writer) return VFW_E_WRONG_STATE;
     BYTE* data = nullptr;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "filterkit/filter.h"
+#include "filterkit/position_seeking.h"
 #include "media/filters/encoding_queue.h"
 #include "media/filters/mp4_recording_writer.h"
 
@@ -38,10 +39,16 @@ struct Mp4RecorderSettings {
     size_t PictureBacklog = 3;  // converted pictures waiting for the encoder at most
 };
 
-class Mp4Recorder : public filterkit::Filter {
+class Mp4Recorder : public filterkit::Filter, public filterkit::PositionSeeking {
 public:
     explicit Mp4Recorder(Mp4RecorderSettings settings);
     ~Mp4Recorder() override;
+    FILTERKIT_FORWARD_IUNKNOWN(filterkit::Filter)
+
+    // IMediaSeeking: the position is the stream time of the latest sample taken, as a
+    // multiplexer's is (the graph's position, and so the running time shown, comes from it
+    // where the preview has no renderer).
+    LONGLONG SeekingPosition() override { return position_.load(); }
 
     // Pictures dropped (the queue was full, a sample shorter than a picture, a picture that
     // could not be converted) since the filter last left Stopped.
@@ -59,11 +66,13 @@ public:
     void PictureFlushBegins();
 
 protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
     HRESULT OnPause(FILTER_STATE previous) override;
     HRESULT OnStop() override;
 
 private:
     std::shared_ptr<Mp4RecordingWriter> WriterNow() const;
+    void Reached(REFERENCE_TIME time);
     void InputEnded(bool picture);
     void EndWriting();
 
@@ -75,6 +84,7 @@ private:
     std::shared_ptr<Mp4RecordingWriter> writer_;
     bool pictureEnded_ = false;
     bool soundEnded_ = false;
+    std::atomic<LONGLONG> position_{0};
     std::atomic<std::uint64_t> droppedBefore_{0};
     std::atomic<std::uint64_t> writtenBefore_{0};
     std::atomic<HRESULT> failureBefore_{S_OK};

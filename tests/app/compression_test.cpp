@@ -178,7 +178,8 @@ TEST_F(CompressionTest, AnInstalledCompressorRecordsOrRefusesThePictureFormat) {
     // The chosen one stays listed and checked when the format picked later is one it refuses.
     UserClick(form->VideoFormats1->Item(kRgb32At160x120));
     OpenSubmenu(*form, *form->Compression2);
-    EXPECT_EQ(Captions(*form->Compression2), (std::vector<std::wstring>{L"None", L"MJPEG", kGreyCodec}));
+    EXPECT_EQ(Captions(*form->Compression2),
+              (std::vector<std::wstring>{L"None", L"MJPEG", L"MP4 (H.264)", kGreyCodec}));
     ExpectChecked(*form->Compression2, kGreyCodec);
     const std::wstring refused = FreshPath(L"grey-codec-refused");
     StartCaptureInto(refused);

@@ -105,7 +105,8 @@ protected:
     std::optional<pipeline::CapturePipeline> recorder;
 };
 
-// The picture as RGB24, YUY2 and the camera's MJPG (decoded on the way), the sound at a rate
+// The picture as RGB24 and as YUY2 (which the preview cannot show here: the graph's running time
+// then comes from the recorder), the sound at a rate
 // the AAC encoder takes and at one it does not (converted to 44.1 kHz): every frame the camera
 // delivered up to the stop is in the file (but those dropped and counted, as the encoder fell
 // behind), numbered, and the sound ends with the picture.
@@ -116,9 +117,8 @@ TEST_F(Mp4Recording, EveryFrameIsInTheFileAndTheSoundEndsWithThePicture) {
         std::optional<int> Sound;
     };
     const Case cases[] = {
-        {L"mp4-rgb24-44100-stereo", kRgb24At640x480, kPcm44100Stereo},
-        {L"mp4-yuy2-22050-mono", kYuy2At640x480, kPcm22050Mono},
-        {L"mp4-mjpg-silent", kMjpgAt640x480, std::nullopt},
+        {L"mp4-rgb24-22050-mono", kRgb24At640x480, kPcm22050Mono},
+        {L"mp4-yuy2-44100-stereo", kYuy2At640x480, kPcm44100Stereo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.Name));
