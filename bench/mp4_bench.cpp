@@ -13,10 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/enum_media_type.h"
-#include "capture/pin_list.h"
 #include "com_helpers.h"
 #include "message_pump.h"
+#include "pipeline_devices.h"
 #include "pipeline/capture_pipeline.h"
 #include "process_cpu.h"
 #include "tolvi_devices/delivery_record.h"
@@ -26,24 +25,14 @@ using namespace tolvi::test;
 
 namespace {
 
-void ListFormats(pipeline::CapturePipeline& pipeline, capture::TFilter& device, capture::TEnumMediaType& formats) {
-    pipeline.Graph().SetActive(true);
-    {
-        capture::TPinList pins(device.QueryBaseFilter());
-        formats.LoadFromPin(pins.FirstWithDirection(PINDIR_OUTPUT));
-    }
-    pipeline.Graph().SetActive(false);
-}
-
 bool Record(HWND owner, const wchar_t* name, int format, pipeline::Compression::Kind kind, DWORD seconds,
             const std::wstring& path) {
     DeleteFileW(path.c_str());
     pipeline::CapturePipeline pipeline;
     pipeline.SetPictureOwner(owner);
     capture::TEnumMediaType cameraFormats;
-    pipeline.ChooseCamera(DevicesIn(CLSID_VideoInputDeviceCategory).at(0).moniker.Get());
-    ListFormats(pipeline, pipeline.Camera(), cameraFormats);
-    pipeline.ChooseSound(DevicesIn(CLSID_AudioInputDeviceCategory).at(0).moniker.Get());
+    capture::TEnumMediaType soundFormats;
+    ChooseFirstDevices(pipeline, cameraFormats, soundFormats);
     pipeline::StartChoices choices;
     choices.PictureFormat = pipeline::FormatChoice{&cameraFormats, format};
     choices.RecordedPicture = {kind};

@@ -15,13 +15,13 @@
 
 #include "avi_output_folder.h"
 #include "capture/enum_media_type.h"
-#include "capture/pin_list.h"
 #include "com_helpers.h"
 #include "device_set.h"
 #include "graph_filters.h"
 #include "message_pump.h"
 #include "pipeline/capture_pipeline.h"
 #include "pipeline/mp4_recording.h"
+#include "pipeline_devices.h"
 #include "test_encoders.h"
 #include "time_factor.h"
 #include "tolvi_devices/delivery_record.h"
@@ -71,21 +71,7 @@ protected:
         RegisterTestEncoders(true);
     }
 
-    // The first camera and microphone chosen, the formats of their first output pins listed.
-    void OpenDevices() {
-        recorder->ChooseCamera(DevicesIn(CLSID_VideoInputDeviceCategory).at(0).moniker.Get());
-        List(recorder->Camera(), cameraFormats);
-        recorder->ChooseSound(DevicesIn(CLSID_AudioInputDeviceCategory).at(0).moniker.Get());
-        List(recorder->Microphone(), soundFormats);
-    }
-    void List(capture::TFilter& device, capture::TEnumMediaType& formats) {
-        recorder->Graph().SetActive(true);
-        {
-            capture::TPinList pins(device.QueryBaseFilter());
-            formats.LoadFromPin(pins.FirstWithDirection(PINDIR_OUTPUT));
-        }
-        recorder->Graph().SetActive(false);
-    }
+    void OpenDevices() { ChooseFirstDevices(*recorder, cameraFormats, soundFormats); }
     pipeline::StartChoices Mp4At(int picture, std::optional<int> sound) {
         pipeline::StartChoices choices;
         choices.PictureFormat = FormatChoice{&cameraFormats, picture};

@@ -9,23 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/enum_media_type.h"
-#include "capture/pin_list.h"
 #include "com_helpers.h"
-#include "pipeline/capture_pipeline.h"
+#include "pipeline_devices.h"
 
 using namespace tolvi::test;
 
 namespace {
-
-void ListFormats(pipeline::CapturePipeline& pipeline, capture::TFilter& device, capture::TEnumMediaType& formats) {
-    pipeline.Graph().SetActive(true);
-    {
-        capture::TPinList pins(device.QueryBaseFilter());
-        formats.LoadFromPin(pins.FirstWithDirection(PINDIR_OUTPUT));
-    }
-    pipeline.Graph().SetActive(false);
-}
 
 // Written under another name and renamed, so that the reader never sees half of it.
 void WritePosition(const std::wstring& path, double seconds) {
@@ -53,9 +42,8 @@ int wmain(int argc, wchar_t** argv) {
         pipeline::CapturePipeline pipeline;
         pipeline.SetPictureOwner(owner);
         capture::TEnumMediaType cameraFormats;
-        pipeline.ChooseCamera(DevicesIn(CLSID_VideoInputDeviceCategory).at(0).moniker.Get());
-        ListFormats(pipeline, pipeline.Camera(), cameraFormats);
-        pipeline.ChooseSound(DevicesIn(CLSID_AudioInputDeviceCategory).at(0).moniker.Get());
+        capture::TEnumMediaType soundFormats;
+        ChooseFirstDevices(pipeline, cameraFormats, soundFormats);
         pipeline::StartChoices choices;
         choices.PictureFormat = pipeline::FormatChoice{&cameraFormats, 0};
         choices.RecordedPicture = {pipeline::Compression::Kind::Mp4};
