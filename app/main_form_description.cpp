@@ -45,7 +45,8 @@ const FileMenuRow kFileMenu[] = {
     {L"RememberSettings1", L"RememberSettings2", nullptr, nullptr, L"Remember Settings", Plain, 0,
      &F::RememberSettings1, &F::RememberSettings2, &MainCommands::RememberSettings, &F::RememberSettings1Click},
     {L"N20", L"N21", nullptr, nullptr, L"-", Plain, 0, &F::N20, &F::N21, nullptr, nullptr},
-    // Opened, either menu lists the installed compressors after MJPEG in both.
+    // Opened, either menu lists MP4 (H.264) where it is offered and the installed compressors
+    // after MJPEG in both.
     {L"Compression1", L"Compression2", nullptr, nullptr, L"Compression", Plain, 0, &F::Compression1, &F::Compression2,
      nullptr, &F::Compression1Click},
     {L"CompressionNone1", L"CompressionNone2", L"Compression1", L"Compression2", L"None", Checked, 0,
@@ -247,6 +248,7 @@ TMainForm::TMainForm()
                  const pipeline::RecordingSession& session = Pipeline.Session();
                  return session.RecordingFile().empty() ? session.FinishedFile() : session.RecordingFile();
              },
+         .Extension = [this] { return std::wstring(CompressorList.Choice().FileExtension()); },
          .StartRecording = [this](const std::wstring& file) { Capture.Record(file); },
          .StopRecording = [this] { Capture.EndRecording(); },
          .SavePicture = [this](const std::wstring& file) { SavePictureTo(file); }});

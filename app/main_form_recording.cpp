@@ -9,11 +9,12 @@
 
 namespace app {
 
-// Asks for the file (proposing the date and time as its name) and records into it: the graph
+// Asks for the file (proposing the date and time as its name, .mp4 for an MP4 recording and
+// .avi for any other) and records into it: the graph
 // is stopped, which ends a recording under way, and started again with the new file. A
 // cancelled dialog changes nothing.
 void TMainForm::StartCapture1Click(forms::MenuItem&) {
-    if (!AskForFile(SaveDialog, Handle(), L"avi")) return;
+    if (!AskForFile(SaveDialog, Handle(), CompressorList.Choice().FileExtension())) return;
     Capture.Record(SaveDialog.FileName);
 }
 

@@ -61,7 +61,8 @@ void RecordingHotKeys::RecordPressed() {
         steps_.StopRecording();
         return;
     }
-    steps_.StartRecording(FreePath(L"avi"));
+    const std::wstring extension = steps_.Extension ? steps_.Extension() : L"avi";
+    steps_.StartRecording(FreePath(extension.c_str()));
 }
 
 void RecordingHotKeys::PicturePressed() {

@@ -25,6 +25,7 @@ public:
     struct Steps {
         std::function<bool()> Recording;              // a recording is under way
         std::function<std::wstring()> LastRecording;  // its file, or the last one's; may be empty
+        std::function<std::wstring()> Extension;      // the next recording's ("avi", "mp4")
         std::function<void(const std::wstring& file)> StartRecording;
         std::function<void()> StopRecording;
         std::function<void(const std::wstring& file)> SavePicture;  // run only while Save Picture is offered

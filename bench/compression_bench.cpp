@@ -23,6 +23,7 @@
 #include "media/filters/mjpeg_compressor.h"
 #include "media/jpeg/jpeg_codec.h"
 #include "message_pump.h"
+#include "process_cpu.h"
 #include "tolvi_devices/delivery_record.h"
 #include "tolvi_devices/registration.h"
 #include "tolvi_devices/test_picture.h"
@@ -30,15 +31,6 @@
 using namespace tolvi::test;
 
 namespace {
-
-double ProcessCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 ComPtr<IPin> PinNamed(IBaseFilter* filter, const wchar_t* name) {
     ComPtr<IPin> pin;

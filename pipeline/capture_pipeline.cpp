@@ -5,6 +5,7 @@
 #include "capture/errors.h"
 #include "capture/pin_list.h"
 #include "capture/stream_ending.h"
+#include "mp4_recording.h"
 #include "recorded_picture.h"
 #include "recording_file.h"
 #include "recording_sound.h"
@@ -50,12 +51,14 @@ void CapturePipeline::DropSound() {
 Started CapturePipeline::Start(const StartChoices& choices) {
     const std::wstring file = session_.AskedFile();
     const bool recording = !file.empty();
+    const bool mp4 = recording && choices.RecordedPicture.Choice == Compression::Kind::Mp4;
     if (recording && !CameraAttached() && !SoundAttached()) ThrowNothingToRecord(file);
 
     graph_.ClearGraph();
     graph_.SetActive(true);
     session_.StartBegins();
     compressor_.Reset();
+    mp4_.Reset();
     multiplexer_.Reset();
     pause_.Forget();
     soundMeter_.GraphReleased();
@@ -66,7 +69,11 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     capture::FileOutput output;
     // A recording that cannot be set up is reported (with the path and the reason) rather
     // than run as a graph that writes nothing.
-    if (recording) {
+    if (mp4) {
+        CheckRecordingFileCanBeWritten(file);
+        mp4_ = AddMp4Recorder(graph_.GraphBuilder(), file);
+        output.Multiplexer = mp4_;
+    } else if (recording) {
         CheckRecordingFileCanBeWritten(file);
         const HRESULT hr =
             capture::SetOutputFileName(builder, MEDIASUBTYPE_Avi, file.c_str(), output, capture::FileMode::Overwrite);
@@ -86,7 +93,13 @@ Started CapturePipeline::Start(const StartChoices& choices) {
     // A compressor that refuses the picture leaves the recording out: the preview goes on, and
     // the refusal is reported.
     Started started;
-    if (recording && CameraAttached()) {
+    if (mp4 && CameraAttached()) {
+        started.CompressorRefused = RenderMp4Picture(
+            builder,
+            orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_CAPTURE,
+                               choices.Orientation, ChosenType(choices.PictureFormat)),
+            *mp4_.Get(), file);
+    } else if (recording && CameraAttached()) {
         RecordedPictureBranch picture = RenderRecordedPicture(
             graph_.GraphBuilder(), builder,
             orientation_.Begin(graph_.GraphBuilder(), builder, camera_.QueryBaseFilter(), PIN_CATEGORY_CAPTURE,
@@ -123,8 +136,10 @@ Ended CapturePipeline::Release(RecordingSession::Ending how) {
     Ended ended;
     ended.Shortfall = StopGraph(how);
     if (compressor_) ended.FramesDropped = compressor_->DroppedFrames();
+    if (mp4_) ended.FramesDropped = mp4_->DroppedFrames();
     graph_.SetActive(false);
     compressor_.Reset();
+    mp4_.Reset();
     multiplexer_.Reset();
     pause_.Forget();
     mirror_.GraphReleased();
@@ -145,6 +160,7 @@ HRESULT CapturePipeline::StopAndRelease(RecordingSession::Ending how) noexcept {
     }
     const HRESULT hr = graph_.StopAndRelease();
     compressor_.Reset();
+    mp4_.Reset();
     multiplexer_.Reset();
     pause_.Forget();
     mirror_.GraphReleased();
@@ -182,6 +198,7 @@ std::optional<std::wstring> CapturePipeline::EndRecordingStreams() {
     if (compressor_)
         options.LossCounters.push_back([compressor = compressor_.Get()] { return compressor->DroppedFrames(); });
     options.MultiplexerStopTime = [this](REFERENCE_TIME stop) { return pause_.MultiplexerStop(stop); };
+    if (mp4_) options.LossCounters.push_back([recorder = mp4_.Get()] { return recorder->DroppedFrames(); });
     const capture::RecordingEnding ending = capture::EndRecording(graph_.GraphBuilder(), graph_.CaptureGraphBuilder(),
                                                                   multiplexer_.Get(), sources, options);
     capture::Check(ending.StopResult);
@@ -229,6 +246,7 @@ void CapturePipeline::LeaveRecordingOut(capture::FileOutput& output) {
     orientation_.LeaveCaptureOut(graph);
     output = {};
     compressor_.Reset();
+    mp4_.Reset();
     session_.ForgetAskedFile();
 }
 

@@ -26,6 +26,7 @@
 #include "filterkit/com_object.h"
 #include "media/filters/mjpeg_compressor.h"
 #include "oriented_streams.h"
+#include "media/filters/mp4_recorder.h"
 #include "preview_mirroring.h"
 #include "recording_pause.h"
 #include "recording_session.h"
@@ -118,6 +119,8 @@ private:
     RecordingSession session_;
     // The program's compressor in the recording running now; null when none is.
     filterkit::ComPtr<tolvi::media::MjpegCompressor> compressor_;
+    // The MP4 recorder of the recording running now (also its multiplexer_); null when none is.
+    filterkit::ComPtr<tolvi::media::Mp4Recorder> mp4_;
     // The multiplexer of the recording running now, where its streams are ended; null when none is.
     Microsoft::WRL::ComPtr<IBaseFilter> multiplexer_;
     RecordingPause pause_;

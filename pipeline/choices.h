@@ -22,9 +22,10 @@ struct FormatChoice {
 
 // How the recorded picture is stored: as the camera gives it, through the program's MJPEG
 // compressor, or through a video compressor installed on the system. A picture that comes
-// compressed from the camera is recorded as it comes, whatever the choice.
+// compressed from the camera is recorded as it comes, whatever the choice, except in an MP4
+// file (H.264 and AAC through the system's encoders), for which it is decoded first.
 struct Compression {
-    enum class Kind { None, Mjpeg, Installed };
+    enum class Kind { None, Mjpeg, Installed, Mp4 };
     Kind Choice = Kind::None;
     std::wstring Name;         // an installed compressor's friendly name: what its refusal names
     std::wstring DisplayName;  // its moniker's display name: how Start binds it

@@ -111,7 +111,7 @@ HRESULT AviMuxInput::GetInfo(AM_STREAM_INFO* info) {
 }
 
 bool AviMuxInput::Admits(std::optional<REFERENCE_TIME> start) {
-    StreamControl::Step step;
+    filterkit::StreamControl::Step step;
     {
         std::lock_guard lock(control_lock_);
         // A sample without a time is taken at the time the graph started.
@@ -365,91 +365,9 @@ HRESULT AviMux::GetOutputCompatibilityIndex(BOOL* legacy_index) {
     return S_OK;
 }
 
-// ---- IMediaSeeking ----
-
-HRESULT AviMux::GetCapabilities(DWORD* capabilities) {
-    if (!capabilities) return E_POINTER;
-    *capabilities = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
-    return S_OK;
-}
-
-HRESULT AviMux::CheckCapabilities(DWORD* capabilities) {
-    if (!capabilities) return E_POINTER;
-    const DWORD asked = *capabilities;
-    *capabilities &= AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
-    return *capabilities == asked ? S_OK : (*capabilities != 0 ? S_FALSE : E_FAIL);
-}
-
-HRESULT AviMux::IsFormatSupported(const GUID* format) {
-    if (!format) return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT AviMux::QueryPreferredFormat(GUID* format) { return GetTimeFormat(format); }
-
-HRESULT AviMux::GetTimeFormat(GUID* format) {
-    if (!format) return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT AviMux::IsUsingTimeFormat(const GUID* format) {
-    if (!format) return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT AviMux::SetTimeFormat(const GUID* format) {
-    if (!format) return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
-HRESULT AviMux::GetDuration(LONGLONG* duration) { return GetCurrentPosition(duration); }
-
-HRESULT AviMux::GetStopPosition(LONGLONG* stop) { return GetCurrentPosition(stop); }
-
-HRESULT AviMux::GetCurrentPosition(LONGLONG* current) {
-    if (!current) return E_POINTER;
+LONGLONG AviMux::SeekingPosition() {
     std::lock_guard lock(data_lock_);
-    *current = last_written_;
-    return S_OK;
-}
-
-HRESULT AviMux::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                  const GUID* sourceFormat) {
-    if (!target) return E_POINTER;
-    const bool media_target = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
-    const bool media_source = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
-    if (!media_target || !media_source) return E_INVALIDARG;
-    *target = source;
-    return S_OK;
-}
-
-HRESULT AviMux::SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) { return E_NOTIMPL; }
-
-HRESULT AviMux::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current) GetCurrentPosition(current);
-    if (stop) GetCurrentPosition(stop);
-    return S_OK;
-}
-
-HRESULT AviMux::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
-    if (earliest) *earliest = 0;
-    if (latest) GetCurrentPosition(latest);
-    return S_OK;
-}
-
-HRESULT AviMux::SetRate(double rate) { return rate == 1.0 ? S_OK : E_NOTIMPL; }
-
-HRESULT AviMux::GetRate(double* rate) {
-    if (!rate) return E_POINTER;
-    *rate = 1.0;
-    return S_OK;
-}
-
-HRESULT AviMux::GetPreroll(LONGLONG* preroll) {
-    if (!preroll) return E_POINTER;
-    *preroll = 0;
-    return S_OK;
+    return last_written_;
 }
 
 HRESULT CreateAviMux(IUnknown* outer, REFIID riid, void** ppv) {

@@ -5,11 +5,12 @@
 #pragma once
 #include "media/avi/recording.h"
 #include "pin_sinks.h"
-#include "stream_control.h"
+#include "filterkit/stream_control.h"
 
 #include "filterkit/filter.h"
 #include "filterkit/input_pin.h"
 #include "filterkit/output_pin.h"
+#include "filterkit/position_seeking.h"
 
 #include <memory>
 #include <mutex>
@@ -65,10 +66,13 @@ private:
     std::optional<std::size_t> stream_;
     std::uint64_t connected_as_ = 0;
     std::mutex control_lock_;
-    StreamControl control_;
+    filterkit::StreamControl control_;
 };
 
-class AviMux : public filterkit::Filter, public IConfigInterleaving, public IConfigAviMux, public IMediaSeeking {
+class AviMux : public filterkit::Filter,
+               public IConfigInterleaving,
+               public IConfigAviMux,
+               public filterkit::PositionSeeking {
 public:
     AviMux();
     ~AviMux() override;
@@ -85,26 +89,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetMasterStream(LONG* stream) override;
     HRESULT STDMETHODCALLTYPE SetOutputCompatibilityIndex(BOOL legacy_index) override;
     HRESULT STDMETHODCALLTYPE GetOutputCompatibilityIndex(BOOL* legacy_index) override;
-    // IMediaSeeking: the position is the time written so far.
-    HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* capabilities) override;
-    HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* capabilities) override;
-    HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override;
-    HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override;
-    HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override;
-    HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override;
-    HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override;
-    HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override;
-    HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override;
-    HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override;
-    HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                                const GUID* sourceFormat) override;
-    HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                                           DWORD stopFlags) override;
-    HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override;
-    HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    HRESULT STDMETHODCALLTYPE SetRate(double rate) override;
-    HRESULT STDMETHODCALLTYPE GetRate(double* rate) override;
-    HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* preroll) override;
+    // IMediaSeeking (filterkit::PositionSeeking): the position is the time written so far.
+    LONGLONG SeekingPosition() override;
 
     // Called by the pins.
     void InputConnected(AviMuxInput& input);

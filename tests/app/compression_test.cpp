@@ -75,16 +75,18 @@ TEST_F(CompressionTest, BothFileMenusEndWithTheChoiceWhichStartsAtNoneEveryStart
         EXPECT_EQ(captions[captions.size() - 1], L"Compression");
         EXPECT_EQ(captions[captions.size() - 2], L"-");
     }
-    // The installed compressors that take the picked format follow: Wine's own (Cinepak, RLE,
-    // Video 1) take no camera format, the virtual devices' grey codec takes RGB24 only.
+    // MP4 (H.264) follows where an H.264 encoder can be made (the test prefix registers the test
+    // encoders), then the installed compressors that take the picked format: Wine's own
+    // (Cinepak, RLE, Video 1) take no camera format, the virtual devices' grey codec takes RGB24
+    // only.
     for (forms::MenuItem* menu : {form->Compression1, form->Compression2}) {
         OpenSubmenu(*form, *menu);
-        EXPECT_EQ(Captions(*menu), (std::vector<std::wstring>{L"None", L"MJPEG", kGreyCodec}));
+        EXPECT_EQ(Captions(*menu), (std::vector<std::wstring>{L"None", L"MJPEG", L"MP4 (H.264)", kGreyCodec}));
         ExpectChecked(*menu, L"None");
     }
     UserClick(form->VideoFormats1->Item(kYuy2At640x480));
     OpenSubmenu(*form, *form->Compression1);
-    EXPECT_EQ(Captions(*form->Compression1), (std::vector<std::wstring>{L"None", L"MJPEG"}));
+    EXPECT_EQ(Captions(*form->Compression1), (std::vector<std::wstring>{L"None", L"MJPEG", L"MP4 (H.264)"}));
     EXPECT_EQ(Captions(*form->Compression2), Captions(*form->Compression1)) << "either menu opened lists both";
     PickCompression(*form->Compression2, L"MJPEG");
     ExpectChecked(*form->Compression1, L"MJPEG");
@@ -176,7 +178,8 @@ TEST_F(CompressionTest, AnInstalledCompressorRecordsOrRefusesThePictureFormat) {
     // The chosen one stays listed and checked when the format picked later is one it refuses.
     UserClick(form->VideoFormats1->Item(kRgb32At160x120));
     OpenSubmenu(*form, *form->Compression2);
-    EXPECT_EQ(Captions(*form->Compression2), (std::vector<std::wstring>{L"None", L"MJPEG", kGreyCodec}));
+    EXPECT_EQ(Captions(*form->Compression2),
+              (std::vector<std::wstring>{L"None", L"MJPEG", L"MP4 (H.264)", kGreyCodec}));
     ExpectChecked(*form->Compression2, kGreyCodec);
     const std::wstring refused = FreshPath(L"grey-codec-refused");
     StartCaptureInto(refused);

@@ -737,3 +737,50 @@ SCENARIOS.update({
         ],
     },
 })
+
+# The MP4 checker's reading of a recording of the first camera and microphone through the test
+# encoders: H.264 and AAC in MP4, the pictures numbered in order from the first. The test H.264
+# encoder (uncompressed macroblocks, 460 KB a picture) falls behind on a loaded machine, and
+# the pictures that find the queue full are dropped: their count is not seen from outside, so
+# gaps are allowed here (the pipeline's tests hold the file to the count).
+MP4_VGA = ["--video", "640x480", "--audio", "--audio-rate", "44100", "--frame-numbers", "--first-frame", "0",
+           "--dropped", "any"]
+
+SCENARIOS.update({
+    # File > Compression > MP4 (H.264), then ten seconds with sound, the file named without its
+    # extension: the dialog makes it .mp4; sound and picture end within 0.1 s.
+    "record-mp4": {
+        "steps": started() + [
+            ("compression", "MP4 (H.264)"),
+            ("menu", "Audio", 1),
+            ("record", "take"),
+            ("until_recorded", 10),
+            ("menu", "File", "Stop Capture Avi"),
+            ("picture_moves",),
+            ("no_error_box",),
+            ("mp4_ok", "take.mp4", *MP4_VGA, "--sync-tolerance", "0.1", "--min-duration", "9.5"),
+        ],
+    },
+    # The same recording killed from outside after 8 s plays its first 7 s, without repair.
+    "mp4-killed": {
+        "steps": started() + [
+            ("compression", "MP4 (H.264)"),
+            ("menu", "Audio", 1),
+            ("record", "killed.mp4"),
+            ("until_recorded", 8),
+            ("killed_from_outside",),
+            ("mp4_ok", "killed.mp4", *MP4_VGA, "--min-duration", "7.0"),
+        ],
+    },
+    # Without an H.264 encoder MP4 is not offered, and a recording is an AVI as before.
+    "mp4-not-offered": {
+        "steps": [("without_encoders",)] + started() + [
+            ("compression_lists", "None", "MJPEG", "Tolvi Grey Codec"),
+            ("record", "plain"),
+            ("until_recorded", 2),
+            ("menu", "File", "Stop Capture Avi"),
+            ("no_error_box",),
+            ("file_ok", "plain.avi", *VGA_RGB24, "--first-frame", "0", "--min-duration", "1.5"),
+        ],
+    },
+})

@@ -21,6 +21,7 @@
 #include "media/mp4/file_sink.h"
 #include "mp4_clip.h"
 #include "mp4_decode.h"
+#include "test_encoders.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace mp4_test;
@@ -34,21 +35,7 @@ const CLSID kAacDouble = {0xc41f7a09, 0x5e2b, 0x4d86, {0x9a, 0x13, 0xe7, 0xb0, 0
 // {8D2A64F1-0B7C-4E35-A9D8-52F13C6E07B9}: the asynchronous H.264 one, a COM class only.
 const CLSID kAsyncH264Double = {0x8d2a64f1, 0x0b7c, 0x4e35, {0xa9, 0xd8, 0x52, 0xf1, 0x3c, 0x6e, 0x07, 0xb9}};
 
-// Calls DllRegisterServer or DllUnregisterServer of tolvi-encoders.dll beside this program.
-HRESULT RegisterDoubles(bool doRegister) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll = path;
-    dll = dll.substr(0, dll.find_last_of(L'\\') + 1) + L"tolvi-encoders.dll";
-    HMODULE module = LoadLibraryW(dll.c_str());
-    if (!module) return HRESULT_FROM_WIN32(GetLastError());
-    using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto entry = reinterpret_cast<Entry>(
-        reinterpret_cast<void*>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer")));
-    const HRESULT hr = entry ? entry() : E_NOINTERFACE;
-    FreeLibrary(module);
-    return hr;
-}
+HRESULT RegisterDoubles(bool doRegister) { return tolvi::test::RegisterTestEncoders(doRegister); }
 
 class MfEncoders : public ::testing::Test {
 protected:

@@ -122,4 +122,10 @@ UnixResult CheckAvi(const std::wstring& aviPath, const std::vector<std::string>&
     return RunUnix(argv);
 }
 
+UnixResult CheckMp4(const std::wstring& mp4Path, const std::vector<std::string>& options) {
+    std::vector<std::string> argv{"/usr/bin/python3", TOLVI_MP4_CHECK_SCRIPT, UnixPathOf(mp4Path)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return RunUnix(argv);
+}
+
 }  // namespace tolvi::test

@@ -29,5 +29,7 @@ UnixResult RunUnix(const std::vector<std::string>& argv, unsigned timeoutMs = 12
 // avi_check.py on a Windows path with the given options (see tests/support/README.md),
 // e.g. {"--video", "640x480", "--fps", "30", "--frame-numbers"}.
 UnixResult CheckAvi(const std::wstring& aviPath, const std::vector<std::string>& options);
+// mp4_check.py the same way, e.g. {"--video", "640x480", "--audio", "--frame-numbers"}.
+UnixResult CheckMp4(const std::wstring& mp4Path, const std::vector<std::string>& options);
 
 }  // namespace tolvi::test

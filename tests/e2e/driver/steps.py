@@ -17,6 +17,7 @@ from .pause_steps import PauseSteps
 from .meter_steps import MeterSteps
 from .repair_steps import RepairSteps, file_digest
 from .settings_steps import SettingsSteps
+from .mp4_steps import Mp4Steps
 from .tolvi import CONTEXT_MENU, FILE_MENU, WS_DISABLED, DriverError, Skipped, Tolvi, expect, ok, wait_until
 
 WM_HSCROLL = 0x0114
@@ -98,7 +99,7 @@ def avi_closed(path):
         return False
 
 
-class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps):
+class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps, Mp4Steps):
     def __init__(self, bin_dir, work_dir, shots_dir, package_dir=None):
         self.tolvi = Tolvi(bin_dir, work_dir, package_dir)
         self.work_dir = work_dir
@@ -125,6 +126,7 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps):
         self.tolvi.kill()
         self.tolvi.probe.close()
         self.forget_settings()  # the next scenario starts without settings
+        self.restore_encoders()
         for helper in self.helpers:
             if helper.poll() is None:
                 helper.kill()

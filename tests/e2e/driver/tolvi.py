@@ -22,8 +22,9 @@ FILE_MENU = ["Start", "Stop", "Start Capture Avi", "Stop Capture Avi", "Pause Ca
 # The pause's item, and its caption while the recording is paused.
 PAUSE = "Pause Capture Avi"
 RESUME = "Resume Capture Avi"
-# The Compression submenu's fixed items; the installed compressors that take the picked format follow.
-COMPRESSION_MENU = ["None", "MJPEG"]
+# The Compression submenu's first items (MP4 where an H.264 encoder can be made); the installed
+# compressors that take the picked format follow.
+COMPRESSION_MENU = ["None", "MJPEG", "MP4 (H.264)"]
 CONTEXT_MENU = [
     ("File", FILE_MENU),
     ("隐藏/显示", None),

@@ -1,4 +1,4 @@
-// The start and stop times of one input (IAMStreamControl, which the capture graph
+// The start and stop times of one input pin (IAMStreamControl, which the capture graph
 // builder's ControlStream sets): which samples go into the file, and when the stream
 // started or stopped. Times are reference times (a sample's stream time plus the time the
 // graph was run at). A stream flows until told otherwise.
@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tolvi::standins {
+namespace filterkit {
 
 class StreamControl {
 public:
@@ -36,4 +36,4 @@ private:
     bool send_extra_ = false;
 };
 
-}  // namespace tolvi::standins
+}  // namespace filterkit

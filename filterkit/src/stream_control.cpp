@@ -1,6 +1,6 @@
-#include "stream_control.h"
+#include "filterkit/stream_control.h"
 
-namespace tolvi::standins {
+namespace filterkit {
 namespace {
 constexpr REFERENCE_TIME kNever = MAXLONGLONG;
 }  // namespace
@@ -76,4 +76,4 @@ StreamControl::Step StreamControl::Check(REFERENCE_TIME time) {
     return step;
 }
 
-}  // namespace tolvi::standins
+}  // namespace filterkit
