@@ -676,10 +676,9 @@ SCENARIOS.update({
              Compression="MJPEG", Rotation=180)),
             ("killed",),
             ("start",),
-            ("picture_moves",),
+            ("picture_reads", True, 180),  # mirrored and turned: the picture moves
             ("window", dict(alpha=51, click_through=False, topmost=True, menu=False, caption=False)),
             ("place_is", "before the kill"),
-            ("picture_reads", True, 180),
             ("context", "简单/标准界面"),
             ("menu_checks", "File", "Remember Settings", True),
             ("menu_checks", "Video", "Tolvi Camera B", True),

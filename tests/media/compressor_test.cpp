@@ -15,6 +15,7 @@
 #include "media/filters/mjpeg_compressor.h"
 #include "media/jpeg/jpeg_codec.h"
 #include "sample_sink.h"
+#include "time_factor.h"
 
 using namespace tolvi::test;
 using tolvi::media::CompressorSettings;
@@ -60,6 +61,14 @@ struct CompressorGraph {
         PumpFor(ms);
         graph.control->Stop();
     }
+    // At least ms, and then until the sink holds frames JPEGs (a loaded machine gives fewer in
+    // that time).
+    void RunForAtLeast(DWORD ms, size_t frames) {
+        graph.control->Run();
+        PumpFor(ms);
+        PumpUntil([&] { return sink->Samples().size() >= frames; }, ScaledLimit(10'000));
+        graph.control->Stop();
+    }
 };
 
 // The frame numbers received, each read from its decoded JPEG; fails on one that is not.
@@ -102,7 +111,7 @@ TEST_F(CompressorTest, EachInputFormatGivesDecodableJpegsInOrder) {
         EXPECT_EQ(vih->bmiHeader.biHeight, c.height);
         EXPECT_EQ(vih->AvgTimePerFrame, kFrameTime);
 
-        g.RunFor(1500);
+        g.RunForAtLeast(1500, 20);
         const auto numbers = NumbersOf(g.sink->Samples());
         ASSERT_GE(numbers.size(), 20u);
         for (size_t i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]) << "at " << i;

@@ -271,9 +271,21 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps, Mp
         left, top, right, bottom = before
         self.tolvi.focus()
         desktop.press_and_drag(right - 2, bottom - 2, right - 2 + dx, bottom - 2 + dy)
-        after = wait_until(lambda: (lambda w: w if w["rect"] != before else None)(self.tolvi.main()), 5,
-                           "the window to change size after a drag of its corner")["rect"]
-        grown = (after[2] - after[0] - (right - left), after[3] - after[1] - (bottom - top))
+
+        # The window follows the drag's moves one after another: its size is taken once it has
+        # grown by the drag (or has stopped short of it when the wait ends).
+        def grown_by():
+            rect = self.tolvi.main()["rect"]
+            return (rect[2] - rect[0] - (right - left), rect[3] - rect[1] - (bottom - top))
+
+        def grown_enough():
+            grown = grown_by()
+            return grown if abs(grown[0] - dx) <= 4 and abs(grown[1] - dy) <= 4 else None
+
+        try:
+            grown = wait_until(grown_enough, 5, "the window to grow by the drag of its corner")
+        except DriverError:
+            grown = grown_by()
         expect(abs(grown[0] - dx) <= 4 and abs(grown[1] - dy) <= 4, f"dragging the corner grew the window by {grown}")
 
     def close_box(self):
@@ -287,8 +299,21 @@ class Steps(DesktopSteps, RepairSteps, PauseSteps, MeterSteps, SettingsSteps, Mp
         left, top, right, bottom = self.tolvi.picture_rect()
         x, y = (left + right) // 2, (top + bottom) // 2
         desktop.press_and_drag(x, y, x + dx, y + dy)
-        after = wait_until(lambda: (lambda r: r if r["rect"] != before else None)(self.tolvi.main()), 5, "the window to move")
-        moved = (after["rect"][0] - before[0], after["rect"][1] - before[1])
+
+        # The window follows the drag's moves one after another: its place is taken once it has
+        # moved by the drag (or has stopped short of it when the wait ends).
+        def moved_by():
+            rect = self.tolvi.main()["rect"]
+            return (rect[0] - before[0], rect[1] - before[1])
+
+        def moved_enough():
+            moved = moved_by()
+            return moved if abs(moved[0] - dx) <= 4 and abs(moved[1] - dy) <= 4 else None
+
+        try:
+            moved = wait_until(moved_enough, 5, "the window to move by the drag of its picture")
+        except DriverError:
+            moved = moved_by()
         expect(abs(moved[0] - dx) <= 4 and abs(moved[1] - dy) <= 4, f"dragging the picture moved the window by {moved}")
 
     # --- the keyboard alone -------------------------------------------------------------------
