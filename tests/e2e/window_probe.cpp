@@ -168,8 +168,14 @@ int ListTopLevel() {
                       ",\"z\":%zu,\"layered_alpha\":%d,\"layered_flags\":%lu,\"has_menu\":%s,\"foreground\":%s", z,
                       layered ? alpha : -1, static_cast<unsigned long>(flags), GetMenu(window) ? "true" : "false",
                       GetForegroundWindow() == window ? "true" : "false");
-        out += Join(first ? "" : ",\n", "{", Describe(window), extra,
-                    ",\"owner\":", Handle(GetWindow(window, GW_OWNER)), ",\"texts\":", StaticTexts(window), "}");
+        // One statement each, in this order: a function's arguments are read in no set order
+        // (GCC reads them last to first), and a box being made has its title before its text
+        // and is shown after both. Its texts read before its visibility could pair the texts
+        // of the hidden box (none) with the visibility of the shown one.
+        const std::string described = Describe(window);
+        const std::string owner = Handle(GetWindow(window, GW_OWNER));
+        const std::string texts = StaticTexts(window);
+        out += Join(first ? "" : ",\n", "{", described, extra, ",\"owner\":", owner, ",\"texts\":", texts, "}");
         first = false;
     }
     std::printf("%s]\n", out.c_str());

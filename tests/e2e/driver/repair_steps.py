@@ -109,6 +109,7 @@ class RepairSteps:
         self.tolvi.open_file(path)
         main = self.tolvi.main()["hwnd"]
         progress_seen = []
+        textless = []
 
         def box():
             windows = self.tolvi.probe.top_level()
@@ -116,9 +117,12 @@ class RepairSteps:
             progress_seen.extend(progress)
             boxes = [w for w in windows if w["class"] == "#32770" and w["pid"] == self.tolvi.pid and w["visible"]
                      and w["title"] == "Tolvi1.0"]
+            textless[:] = [w["hwnd"] for w in boxes if not w["texts"]]
+            boxes = [w for w in boxes if w["texts"]]
             return (boxes[0], progress) if boxes else None
         started = time.monotonic()
-        found, progress_left = wait_until(box, 30, f"the box telling how the repair of {name} went")
+        found, progress_left = wait_until(box, 30, f"the box (with its text) telling how the repair of {name} went",
+                                          explain=lambda: f"boxes shown without a text: {textless or 'none'}")
         took = time.monotonic() - started
         self.screenshot("repair-" + re.sub(r"[^a-z]+", "-", name.lower()).strip("-"), window_only=False)
         text = " ".join(found["texts"])
