@@ -8,9 +8,9 @@ namespace tolvi::media {
 bool PauseClock::Pause(REFERENCE_TIME at) {
     std::lock_guard lock(lock_);
     if (!spans_.empty() && spans_.back().To == kOpen) return false;
-    at = FrameStartFrom(at);
     if (!spans_.empty()) at = std::max(at, spans_.back().To);
-    spans_.push_back({at, kOpen});
+    pause_asked_ = at;
+    spans_.push_back({FrameStartFrom(at), kOpen});
     count_ = spans_.size();
     return true;
 }
@@ -45,6 +45,7 @@ bool PauseClock::Paused() const {
 
 REFERENCE_TIME PauseClock::RecordedTime(REFERENCE_TIME now) const {
     std::lock_guard lock(lock_);
+    if (!spans_.empty() && spans_.back().To == kOpen) now = std::min(now, pause_asked_);
     REFERENCE_TIME paused = 0;
     for (const Span& span : spans_) {
         if (span.From >= now) break;

@@ -42,7 +42,7 @@ public:
     // Pauses begun so far (none: nothing is ever cut and the gates pass every sample untouched).
     std::size_t PauseCount() const { return count_.load(); }
     // The recording's own time at stream time `now`: the stream time less every pause up to
-    // then. It stands still while paused.
+    // then. It stands still while paused, from the moment the pause was asked.
     REFERENCE_TIME RecordedTime(REFERENCE_TIME now) const;
 
     struct Cut {
@@ -77,6 +77,7 @@ private:
     mutable std::mutex lock_;
     std::vector<Span> spans_;  // in order, none overlapping
     std::atomic<std::size_t> count_{0};
+    REFERENCE_TIME pause_asked_ = 0;  // the moment the pause going on was asked
     REFERENCE_TIME frame_start_ = 0;
     REFERENCE_TIME frame_duration_ = 0;  // none followed yet
 };

@@ -124,6 +124,9 @@ TEST(PauseClock, PausesAndResumesAtTheFollowedFramesStarts) {
     EXPECT_EQ(placement.Cuts[2].From, frame(31));
     EXPECT_EQ(placement.Cuts[2].To, frame(40));
     EXPECT_EQ(clock.RecordedTime(frame(50)), frame(50) - 19 * kFrame) << "whole frames paused";
+    ASSERT_TRUE(clock.Pause(frame(50) + 1));
+    EXPECT_EQ(clock.RecordedTime(frame(50) + 2), frame(50) + 1 - 19 * kFrame)
+        << "standing still from the moment asked, not from the frame the pause takes effect at";
 }
 
 }  // namespace
