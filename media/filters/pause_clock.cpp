@@ -9,7 +9,8 @@ bool PauseClock::Pause(REFERENCE_TIME at) {
     std::lock_guard lock(lock_);
     if (!spans_.empty() && spans_.back().To == kOpen) return false;
     if (!spans_.empty()) at = std::max(at, spans_.back().To);
-    spans_.push_back({at, kOpen});
+    pause_asked_ = at;
+    spans_.push_back({FrameStartFrom(at), kOpen});
     count_ = spans_.size();
     return true;
 }
@@ -17,8 +18,24 @@ bool PauseClock::Pause(REFERENCE_TIME at) {
 bool PauseClock::Resume(REFERENCE_TIME at) {
     std::lock_guard lock(lock_);
     if (spans_.empty() || spans_.back().To != kOpen) return false;
-    spans_.back().To = std::max(at, spans_.back().From);
+    spans_.back().To = std::max(FrameStartFrom(at), spans_.back().From);
     return true;
+}
+
+void PauseClock::FollowFrames(REFERENCE_TIME start, REFERENCE_TIME duration) {
+    if (duration <= 0) return;
+    std::lock_guard lock(lock_);
+    frame_start_ = start;
+    frame_duration_ = duration;
+}
+
+REFERENCE_TIME PauseClock::FrameStartFrom(REFERENCE_TIME at) const {
+    if (frame_duration_ <= 0) return at;
+    const REFERENCE_TIME since = at - frame_start_;
+    // Whole frames from the followed start, rounded up (division truncates toward zero).
+    REFERENCE_TIME frames = since / frame_duration_;
+    if (since % frame_duration_ > 0) ++frames;
+    return frame_start_ + frames * frame_duration_;
 }
 
 bool PauseClock::Paused() const {
@@ -28,6 +45,7 @@ bool PauseClock::Paused() const {
 
 REFERENCE_TIME PauseClock::RecordedTime(REFERENCE_TIME now) const {
     std::lock_guard lock(lock_);
+    if (!spans_.empty() && spans_.back().To == kOpen) now = std::min(now, pause_asked_);
     REFERENCE_TIME paused = 0;
     for (const Span& span : spans_) {
         if (span.From >= now) break;

@@ -7,6 +7,14 @@
 //
 // The recording's controller calls Pause and Resume (with the graph's stream time of that
 // moment); the gates ask Place from their streaming threads. Asking allocates nothing.
+//
+// The picture goes into the file in whole frames: a pause drops every frame that starts within
+// it and keeps the one running into it whole. Once the picture's gate has told the clock where
+// its frames start (FollowFrames), a pause and a resume therefore take effect at the start of
+// the first frame at or after the moment asked: the span then holds whole frames, the sound is
+// cut by exactly what the picture loses, and what follows moves by whole frames. Cut at the
+// moments themselves, each pause and each resume would leave the sound up to a frame short of
+// or past the picture, and over several pauses that adds up.
 #include <windows.h>
 #include <strmif.h>
 
@@ -22,15 +30,19 @@ class PauseClock {
 public:
     static constexpr REFERENCE_TIME kOpen = 0x7FFFFFFFFFFFFFFF;  // the end of the pause going on
 
-    // Pauses from stream time `at` on (not before the last resume). False when paused already.
+    // Pauses from stream time `at` on (not before the last resume), or from the first frame
+    // start at or after it. False when paused already.
     bool Pause(REFERENCE_TIME at);
-    // Resumes at stream time `at` (not before the pause). False when not paused.
+    // Resumes at stream time `at` (not before the pause), or at the first frame start at or
+    // after it. False when not paused.
     bool Resume(REFERENCE_TIME at);
+    // The picture has a frame starting at `start`, and one every `duration` from there on.
+    void FollowFrames(REFERENCE_TIME start, REFERENCE_TIME duration);
     bool Paused() const;
     // Pauses begun so far (none: nothing is ever cut and the gates pass every sample untouched).
     std::size_t PauseCount() const { return count_.load(); }
     // The recording's own time at stream time `now`: the stream time less every pause up to
-    // then. It stands still while paused.
+    // then. It stands still while paused, from the moment the pause was asked.
     REFERENCE_TIME RecordedTime(REFERENCE_TIME now) const;
 
     struct Cut {
@@ -59,9 +71,15 @@ private:
     struct Span {
         REFERENCE_TIME From, To;  // To kOpen while paused
     };
+    // The first frame start at or after `at` (`at` itself before any frame was followed).
+    REFERENCE_TIME FrameStartFrom(REFERENCE_TIME at) const;
+
     mutable std::mutex lock_;
     std::vector<Span> spans_;  // in order, none overlapping
     std::atomic<std::size_t> count_{0};
+    REFERENCE_TIME pause_asked_ = 0;  // the moment the pause going on was asked
+    REFERENCE_TIME frame_start_ = 0;
+    REFERENCE_TIME frame_duration_ = 0;  // none followed yet
 };
 
 }  // namespace tolvi::media

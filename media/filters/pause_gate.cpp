@@ -1,5 +1,8 @@
 #include "pause_gate.h"
 
+#include <dvdmedia.h>
+#include <uuids.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +16,18 @@ namespace {
 // The filter's class identifier; it is the program's own and never registered.
 // {C47A1E2B-8F35-4D69-9B07-3E6A5C2D8F14}
 const CLSID kPauseGateClsid = {0xc47a1e2b, 0x8f35, 0x4d69, {0x9b, 0x07, 0x3e, 0x6a, 0x5c, 0x2d, 0x8f, 0x14}};
+
+// A picture's AvgTimePerFrame; zero for sound, or where the format does not say.
+REFERENCE_TIME FrameDurationOf(const AM_MEDIA_TYPE& mt) {
+    if (mt.majortype != MEDIATYPE_Video || !mt.pbFormat) return 0;
+    if ((mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_MPEGVideo) &&
+        mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        return std::max<REFERENCE_TIME>(0, reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame);
+    if ((mt.formattype == FORMAT_VideoInfo2 || mt.formattype == FORMAT_MPEG2Video) &&
+        mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return std::max<REFERENCE_TIME>(0, reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame);
+    return 0;
+}
 
 }  // namespace
 
@@ -41,6 +56,7 @@ HRESULT PauseGate::OnInputConnected() {
     const WAVEFORMATEX* wfx = PcmFormat(Input().ConnectedType().Get());
     block_ = wfx ? wfx->nBlockAlign : 0;
     bytes_per_second_ = wfx ? wfx->nAvgBytesPerSec : 0;
+    frame_duration_ = FrameDurationOf(Input().ConnectedType().Get());
     return S_OK;
 }
 
@@ -60,11 +76,14 @@ HRESULT PauseGate::DecideBufferSize(ALLOCATOR_PROPERTIES& request) {
 
 HRESULT PauseGate::OnReceive(IMediaSample* sample) {
     if (!Output().IsConnected()) return S_OK;
-    // Never paused: nothing to cut or move.
-    if (!clock_ || clock_->PauseCount() == 0) return Output().Deliver(sample);
+    if (!clock_) return Output().Deliver(sample);
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT timed = sample->GetTime(&start, &stop);
-    if (timed != S_OK && timed != VFW_S_NO_STOP_TIME) {
+    const bool hasStart = timed == S_OK || timed == VFW_S_NO_STOP_TIME;
+    if (hasStart && frame_duration_ > 0) clock_->FollowFrames(start, frame_duration_);
+    // Never paused: nothing to cut or move.
+    if (clock_->PauseCount() == 0) return Output().Deliver(sample);
+    if (!hasStart) {
         // Without a time only the moment it comes can tell.
         return clock_->Paused() ? S_OK : Output().Deliver(sample);
     }

@@ -6,7 +6,8 @@
 // discontinuity. Before any pause every sample goes on untouched.
 //
 // A video sample (or any that is not PCM sound) is a moment: it is dropped when its start lies
-// in a pause, else passed on with its start and stop moved. PCM sound is cut to the byte block:
+// in a pause, else passed on with its start and stop moved. A picture gate tells the clock where
+// its frames start, so that pauses fall at frame starts (see PauseClock). PCM sound is cut to the byte block:
 // a buffer that a pause begins or ends in keeps only its sound outside the pause, the pieces
 // joined (they meet in the moved times), stamped from the moved start for the bytes it keeps.
 // So downstream (the silence filler, the multiplexer) sees sound without a gap.
@@ -52,6 +53,8 @@ private:
     // The input's sound (block and byte rate), zero for a stream of moments.
     WORD block_ = 0;
     DWORD bytes_per_second_ = 0;
+    // The input's frame duration where it is a picture with one (100 ns units), else zero.
+    REFERENCE_TIME frame_duration_ = 0;
     // Pauses ended before the last sample passed on (streaming thread; reset at each start).
     std::size_t pauses_passed_ = 0;
 };

@@ -101,4 +101,32 @@ TEST(PauseClock, WhilePausedEverythingFromThePauseOnIsCutAndTheRecordedTimeStand
     EXPECT_EQ(clock.RecordedTime(7 * kSecond), 3 * kSecond);
 }
 
+// Once the picture's frames are followed, a pause and a resume fall at the start of the first
+// frame at or after the moment asked, so that a pause spans whole frames.
+TEST(PauseClock, PausesAndResumesAtTheFollowedFramesStarts) {
+    constexpr REFERENCE_TIME kFrame = 333'333;  // 30 frames a second
+    constexpr REFERENCE_TIME kFirst = 123'456;  // where the camera's stamps begin
+    const auto frame = [&](int n) { return kFirst + n * kFrame; };
+    PauseClock clock;
+    clock.FollowFrames(frame(3), kFrame);
+    ASSERT_TRUE(clock.Pause(frame(10) + 1));            // just after a frame's start: the next one
+    ASSERT_TRUE(clock.Resume(frame(20) - kFrame / 2));  // between two frames
+    ASSERT_TRUE(clock.Pause(frame(30)));                // on a frame's start: that one
+    ASSERT_TRUE(clock.Resume(frame(30) + 1));           // within the frame it paused at
+    ASSERT_TRUE(clock.Pause(frame(1) + 5));             // before the frame followed, and the last resume
+    ASSERT_TRUE(clock.Resume(frame(40) - 1));
+    const auto placement = clock.Place(0, frame(50));
+    ASSERT_EQ(placement.CutCount, 3u);
+    EXPECT_EQ(placement.Cuts[0].From, frame(11));
+    EXPECT_EQ(placement.Cuts[0].To, frame(20));
+    EXPECT_EQ(placement.Cuts[1].From, frame(30));
+    EXPECT_EQ(placement.Cuts[1].To, frame(31));
+    EXPECT_EQ(placement.Cuts[2].From, frame(31));
+    EXPECT_EQ(placement.Cuts[2].To, frame(40));
+    EXPECT_EQ(clock.RecordedTime(frame(50)), frame(50) - 19 * kFrame) << "whole frames paused";
+    ASSERT_TRUE(clock.Pause(frame(50) + 1));
+    EXPECT_EQ(clock.RecordedTime(frame(50) + 2), frame(50) + 1 - 19 * kFrame)
+        << "standing still from the moment asked, not from the frame the pause takes effect at";
+}
+
 }  // namespace

@@ -151,6 +151,67 @@ TEST(PauseGate, CutsThePausesOutOfPictureAndSoundAlikeAndStampsWhatFollowsWithou
     }
 }
 
+// The picture goes into the file in whole frames, the sound to the byte. Paused and resumed
+// between frames, as a user does, both lose the same: the frames that start within a pause, and
+// the sound from the first of them to the first frame kept after it. Cut at the moments asked
+// instead, the sound here would come out a frame shorter than the picture.
+TEST(PauseGate, PausedBetweenFramesPictureAndSoundLoseTheSame) {
+    ComScope com;
+    auto clock = std::make_shared<PauseClock>();
+    const auto pictureType = filterkit::MakeVideoType(MEDIASUBTYPE_RGB24, 4, 4, 24, kTenth);
+    {
+        // The camera's first frame has passed the picture's gate before anyone pauses.
+        auto first = MakeScriptedSource(pictureType, {{0, kTenth, std::vector<std::uint8_t>(4 * 4 * 3)}});
+        auto gate = MakePauseGate(clock);
+        auto sink = SampleSink::Make(MEDIATYPE_Video);
+        FilterChain picture;
+        ASSERT_EQ(picture.Connect({first.Get(), gate.Get(), sink.Get()}), S_OK);
+        picture.RunThrough(*first.Get());
+    }
+    struct Asked {
+        REFERENCE_TIME Pause, Resume;
+    };
+    const Asked asked[] = {{2050 * kMs, 3380 * kMs}, {5010 * kMs, 5070 * kMs}, {7910 * kMs, 8520 * kMs}};
+    for (const Asked& a : asked) {
+        ASSERT_TRUE(clock->Pause(a.Pause));
+        ASSERT_TRUE(clock->Resume(a.Resume));
+    }
+    // At the frames' starts: the second pause, within one frame, cuts nothing.
+    const std::vector<Span> taken = {{21 * kTenth, 34 * kTenth}, {80 * kTenth, 86 * kTenth}};
+
+    const auto frames = Stream(4 * 4 * 3);
+    const auto sound = Stream(kBytesPerTenth);
+    auto video = MakeScriptedSource(pictureType, frames);
+    auto videoGate = MakePauseGate(clock);
+    auto videoSink = SampleSink::Make(MEDIATYPE_Video);
+    FilterChain picture;
+    ASSERT_EQ(picture.Connect({video.Get(), videoGate.Get(), videoSink.Get()}), S_OK);
+    auto audio = MakeScriptedSource(filterkit::MakePcmAudioType(8000, 16, 1), sound);
+    auto soundGate = MakePauseGate(clock);
+    auto soundSink = SampleSink::Make(MEDIATYPE_Audio);
+    FilterChain microphone;
+    ASSERT_EQ(microphone.Connect({audio.Get(), soundGate.Get(), soundSink.Get()}), S_OK);
+    picture.RunThrough(*video.Get());
+    microphone.RunThrough(*audio.Get());
+
+    // The frames kept follow each other without a gap, as the file plays them.
+    const auto got = videoSink->Samples();
+    size_t kept = 0;
+    for (const ScriptedSample& f : frames) kept += !PausedAt(taken, f.start);
+    ASSERT_EQ(got.size(), kept);
+    for (size_t n = 0; n < got.size(); ++n) EXPECT_EQ(got[n].start, REFERENCE_TIME(n) * kTenth) << "frame " << n;
+
+    std::vector<std::uint8_t> expected;
+    for (const ScriptedSample& b : sound)
+        for (long i = 0; i < kBytesPerTenth; i += 2)
+            if (!PausedAt(taken, b.start + (i / 2) * kPerSample))
+                expected.insert(expected.end(), b.data.begin() + i, b.data.begin() + i + 2);
+    const auto heard = soundSink->AudioBytes();
+    EXPECT_EQ(REFERENCE_TIME(heard.size() / 2) * kPerSample, REFERENCE_TIME(kept) * kTenth)
+        << "the sound lasts as long as the frames kept";
+    EXPECT_TRUE(heard == expected) << heard.size() << " bytes, " << expected.size() << " expected";
+}
+
 // Upstream's buffers are handed on: the gate changes the times (and cuts the sound) in them;
 // before any pause it passes every sample on as it came.
 TEST(PauseGate, WorksInUpstreamsBuffers) {
