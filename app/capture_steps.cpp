@@ -38,7 +38,7 @@ void CaptureSteps::Start() {
         choices.SoundFormat = pipeline::FormatChoice{form.AudioMediaTypes.get(), form.AudioFormats1->Tag()};
     choices.InputLine = form.AudioInputLines1->Count() > 0 ? form.AudioInputLines1->Tag() : -1;
     choices.RecordedPicture = form.CompressorList.Choice().ForRecording();
-    choices.Orientation = form.Orientation.Choice();
+    for (const ChoiceSource& source : choiceSources_) source(choices);
     const pipeline::Started started = form.Pipeline.Start(choices);
 
     ShowGraph(true);

@@ -7,7 +7,10 @@
 // and the graph's error events all take them from here, never through a menu item.
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pipeline/capture_pipeline.h"
 
@@ -21,8 +24,13 @@ public:
     CaptureSteps(const CaptureSteps&) = delete;
     CaptureSteps& operator=(const CaptureSteps&) = delete;
 
-    // Builds the graph afresh from the choices the menus check and runs it; a compressor that
-    // refused is reported once the command state is set.
+    // A feature whose choice every Start takes (the picture's orientation): it adds its choice to
+    // those the menus check, before the graph is built.
+    using ChoiceSource = std::function<void(pipeline::StartChoices& choices)>;
+    void TakeChoice(ChoiceSource source) { choiceSources_.push_back(std::move(source)); }
+
+    // Builds the graph afresh from the choices the menus check and the features give, and runs
+    // it; a compressor that refused is reported once the command state is set.
     void Start();
     // The command state first, then the graph: stopped (a recording first ends its streams, so
     // the file holds every frame it was given), released, cleared.
@@ -54,6 +62,7 @@ private:
     void ShowGraph(bool running);
 
     TMainForm& form_;
+    std::vector<ChoiceSource> choiceSources_;
 };
 
 }  // namespace app

@@ -13,7 +13,6 @@ struct MainCommands {
     forms::Command DesktopLevel, StandardLevel, FrontLevel;
     forms::Command Transparency, Mirror, Shape;
     forms::Command PauseCaptureAvi;
-    forms::Command Rotation, FlipVertical;
     forms::Command RememberSettings;
 };
 

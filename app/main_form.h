@@ -113,7 +113,8 @@ public:
     std::unique_ptr<capture::TEnumMediaType> VideoMediaTypes;
     std::unique_ptr<capture::TEnumMediaType> AudioMediaTypes;
 
-    // Menu items of the form description (made from the tables in main_form_description.cpp).
+    // Menu items of the form description (made from the tables in main_form_description.cpp);
+    // a feature object's own items have no field here: it finds them by name in their menu.
     forms::MenuItem *File1{}, *Start1{}, *Stop1{}, *N7{}, *StartCapture1{}, *CaptureStop1{};
     forms::MenuItem *Video1{}, *VideoFormats1{}, *Audio1{}, *AudioFormats1{}, *AudioInputLines1{};
     forms::MenuItem *N18{}, *VideoProperties1{}, *N19{}, *AudioProperties1{};
@@ -128,7 +129,6 @@ public:
     forms::MenuItem *N21{}, *Compression2{}, *CompressionNone2{}, *CompressionMjpeg2{};
     forms::MenuItem *RepairAvi1{}, *RepairAvi2{};
     forms::MenuItem *PauseCapture1{}, *PauseCaptureAvi1{};
-    forms::MenuItem *Rotation1{}, *Rotation0{}, *Rotation90{}, *Rotation180{}, *Rotation270{}, *FlipVertical1{};
     forms::MenuItem *RememberSettings1{}, *RememberSettings2{};
 
     // Commands of the form description, one per action (main_commands.h).
@@ -177,9 +177,6 @@ public:
     void LinkItem1Click(forms::MenuItem& sender);
     void LinkItem2Click(forms::MenuItem& sender);
     void LinkItem3Click(forms::MenuItem& sender);
-    // "旋转" and "上下翻转" (picture_orientation.cpp, Orientation's).
-    void RotationClick(forms::MenuItem& sender);
-    void FlipVertical1Click(forms::MenuItem& sender);
     void RememberSettings1Click(forms::MenuItem& sender);
 
     // WM_SYSCOMMAND: the minimise command hides the window. An empty result passes the message
@@ -194,7 +191,7 @@ public:
     CaptureSteps Capture{*this};
     DesktopLevelWatch DesktopWatch{*this};
     AviRepair Repair{*this};
-    PictureOrientation Orientation{*this, Commands.Rotation, Commands.FlipVertical};
+    PictureOrientation Orientation{*this};
     RecordingHotKeys RecordingKeys{*this};
     RememberSettings Settings{*this};
 

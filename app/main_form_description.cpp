@@ -1,5 +1,7 @@
 // The form description of TMainForm: its window, its components and their settings, and both
 // menu trees with each item's caption, initial state, tag, command and handler, in menu order.
+// A feature object's items run the feature's own commands and handlers, and the form keeps no
+// field for them.
 #include "main_form_description.h"
 
 #include "desktop_window.h"
@@ -7,6 +9,8 @@
 #include "startup.h"
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "forms/application.h"
 #include "forms/guard.h"
@@ -55,15 +59,38 @@ const FileMenuRow kFileMenu[] = {
      &F::CompressionMjpeg1, &F::CompressionMjpeg2, &MainCommands::Compression, &F::CompressionSubClick},
 };
 
+// What a feature object's row binds its item to: the feature's command and its handler.
+struct FeatureAction {
+    forms::Command& Command;
+    forms::Command::Handler OnExecute;
+};
+using FeatureBinding = FeatureAction (*)(TMainForm& form);
+
+// The binding of a feature's rows: Feature the form's member, Command the feature's method that
+// gives the command, Handler the feature's method that the command runs.
+template <auto Feature, auto Command, auto Handler>
+FeatureAction BindToFeature(TMainForm& form) {
+    auto& feature = form.*Feature;
+    return {(feature.*Command)(), FeatureClick<std::remove_reference_t<decltype(feature)>>{&feature, Handler}};
+}
+
+// The features' commands, each with the handler it runs.
+constexpr FeatureBinding Rotation =
+    BindToFeature<&F::Orientation, &PictureOrientation::Rotation, &PictureOrientation::RotationClick>;
+constexpr FeatureBinding FlipVertical =
+    BindToFeature<&F::Orientation, &PictureOrientation::Flip, &PictureOrientation::FlipVertical1Click>;
+
 struct MenuRow {
     const wchar_t* Name;
     const wchar_t* Parent;  // null: an item of the menu itself
     const wchar_t* Caption;
     ItemState InitialState;
     int Tag;
-    forms::MenuItem* TMainForm::*Field;
+    forms::MenuItem* TMainForm::*Field;     // null: an item the form keeps no field for
     forms::Command MainCommands::*Command;  // null: the item runs OnClick itself
     ClickHandler OnClick;
+    // A feature's item: bound to the feature's command and handler in place of the form's.
+    FeatureBinding Feature = nullptr;
 };
 
 // Menu bar; File1's items are kFileMenu's.
@@ -111,13 +138,13 @@ const MenuRow kPopupMenu1[] = {
     {L"N14", L"N2", L"20%", Plain, 20, &F::N14, &MainCommands::Transparency, &F::TransparentClick},
     {L"N01", L"N2", L"0%", Checked, 0, &F::N01, &MainCommands::Transparency, &F::TransparentClick},
     {L"Mirror1", nullptr, L"镜像", Plain, 0, &F::Mirror1, &MainCommands::Mirror, &F::Mirror1Click},
-    {L"Rotation1", nullptr, L"旋转", Plain, 0, &F::Rotation1, nullptr, nullptr},
-    {L"Rotation0", L"Rotation1", L"0°", Checked, 0, &F::Rotation0, &MainCommands::Rotation, &F::RotationClick},
-    {L"Rotation90", L"Rotation1", L"90°", Plain, 90, &F::Rotation90, &MainCommands::Rotation, &F::RotationClick},
-    {L"Rotation180", L"Rotation1", L"180°", Plain, 180, &F::Rotation180, &MainCommands::Rotation, &F::RotationClick},
-    {L"Rotation270", L"Rotation1", L"270°", Plain, 270, &F::Rotation270, &MainCommands::Rotation, &F::RotationClick},
-    {L"FlipVertical1", nullptr, L"上下翻转", Plain, 0, &F::FlipVertical1, &MainCommands::FlipVertical,
-     &F::FlipVertical1Click},
+    // Orientation's (picture_orientation.h).
+    {L"Rotation1", nullptr, L"旋转", Plain, 0, nullptr, nullptr, nullptr},
+    {L"Rotation0", L"Rotation1", L"0°", Checked, 0, nullptr, nullptr, nullptr, Rotation},
+    {L"Rotation90", L"Rotation1", L"90°", Plain, 90, nullptr, nullptr, nullptr, Rotation},
+    {L"Rotation180", L"Rotation1", L"180°", Plain, 180, nullptr, nullptr, nullptr, Rotation},
+    {L"Rotation270", L"Rotation1", L"270°", Plain, 270, nullptr, nullptr, nullptr, Rotation},
+    {L"FlipVertical1", nullptr, L"上下翻转", Plain, 0, nullptr, nullptr, nullptr, FlipVertical},
     {L"Shape1", nullptr, L"形状", Plain, 0, &F::Shape1, nullptr, nullptr},
     {L"ShapeRectangle1", L"Shape1", L"矩形", Checked, 0, &F::ShapeRectangle1, &MainCommands::Shape, &F::ShapeClick},
     {L"ShapeRounded1", L"Shape1", L"圆角", Plain, 0, &F::ShapeRounded1, &MainCommands::Shape, &F::ShapeClick},
@@ -128,30 +155,45 @@ const MenuRow kPopupMenu1[] = {
 
 // Adds an item as the last child of parent: it runs its command, or else its handler, and
 // takes its initial state (a command's state is the command's, for all its items).
-forms::MenuItem& AddItem(TMainForm& form, forms::MenuItem& parent, const wchar_t* name, const wchar_t* caption,
-                         ItemState state, int tag, forms::Command MainCommands::*command, ClickHandler onClick) {
+forms::MenuItem& AddItem(forms::MenuItem& parent, const wchar_t* name, const wchar_t* caption, ItemState state, int tag,
+                         forms::Command* command, forms::Command::Handler onClick) {
     forms::MenuItem& item = parent.Add(std::make_unique<forms::MenuItem>(name, caption));
     item.SetTag(tag);
     if (command) {
-        forms::Command& action = form.Commands.*command;
-        action.OnExecute = TMainForm::BoundClick{&form, onClick};
-        action.Bind(item);
-        if (state == ItemState::Disabled || state == ItemState::DisabledInMenuBar) action.SetEnabled(false);
-        if (state == ItemState::Checked) action.CheckChoice(item);
+        command->OnExecute = std::move(onClick);
+        command->Bind(item);
+        if (state == ItemState::Disabled || state == ItemState::DisabledInMenuBar) command->SetEnabled(false);
+        if (state == ItemState::Checked) command->CheckChoice(item);
         return item;
     }
-    if (onClick) item.OnClick = TMainForm::BoundClick{&form, onClick};
+    item.OnClick = std::move(onClick);
     item.SetEnabled(state != ItemState::Disabled && state != ItemState::DisabledInMenuBar);
     item.SetChecked(state == ItemState::Checked);
     return item;
+}
+
+// An item of the form's own: its command and handler are the form's.
+forms::MenuItem& AddFormItem(TMainForm& form, forms::MenuItem& parent, const wchar_t* name, const wchar_t* caption,
+                             ItemState state, int tag, forms::Command MainCommands::*command, ClickHandler onClick) {
+    forms::Command::Handler handler;
+    if (onClick) handler = TMainForm::BoundClick{&form, onClick};
+    return AddItem(parent, name, caption, state, tag, command ? &(form.Commands.*command) : nullptr,
+                   std::move(handler));
 }
 
 template <size_t Rows>
 void BuildMenu(TMainForm& form, forms::Menu& menu, const MenuRow (&rows)[Rows]) {
     for (const MenuRow& row : rows) {
         forms::MenuItem* parent = row.Parent ? menu.Items().Find(row.Parent) : &menu.Items();
-        form.*(row.Field) =
-            &AddItem(form, *parent, row.Name, row.Caption, row.InitialState, row.Tag, row.Command, row.OnClick);
+        if (row.Feature) {
+            FeatureAction action = row.Feature(form);
+            AddItem(*parent, row.Name, row.Caption, row.InitialState, row.Tag, &action.Command,
+                    std::move(action.OnExecute));
+            continue;
+        }
+        forms::MenuItem& item =
+            AddFormItem(form, *parent, row.Name, row.Caption, row.InitialState, row.Tag, row.Command, row.OnClick);
+        if (row.Field) form.*(row.Field) = &item;
     }
 }
 
@@ -160,8 +202,8 @@ void BuildFileMenus(TMainForm& form) {
     forms::Menu* menus[2] = {&form.MainMenu1, &form.PopupMenu1};
     for (const FileMenuRow& row : kFileMenu) {
         for (int m = 0; m < 2; ++m) {
-            forms::MenuItem& item = AddItem(form, *menus[m]->Items().Find(row.Parent(m)), row.Name(m), row.Caption,
-                                            row.InitialState, row.Tag, row.Command, row.OnClick);
+            forms::MenuItem& item = AddFormItem(form, *menus[m]->Items().Find(row.Parent(m)), row.Name(m), row.Caption,
+                                                row.InitialState, row.Tag, row.Command, row.OnClick);
             form.*(row.Field(m)) = &item;
             // The context menu's item is offered until the command's state is first set.
             if (m == 1 && row.InitialState == ItemState::DisabledInMenuBar) item.SetEnabled(true);

@@ -46,4 +46,13 @@ struct FileMenuRow {
 // The File submenu, in menu order.
 std::span<const FileMenuRow> FileMenuRows();
 
+// A click bound to a handler of one of the form's feature objects (the binding of a feature's
+// row, which the feature's command holds, and tests read back).
+template <class Feature>
+struct FeatureClick {
+    Feature* Target;
+    void (Feature::*Method)(forms::MenuItem& sender);
+    void operator()(forms::MenuItem& sender) const { (Target->*Method)(sender); }
+};
+
 }  // namespace app

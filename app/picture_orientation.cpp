@@ -4,15 +4,19 @@
 
 namespace app {
 
-void PictureOrientation::PickRotation(const forms::MenuItem& picked) {
-    const auto turn = tolvi::media::TurnOfDegrees(picked.Tag());
+PictureOrientation::PictureOrientation(TMainForm& form) : form_(form) {
+    form.Capture.TakeChoice([this](pipeline::StartChoices& choices) { choices.Orientation = orientation_; });
+}
+
+void PictureOrientation::RotationClick(forms::MenuItem& sender) {
+    const auto turn = tolvi::media::TurnOfDegrees(sender.Tag());
     if (!turn) return;
     orientation_.Clockwise = *turn;
-    rotation_.CheckChoice(picked);
+    rotation_.CheckChoice(sender);
     Show();
 }
 
-void PictureOrientation::ToggleFlip() {
+void PictureOrientation::FlipVertical1Click(forms::MenuItem&) {
     orientation_.UpsideDown = !orientation_.UpsideDown;
     flip_.SetChecked(orientation_.UpsideDown);
     Show();
@@ -24,9 +28,5 @@ void PictureOrientation::Show() {
     form_.Capture.StopIfOffered();
     form_.Capture.StartIfOffered();
 }
-
-// The handlers of the form description's rows: the items run the feature.
-void TMainForm::RotationClick(forms::MenuItem& sender) { Orientation.PickRotation(sender); }
-void TMainForm::FlipVertical1Click(forms::MenuItem&) { Orientation.ToggleFlip(); }
 
 }  // namespace app

@@ -10,6 +10,9 @@
 // frame; one that the graph cannot take (the frame's sides would swap, or it was built unturned)
 // builds the preview again. A recording under way is never cut by a pick nor changes its frame's
 // size: it goes on as it was built, and the next Start takes the pick.
+//
+// The items are the form description's rows of this feature, bound to its commands and handlers;
+// the form keeps no field for them.
 #include "forms/command.h"
 #include "media/picture/orientation.h"
 
@@ -19,26 +22,30 @@ class TMainForm;
 
 class PictureOrientation {
 public:
-    // The choice shown by rotation's items (whose Tags are their degrees) and flip's check mark.
-    PictureOrientation(TMainForm& form, forms::Command& rotation, forms::Command& flip)
-        : form_(form), rotation_(rotation), flip_(flip) {}
+    // Every Start of the form's capture steps takes the choice from now on.
+    explicit PictureOrientation(TMainForm& form);
     PictureOrientation(const PictureOrientation&) = delete;
     PictureOrientation& operator=(const PictureOrientation&) = delete;
+
+    // The commands of the rows: "旋转"'s choice (its items' Tags are their degrees) and
+    // "上下翻转"'s check.
+    forms::Command& Rotation() { return rotation_; }
+    forms::Command& Flip() { return flip_; }
 
     // What Start turns the camera's picture by.
     tolvi::media::Orientation Choice() const { return orientation_; }
 
-    // "旋转"'s item picked: its Tag's degrees.
-    void PickRotation(const forms::MenuItem& picked);
-    // "上下翻转" picked: the flip on or off.
-    void ToggleFlip();
+    // The rows' handlers: "旋转"'s item picked (its Tag's degrees); "上下翻转" picked (the flip on
+    // or off).
+    void RotationClick(forms::MenuItem& sender);
+    void FlipVertical1Click(forms::MenuItem& sender);
 
 private:
     void Show();
 
     TMainForm& form_;
-    forms::Command& rotation_;
-    forms::Command& flip_;
+    forms::Command rotation_;
+    forms::Command flip_;
     tolvi::media::Orientation orientation_;
 };
 

@@ -291,11 +291,11 @@ void RememberSettings::GatherOrientation(RememberedSettings& settings) const {
 void RememberSettings::RestoreOrientation(const RememberedSettings& settings) {
     TMainForm& f = form_;
     if (settings.Rotation) {
-        for (forms::MenuItem* angle : f.Commands.Rotation.Items())
-            if (angle->Tag() == *settings.Rotation) f.RotationClick(*angle);
+        for (forms::MenuItem* angle : f.Orientation.Rotation().Items())
+            if (angle->Tag() == *settings.Rotation) f.Orientation.RotationClick(*angle);
     }
     if (settings.VerticalFlip && *settings.VerticalFlip != f.Orientation.Choice().UpsideDown)
-        f.FlipVertical1Click(*f.FlipVertical1);
+        f.Orientation.FlipVertical1Click(*f.PopupMenu1.Items().Find(L"FlipVertical1"));
 }
 
 }  // namespace app

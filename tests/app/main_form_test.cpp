@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "device_set.h"
@@ -32,6 +33,33 @@ protected:
     TMainForm* form = &described;
 };
 
+// The handler an item's click runs: its own, or its command's.
+const forms::MenuItem::ClickHandler& HandlerOf(const forms::MenuItem& item) {
+    if (const forms::Command* command = forms::Command::Of(item)) return command->OnExecute;
+    return item.OnClick;
+}
+
+// The handler an item is bound to: one of the form's, or one of a feature object's; none for
+// null.
+class ExpectedHandler {
+public:
+    ExpectedHandler(std::nullptr_t) {}
+    template <class Owner>
+    ExpectedHandler(void (Owner::*method)(forms::MenuItem&)) {
+        using Click = std::conditional_t<std::is_same_v<Owner, TMainForm>, TMainForm::BoundClick, FeatureClick<Owner>>;
+        if (method)
+            runs_ = [method](const forms::MenuItem& item) {
+                const auto* bound = HandlerOf(item).template target<Click>();
+                return bound && bound->Method == method;
+            };
+    }
+    explicit operator bool() const { return static_cast<bool>(runs_); }
+    bool RunBy(const forms::MenuItem& item) const { return runs_(item); }
+
+private:
+    std::function<bool(const forms::MenuItem&)> runs_;
+};
+
 struct ExpectedItem {
     const wchar_t* Name;
     const wchar_t* Parent;
@@ -39,17 +67,10 @@ struct ExpectedItem {
     bool Enabled;
     bool Checked;
     int Tag;
-    TMainForm::ClickHandler OnClick;
+    ExpectedHandler OnClick;
 };
 
 constexpr bool On = true, Off = false;
-
-// The handler an item's click runs: its own, or its command's.
-const TMainForm::BoundClick* HandlerOf(const forms::MenuItem& item) {
-    if (const forms::Command* command = forms::Command::Of(item))
-        return command->OnExecute.target<TMainForm::BoundClick>();
-    return item.OnClick.target<TMainForm::BoundClick>();
-}
 
 // The items of a menu: its File item, the File submenu's rows as the description gives them to
 // that menu (0: the menu bar, 1: the context menu), then the menu's own items.
@@ -87,12 +108,10 @@ void ExpectMenu(forms::MenuItem& root, const std::vector<ExpectedItem>& expected
         EXPECT_EQ(item.Enabled(), want.Enabled);
         EXPECT_EQ(item.Checked(), want.Checked);
         EXPECT_EQ(item.Tag(), want.Tag);
-        const auto* bound = HandlerOf(item);
         if (!want.OnClick) {
             EXPECT_FALSE(item.OnClick) << "no handler";
         } else {
-            ASSERT_NE(bound, nullptr) << "bound to a handler of the form";
-            EXPECT_TRUE(bound->Method == want.OnClick) << "bound to another handler";
+            EXPECT_TRUE(want.OnClick.RunBy(item)) << "bound to another handler";
         }
     }
 }
@@ -128,6 +147,7 @@ TEST_F(MainFormDescription, MenuBarMatchesTheFormDescription) {
 
 TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
     using F = TMainForm;
+    using O = PictureOrientation;
     ExpectMenu(form->PopupMenu1.Items(),
                WithFileMenu(1, {
                                    {L"N16", nullptr, L"-", On, Off, 0, nullptr},
@@ -151,11 +171,11 @@ TEST_F(MainFormDescription, ContextMenuMatchesTheFormDescription) {
                                    {L"N01", L"N2", L"0%", On, On, 0, &F::TransparentClick},
                                    {L"Mirror1", nullptr, L"镜像", On, Off, 0, &F::Mirror1Click},
                                    {L"Rotation1", nullptr, L"旋转", On, Off, 0, nullptr},
-                                   {L"Rotation0", L"Rotation1", L"0°", On, On, 0, &F::RotationClick},
-                                   {L"Rotation90", L"Rotation1", L"90°", On, Off, 90, &F::RotationClick},
-                                   {L"Rotation180", L"Rotation1", L"180°", On, Off, 180, &F::RotationClick},
-                                   {L"Rotation270", L"Rotation1", L"270°", On, Off, 270, &F::RotationClick},
-                                   {L"FlipVertical1", nullptr, L"上下翻转", On, Off, 0, &F::FlipVertical1Click},
+                                   {L"Rotation0", L"Rotation1", L"0°", On, On, 0, &O::RotationClick},
+                                   {L"Rotation90", L"Rotation1", L"90°", On, Off, 90, &O::RotationClick},
+                                   {L"Rotation180", L"Rotation1", L"180°", On, Off, 180, &O::RotationClick},
+                                   {L"Rotation270", L"Rotation1", L"270°", On, Off, 270, &O::RotationClick},
+                                   {L"FlipVertical1", nullptr, L"上下翻转", On, Off, 0, &O::FlipVertical1Click},
                                    {L"Shape1", nullptr, L"形状", On, Off, 0, nullptr},
                                    {L"ShapeRectangle1", L"Shape1", L"矩形", On, On, 0, &F::ShapeClick},
                                    {L"ShapeRounded1", L"Shape1", L"圆角", On, Off, 0, &F::ShapeClick},

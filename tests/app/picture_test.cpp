@@ -174,12 +174,17 @@ TEST_F(MirroredPreview, RotationAndFlipShowAtOnceAndLastAcrossStartStopAndFormat
     const auto turning = [&] {
         return GraphHoldsFilterNamed(form->CaptureGraph.GraphBuilder(), L"PreviewOrientation");
     };
-    ASSERT_TRUE(form->Rotation0->Checked());
+    // The feature's items, which the form keeps no field for.
+    forms::MenuItem* const rotation0 = form->PopupMenu1.Items().Find(L"Rotation0");
+    forms::MenuItem* const rotation90 = form->PopupMenu1.Items().Find(L"Rotation90");
+    forms::MenuItem* const flip = form->PopupMenu1.Items().Find(L"FlipVertical1");
+    ASSERT_TRUE(rotation0 && rotation90 && flip);
+    ASSERT_TRUE(rotation0->Checked());
     EXPECT_FALSE(turning()) << "unturned, the graph is the one built without the filters";
 
-    Pick(form->Rotation90);
-    EXPECT_TRUE(form->Rotation90->Checked());
-    EXPECT_FALSE(form->Rotation0->Checked());
+    Pick(rotation90);
+    EXPECT_TRUE(rotation90->Checked());
+    EXPECT_FALSE(rotation0->Checked());
     EXPECT_EQ(frameSize(), (Size{480, 640}));
     Pick(&form->VideoFormats1->Item(2));
     Pick(form->Stop1);
@@ -187,8 +192,8 @@ TEST_F(MirroredPreview, RotationAndFlipShowAtOnceAndLastAcrossStartStopAndFormat
     EXPECT_EQ(frameSize(), (Size{240, 320})) << "RGB24 320 x 240, turned";
 
     const ComPtr<PreviewMirror> mirror = form->Pipeline.Mirror().Filter();
-    Pick(form->FlipVertical1);
-    EXPECT_TRUE(form->FlipVertical1->Checked());
+    Pick(flip);
+    EXPECT_TRUE(flip->Checked());
     EXPECT_EQ(form->Pipeline.Mirror().Filter().Get(), mirror.Get()) << "the running graph took the flip";
 
     const std::wstring path = AviOutputFolder(L"tolvi-rotation") + L"\\turned.avi";
@@ -198,7 +203,7 @@ TEST_F(MirroredPreview, RotationAndFlipShowAtOnceAndLastAcrossStartStopAndFormat
     Pick(form->Start1);
     ASSERT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Recording);
     const ComPtr<PreviewMirror> recording = form->Pipeline.Mirror().Filter();
-    Pick(form->Rotation0);
+    Pick(rotation0);
     EXPECT_EQ(form->Pipeline.Session().Current(), pipeline::RecordingSession::State::Recording);
     EXPECT_EQ(form->Pipeline.Mirror().Filter().Get(), recording.Get()) << "the recording was not cut";
     EXPECT_EQ(frameSize(), (Size{240, 320})) << "the recording keeps its frame's size";
@@ -206,8 +211,8 @@ TEST_F(MirroredPreview, RotationAndFlipShowAtOnceAndLastAcrossStartStopAndFormat
     Pick(form->Start1);
     EXPECT_EQ(frameSize(), (Size{320, 240})) << "the next Start takes the pick";
     EXPECT_TRUE(turning()) << "still flipped";
-    Pick(form->FlipVertical1);
-    EXPECT_FALSE(form->FlipVertical1->Checked());
+    Pick(flip);
+    EXPECT_FALSE(flip->Checked());
     EXPECT_TRUE(recorder.TakeErrors().empty());
 }
 
