@@ -330,7 +330,8 @@ TEST(CameraControls, StreamControlStopsAndStartsTheCaptureStream) {
     ASSERT_EQ(Query<IMediaFilter>(g.builder.Get(), IID_IMediaFilter)->GetSyncSource(&clock), S_OK);
     ASSERT_TRUE(clock);
     REFERENCE_TIME stop = 0;
-    ASSERT_EQ(clock->GetTime(&stop), S_OK);
+    // S_FALSE, a success, when the clock has not moved since it was last asked.
+    ASSERT_TRUE(SUCCEEDED(clock->GetTime(&stop)));
     ASSERT_EQ(control->StopAt(&stop, TRUE, 7), S_OK);
     const REFERENCE_TIME streamStop = stop - sink->StartTime();  // the samples' times are stream times
     ASSERT_TRUE(PumpUntil([&] { return sink->GotEndOfStream(); }, ScaledLimit(5000))) << "no end of stream";
